@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# ./run.sh      starts Qorremote against a simulated unit with the default skin
+# ./run.sh tlq  starts Tlq against a simulated unit
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT="$PWD"
+
+if [ ! -x build/bin/qorsim ] || [ ! -x build/bin/Qorremote ] || [ ! -x build/bin/Tlq ]; then
+  [ -f build/build.ninja ] || cmake --preset default
+  cmake --build build -j "$(nproc)"
+fi
+
+export QOR_PORT_DIR="${QOR_PORT_DIR:-$(mktemp -d /tmp/qor-ports.XXXXXX)}"
+PORT="${QOR_PORT:-3}"
+"$ROOT/build/bin/qorsim" --port "$PORT" &
+SIM=$!
+trap 'kill $SIM 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "$QOR_PORT_DIR/COM$PORT" ] && break; sleep 0.1; done
+
+case "${1:-remote}" in
+  tlq)
+    "$ROOT/build/bin/Tlq" -com "$PORT" ;;
+  *)
+    cd "$ROOT/build/skin"
+    "$ROOT/build/bin/Qorremote" -com "$PORT" ;;
+esac
