@@ -1,0 +1,81 @@
+// What the configuration operations need from the window: file dialogs,
+// message boxes, the progress window and the record's controls. The window
+// implements it with widgets; tests and qorctl with ModelConfigUi.
+#pragma once
+
+#include "config/ConfigControls.h"
+#include "config/ConfigRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace qor::config {
+
+class ConfigUi {
+public:
+    virtual ~ConfigUi() = default;
+
+    // File dialogs; an empty name means Cancel.
+    virtual QString askOpenFileName() = 0;
+    virtual QString askSaveFileName() = 0;
+    // Yes/No question box; true for Yes.
+    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+    // Error box with a stop icon and an OK button.
+    virtual void stop(const QString& text, const QString& caption) = 0;
+
+    // Progress window: shown with a text and a bar maximum, moved, hidden.
+    virtual void progressShow(const QString& text, int maximum) = 0;
+    virtual void progressPosition(int position) = 0;
+    virtual void progressHide() = 0;
+
+    // ShowRecord / CollectRecord.
+    virtual void showRecord(ConfigRecord& record) = 0;
+    virtual void collectRecord(ConfigRecord& record) = 0;
+
+    virtual void titleChanged(const QString& /*title*/) {}
+};
+
+// A window without widgets: the controls are a ConfigControls model, the
+// dialogs answer from fields and every box is recorded.
+class ModelConfigUi : public ConfigUi {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+        bool question = false;
+    };
+
+    ConfigControls controls;
+    QString openFileName;
+    QString saveFileName;
+    bool answerYes = true;
+    QStringList progressTexts;
+    QList<int> progressPositions;
+    bool progressVisible = false;
+    QList<Box> boxes;
+    QString title;
+    int saveDialogs = 0;
+    int openDialogs = 0;
+
+    QString askOpenFileName() override { ++openDialogs; return openFileName; }
+    QString askSaveFileName() override { ++saveDialogs; return saveFileName; }
+    bool askYesNo(const QString& text, const QString& caption) override
+    {
+        boxes.push_back({text, caption, true});
+        return answerYes;
+    }
+    void stop(const QString& text, const QString& caption) override { boxes.push_back({text, caption, false}); }
+    void progressShow(const QString& text, int maximum) override
+    {
+        Q_UNUSED(maximum);
+        progressTexts.push_back(text);
+        progressVisible = true;
+    }
+    void progressPosition(int position) override { progressPositions.push_back(position); }
+    void progressHide() override { progressVisible = false; }
+    void showRecord(ConfigRecord& record) override { controls.show(record); }
+    void collectRecord(ConfigRecord& record) override { controls.collect(record); }
+    void titleChanged(const QString& t) override { title = t; }
+};
+
+}  // namespace qor::config
