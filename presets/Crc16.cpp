@@ -1,0 +1,16 @@
+#include "presets/Crc16.h"
+
+namespace qor {
+
+uint16_t Crc16(const uint8_t* data, std::size_t length, uint16_t init)
+{
+    uint16_t crc = init;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<uint16_t>(data[i]) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    }
+    return crc;
+}
+
+} // namespace qor

@@ -1,0 +1,90 @@
+#include "presets/PresetFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qor {
+
+const char* const PresetFileFilter =
+    "QOR-digital Preset File|*.qor|QOR-digital Smartcard Preset File|*.qsm|QOR-digital Single Preset File|*.qsp";
+
+int presetFileSize(PresetFileKind kind)
+{
+    switch (kind) {
+    case PresetFileKind::AllPresets: return AllPresetsFileSize;
+    case PresetFileKind::CardPresets: return CardPresetsFileSize;
+    case PresetFileKind::SinglePreset: return SinglePresetFileSize;
+    }
+    return 0;
+}
+
+bool presetFileKindFromName(const QString& path, PresetFileKind& kind)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("qor")) kind = PresetFileKind::AllPresets;
+    else if (ext == QLatin1String("qsm")) kind = PresetFileKind::CardPresets;
+    else if (ext == QLatin1String("qsp")) kind = PresetFileKind::SinglePreset;
+    else return false;
+    return true;
+}
+
+static void append(QByteArray& out, const uint8_t* p, int n) { out.append(reinterpret_cast<const char*>(p), n); }
+
+QByteArray encodeAllPresets(const PresetMemory& m)
+{
+    QByteArray out;
+    out.reserve(AllPresetsFileSize);
+    append(out, m.internalHeader.bytes.data(), AreaHeader::Size);
+    const auto area = m.internalArea();
+    append(out, area.data(), InternalAreaBytes);
+    return out;
+}
+
+QByteArray encodeCardPresets(const PresetMemory& m)
+{
+    QByteArray out;
+    out.reserve(CardPresetsFileSize);
+    append(out, m.cardHeader.bytes.data(), AreaHeader::Size);
+    append(out, m.holderName.data(), HolderNameBytes);
+    const auto area = m.cardArea();
+    append(out, area.data(), CardAreaBytes);
+    return out;
+}
+
+QByteArray encodeSinglePreset(const PresetRecord& r)
+{
+    QByteArray out;
+    append(out, r.bytes.data(), PresetRecord::Size);
+    return out;
+}
+
+bool writeFileSafely(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        if (error) *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool readFileLimited(const QString& path, qint64 maxBytes, QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.read(maxBytes + 1);
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace qor
