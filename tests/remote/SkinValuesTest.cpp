@@ -1,0 +1,60 @@
+#include "remote/SkinValues.h"
+
+#include <gtest/gtest.h>
+
+using qor::SkinPoint;
+using qor::SkinRect;
+
+TEST(SkinRectParse, Table)
+{
+    const SkinRect def{57, 19, 96, 49};
+    struct Case {
+        const char* text;
+        SkinRect expected;
+    } cases[] = {
+        {"1,2,3,4", {1, 2, 3, 4}},
+        {" 1, 2, 3, 4", {1, 2, 3, 4}},       // blanks before numbers are fine
+        {"-5,+6,7,8 trailing", {-5, 6, 7, 8}},
+        {"1,2", {1, 2, 96, 49}},             // missing numbers keep the default
+        {"1,2,x,4", {1, 2, 96, 49}},         // scanning stops at the first failure
+        {"1 ,2,3,4", {1, 19, 96, 49}},       // a blank before a comma stops it too
+        {"", {57, 19, 96, 49}},
+        {"abc", {57, 19, 96, 49}},
+        {"1;2;3;4", {1, 19, 96, 49}},
+        {"99999999999,2,3,4", {57, 19, 96, 49}}, // out of range is no number
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SkinRect::parse(c.text, def), c.expected) << c.text;
+}
+
+TEST(SkinRectParse, CornersAreInclusive)
+{
+    const SkinRect r = SkinRect::parse("57,19,96,49", "0,0,0,0");
+    EXPECT_EQ(r.width(), 40);
+    EXPECT_EQ(r.height(), 31);
+    EXPECT_EQ(r.toQRect(), QRect(57, 19, 40, 31));
+    EXPECT_EQ(SkinRect::parse("bad", "10,10,100,100").toQRect(), QRect(10, 10, 91, 91));
+}
+
+TEST(SkinPointParse, Table)
+{
+    const SkinPoint def{741, 71};
+    struct Case {
+        const char* text;
+        SkinPoint expected;
+    } cases[] = {
+        {"3,4", {3, 4}}, {"3", {3, 71}}, {"", {741, 71}}, {"3,", {3, 71}}, {" -3, 4", {-3, 4}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SkinPoint::parse(c.text, def), c.expected) << c.text;
+}
+
+TEST(SkinScalars, IntAndFloat)
+{
+    EXPECT_EQ(qor::scanInt("87", 1), 87);
+    EXPECT_EQ(qor::scanInt(" 87px", 1), 87);
+    EXPECT_EQ(qor::scanInt("x87", 1), 1);
+    EXPECT_FLOAT_EQ(qor::scanFloat("1.25", 0.f), 1.25f);
+    EXPECT_FLOAT_EQ(qor::scanFloat("2", 0.f), 2.f);
+    EXPECT_FLOAT_EQ(qor::scanFloat("v1", 0.f), 0.f);
+}
