@@ -1,0 +1,53 @@
+#pragma once
+// What the unit does with one command: its memories, its settings and the
+// answer it gives. No I/O here; the Simulator puts it on a line.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace qorsim {
+
+struct Reply {
+    enum Kind { None, Ack, Refuse, Data };
+    Kind kind = None;
+    QByteArray data;  // Data: the answer's data bytes (checksum added on the wire)
+};
+
+class Unit {
+public:
+    Unit();
+
+    // Acts on one good payload and says how to answer. `note` gets a short
+    // remark for the transcript when the answer needs explaining (refusal, busy).
+    Reply handle(const QByteArray& payload, QString* note = nullptr);
+
+    QByteArray unitMemory(uint32_t addr, int n) const;
+    void setUnitMemory(uint32_t addr, const QByteArray& data);
+    QByteArray cardMemory(uint32_t addr, int n) const;
+    void setCardMemory(uint32_t addr, const QByteArray& data);
+
+    QByteArray image() const;                  // unit memory then card memory
+    bool setImage(const QByteArray& image, QString* error);
+
+    QString identity = "QOR digital";
+    bool cardPresent = true;
+    uint8_t permissions[2] = {1, 0};
+    uint8_t version[2] = {0x02, 0x16};
+    uint8_t activeArea = 0;
+    uint8_t activeNumber = 1;
+    int busyPolls = 0;   // MemReads to leave unanswered after a PrepareBlock
+    int busyLeft = 0;    // of those, still to come
+
+private:
+    QByteArray unit_;
+    QByteArray card_;
+};
+
+// One-line decoded description of a payload from the program, e.g.
+// "MemWrite 0x0005C010 n=10: 00 01 ..." or "ModuleParam block=26 slot=3 word=0x00000A00".
+QString describePayload(const QByteArray& payload);
+QString hex(const QByteArray& bytes);
+
+}  // namespace qorsim
