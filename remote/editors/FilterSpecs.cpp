@@ -1,0 +1,115 @@
+// The equaliser band, sub (low cut), delay, reverb and input editors.
+#include "remote/editors/DisplayFormat.h"
+#include "remote/editors/EditorSpec.h"
+#include "remote/editors/EqFrequency.h"
+
+namespace qor::editors {
+
+namespace {
+
+std::string dB(int v) { return format("%3d dB", v); }
+std::string percent(int v) { return format("%3d %%", v); }
+int same(int v) { return v; }
+
+const char* const CloseDefault = "276,7,293,24";
+const char* const OnOffDefault = "20,12,48,37";
+
+} // namespace
+
+std::string eqBandwidthText(int code)
+{
+    if (code < 3 || code > 20)
+        return "---";  // foreign data; code 0 would divide by zero
+    return format("%1.1f", 10.0 / code);
+}
+
+const EditorSpec& eqSpec()
+{
+    // One window for the four bands; wordIndex is band 1's, the window picks the band's word.
+    static const EditorSpec s{
+        "TEQForm", "EQForm", "eq0.bmp", "eq1.bmp", 1, 25, 0,
+        {{"mask_1", "121,13,180,26"}, {"mask_2", "121,13,132,26"}},
+        CloseDefault, OnOffDefault,
+        {{"bell_position", "9,57,37,82"}, {"shhi_position", "9,108,37,135"}, {"shlo_position", "9,160,37,186"}},
+        {
+            {"171,42", {15, 6, true}, [](int p) { return p * 24 / 100 - 12; },
+             [](int v) { return (v * 100 + 1200) / 24; }, 0, dB},
+            {"171,96", {0, 15, false}, eqFrequencyFromPot, eqPotFromFrequency, 1,
+             [](int v) { return format("%5d Hz", v); }},
+            // Bandwidth runs backwards: code 20 (0.5) at the left end, 3 (3.3) at the right.
+            {"171,153", {21, 5, false}, [](int p) { return (100 - p) * 17 / 100 + 3; },
+             [](int v) { return 100 - (v * 100 - 300) / 17; }, 2, eqBandwidthText},
+        },
+        {"233,58,283,74", "233,112,283,129", "233,169,283,189"}};
+    return s;
+}
+
+const EditorSpec& subSpec()
+{
+    static const EditorSpec s{
+        "TSubForm", "SubForm", "sub0.bmp", "sub1.bmp", 0, 31, 0, {}, CloseDefault, OnOffDefault, {},
+        {
+            {"171,110", {0, 16, false}, [](int p) { return p * 170 / 100 + 30; },
+             [](int v) { return (v * 100 - 3000) / 170; }, 0, [](int v) { return format("%3d Hz", v); }},
+        },
+        {"42,112,115,124"}};
+    return s;
+}
+
+const EditorSpec& delaySpec()
+{
+    // Stored in tenths of a millisecond, set in whole milliseconds: 0 to 100 ms.
+    static const EditorSpec s{
+        "TDelayForm", "DelayForm", "delay0.bmp", "delay1.bmp", 10, 32, 3, {}, CloseDefault, OnOffDefault, {},
+        {
+            {"171,110", {0, 16, false}, [](int p) { return p * 1000 / 100; },
+             [](int v) { return v * 100 / 1000; }, 0, [](int v) { return format("%4d ms", v / 10); }},
+        },
+        {"42,112,115,124"}};
+    return s;
+}
+
+const EditorSpec& reverbSpec()
+{
+    static const EditorSpec s{
+        "TReverbForm", "ReverbForm", "reverb0.bmp", "reverb1.bmp", 11, 29, 3, {}, CloseDefault, OnOffDefault, {},
+        {
+            {"21,53", {0, 8, false}, [](int p) { return p / 2 + 50; }, [](int v) { return (v * 100 - 5000) / 50; },
+             0, percent},
+            {"21,108", {8, 8, false}, same, same, 1, percent},
+            {"21,160", {16, 8, false}, same, same, 2, percent},
+            {"223,76", {24, 4, false}, [](int p) { return p * 15 / 100; }, [](int v) { return v * 100 / 15; }},
+        },
+        {"90,71,158,88", "90,123,158,142", "90,175,160,194"}};
+    return s;
+}
+
+const EditorSpec& inputSpec()
+{
+    // No on/off switch: bit 28 of the input word is phantom power, on its own button.
+    static const EditorSpec s{
+        "TInputForm", "InputForm", "in0.bmp", "in1.bmp", InputWordIndex, -1, 0, {}, CloseDefault, nullptr,
+        {{"mic1_position", "12,44,39,69"},
+         {"mic2_position", "12,83,39,108"},
+         {"digl_position", "12,122,39,149"},
+         {"digr_position", "12,162,39,187"},
+         {"phantom_position", "145,45,174,72"}},
+        {
+            // Gain in 6 dB steps, 0..54 dB.
+            {"153,90", {16, 4, false}, [](int p) { return p * 9 / 100; }, [](int v) { return v * 100 / 9; }, 0,
+             [](int v) { return dB(v * 6); }},
+            // Level in hundredths of a dB, set in whole dB: -20..20 dB.
+            {"153,148", {0, 16, true}, [](int p) { return (p * 40 / 100) * 100 - 2000; },
+             [](int v) { return (v * 100 + 200000) / 4000; }, 1, [](int v) { return dB(v / 100); }},
+        },
+        {"215,105,267,125", "215,162,265,181"}};
+    return s;
+}
+
+std::vector<const EditorSpec*> allEditorSpecs()
+{
+    return {&agcSpec(), &compSpec(), &deesSpec(), &expanderSpec(), &limSpec(),
+            &eqSpec(),  &subSpec(),  &delaySpec(), &reverbSpec(),  &inputSpec()};
+}
+
+} // namespace qor::editors
