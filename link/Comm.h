@@ -1,0 +1,81 @@
+#pragma once
+// TComm: the one object through which the programs talk to the unit. One port, one
+// transaction at a time: frame a payload, write it, classify the unit's answer.
+
+#include "link/Port.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+enum BR { BR9600, BR19200, BR38400 };
+
+class TComm : public QObject {
+    Q_OBJECT
+public:
+    using BR = ::BR;
+    static constexpr BR BR9600 = ::BR9600;
+    static constexpr BR BR19200 = ::BR19200;
+    static constexpr BR BR38400 = ::BR38400;
+
+    // Values of State.
+    enum : int {
+        Sending = 2,       // frame built, no outcome yet
+        Acknowledged = 3,  // 0x06 received
+        TimedOut = 4,      // nothing (complete) in time
+        Refused = 5,       // 0x05 received, or a bad answer
+        Answered = 6,      // good answer frame; data in rxBuffer(), count in EmpfAnz
+        OpenFailed = 20,
+    };
+
+    static constexpr int RxBufferSize = 40;
+    static constexpr int RxStoredMax = 36;      // answer data plus checksum byte
+    static constexpr int MaxPayload = 138;      // fills the transmit buffer when every byte is escaped
+    static constexpr int AnswerWindowMs = 500;
+    static constexpr int ByteExtensionMs = 25;
+    static constexpr int MaxExtendingBytes = 80;  // a line that never stops sending cannot hold us for ever
+
+    explicit TComm(QObject* parent = nullptr);
+    ~TComm() override;
+
+    int Com = 0;
+    BR Baudrate = BR19200;
+    int State = 0;
+    int Repeat = 0;
+    int EmpfAnz = 0;
+
+    // (Re)opens the port named by Com. Com <= 0 only closes. Failure: State 20.
+    void Open();
+    // The next received byte 0..255, or -1. Never blocks.
+    int ReadByte();
+    // One transaction; outcome in State, EmpfAnz and rxBuffer().
+    void Send(const uint8_t* payload, int len);
+    void Send(const QByteArray& payload);
+
+    // Last answer: data bytes, then the unit's checksum byte; zeros when emptied.
+    const uint8_t* rxBuffer() const { return rx_; }
+    // True while a transaction waits for the unit.
+    bool busy() const { return busy_; }
+    bool isOpen() const;
+    // The last frame written (start byte to end byte).
+    QByteArray lastFrame() const { return tx_; }
+
+    // Tests and the port search: the port object Open() uses, and a factory for extra
+    // (trial) ports. Refused while a transaction waits.
+    void setPort(std::unique_ptr<Port> port);
+    void setPortFactory(PortFactory factory);
+    std::unique_ptr<Port> newPort() const;
+    Port* port() const { return port_.get(); }
+
+private:
+    void plainCommand();
+    void dataRequest();
+    void emptyRx();
+
+    std::unique_ptr<Port> port_;
+    PortFactory factory_;
+    QByteArray tx_;
+    uint8_t rx_[RxBufferSize] = {};
+    bool busy_ = false;
+};

@@ -1,0 +1,135 @@
+#include "link/FakePort.h"
+
+#include "link/Frame.h"
+
+#include <algorithm>
+
+FakeDevice* FakeLine::find(const QString& device)
+{
+    auto it = devices.find(device);
+    if (it != devices.end()) return &it->second;
+    return anyDevice ? &fallback : nullptr;
+}
+
+QList<QByteArray> FakeLine::payloads(const QString& device) const
+{
+    QList<QByteArray> out;
+    for (const auto& w : writes) {
+        if (!device.isEmpty() && w.device != device) continue;
+        if (auto p = frame::decode(w.bytes)) out.append(*p);
+    }
+    return out;
+}
+
+FakePort::FakePort(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
+
+std::unique_ptr<FakePort> FakePort::answering(std::function<QByteArray(const QByteArray&)> respond,
+                                              std::shared_ptr<FakeLine>* lineOut)
+{
+    auto line = std::make_shared<FakeLine>();
+    line->anyDevice = true;
+    line->fallback.respond = std::move(respond);
+    if (lineOut) *lineOut = line;
+    return std::make_unique<FakePort>(line);
+}
+
+PortFactory FakePort::factory(std::shared_ptr<FakeLine> line)
+{
+    return [line] { return std::unique_ptr<Port>(new FakePort(line)); };
+}
+
+bool FakePort::open(const QString& device)
+{
+    close();
+    FakeDevice* d = line_->find(device);
+    if (!d) {
+        error_ = QStringLiteral("No such file or directory");
+        return false;
+    }
+    if (d->busy) {
+        error_ = QStringLiteral("Device or resource busy");
+        return false;
+    }
+    device_ = device;
+    open_ = true;
+    return true;
+}
+
+void FakePort::close()
+{
+    open_ = false;
+    in_.clear();
+}
+
+bool FakePort::configure(int baud)
+{
+    if (!open_) return false;
+    FakeDevice* d = line_->find(device_);
+    if (d && d->refuseSettings) {
+        error_ = QStringLiteral("Invalid argument");
+        return false;
+    }
+    baud_ = baud;
+    return true;
+}
+
+void FakePort::clearInput()
+{
+    while (!in_.empty() && in_.front().first <= line_->nowUs) in_.pop_front();
+}
+
+bool FakePort::write(const QByteArray& bytes)
+{
+    if (!open_) return false;
+    line_->writes.push_back({device_, bytes, line_->nowUs});
+    FakeDevice* d = line_->find(device_);
+    if (d && d->respond) {
+        const QByteArray back = d->respond(bytes);
+        // The answer starts once our bytes are on the wire.
+        const qint64 start = line_->nowUs + qint64(line_->byteTimeUs) * bytes.size();
+        qint64 t = std::max(start, in_.empty() ? start : in_.back().first);
+        for (char c : back) {
+            t += line_->byteTimeUs;
+            in_.emplace_back(t, uint8_t(c));
+        }
+    }
+    return true;
+}
+
+void FakePort::inject(const QByteArray& bytes)
+{
+    qint64 t = std::max(line_->nowUs, in_.empty() ? line_->nowUs : in_.back().first);
+    for (char c : bytes) {
+        t += line_->byteTimeUs;
+        in_.emplace_back(t, uint8_t(c));
+    }
+}
+
+int FakePort::readByte()
+{
+    if (!open_ || in_.empty() || in_.front().first > line_->nowUs) return -1;
+    const uint8_t b = in_.front().second;
+    in_.pop_front();
+    return b;
+}
+
+qint64 FakePort::bytesAvailable() const
+{
+    if (!open_) return 0;
+    return std::count_if(in_.begin(), in_.end(), [this](const auto& e) { return e.first <= line_->nowUs; });
+}
+
+void FakePort::waitForInput(int ms)
+{
+    ++line_->waits;
+    if (bytesAvailable() > 0 || ms <= 0) return;
+    if (line_->duringWait && !line_->inWaitHook) {
+        line_->inWaitHook = true;
+        line_->duringWait();
+        line_->inWaitHook = false;
+        if (bytesAvailable() > 0) return;
+    }
+    qint64 until = line_->nowUs + qint64(ms) * 1000;
+    if (open_ && !in_.empty()) until = std::min(until, in_.front().first);
+    line_->nowUs = std::max(line_->nowUs, until);
+}

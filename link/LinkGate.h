@@ -1,0 +1,28 @@
+#pragma once
+// The remote program's link gate: every command of the remote goes through here and
+// reaches the port only while `connected` is set (decided once by the port search).
+
+#include <QByteArray>
+#include <cstdint>
+
+class TComm;
+
+class LinkGate {
+public:
+    explicit LinkGate(TComm& comm) : comm_(comm) {}
+
+    bool connected = false;
+
+    // Sends through TComm when connected; otherwise writes nothing and State keeps its value.
+    void SendCommand(const uint8_t* payload, int len);
+    void SendCommand(const QByteArray& payload);
+    // ModuleParam: 73 02, header(block, slot), word; outcome not examined.
+    void SendModuleParam(int block, int slot, uint32_t word);
+    // ModulePlace: 73 01, word; outcome not examined.
+    void SendModulePlace(uint32_t word);
+
+    TComm& comm() const { return comm_; }
+
+private:
+    TComm& comm_;
+};

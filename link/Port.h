@@ -1,0 +1,49 @@
+#pragma once
+// The byte pipe under TComm: a serial device (real port or pseudo-terminal) or an
+// in-memory fake for tests. TComm does all framing and timing on top of it.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// Device behind port number com: $QOR_PORT_DIR/COM<com> when QOR_PORT_DIR is set,
+// else /dev/ttyS<com-1> on Linux and \\.\COM<com> on Windows.
+QString portDevice(int com);
+
+class Port : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Port() override = default;
+
+    // Opens an existing device exclusively for reading and writing.
+    virtual bool open(const QString& device) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS off, at `baud`.
+    // False when the device refused a setting (callers decide whether that matters).
+    virtual bool configure(int baud) = 0;
+    // Drops input that has already arrived.
+    virtual void clearInput() = 0;
+    virtual bool write(const QByteArray& bytes) = 0;
+    // The next received byte 0..255, or -1 when none is waiting. Never blocks.
+    virtual int readByte() = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    // Returns once input is waiting or `ms` have passed; lets the event loop run meanwhile
+    // and sleeps instead of spinning. Returns at once when input is already buffered.
+    virtual void waitForInput(int ms) = 0;
+    // Monotonic milliseconds; the time base of every deadline in TComm.
+    virtual qint64 nowMs() const = 0;
+    // Text of the last failure, from the operating system where it has one.
+    virtual QString errorString() const = 0;
+
+signals:
+    void readyRead();
+};
+
+using PortFactory = std::function<std::unique_ptr<Port>()>;
+
+// The QSerialPort-based port used by the programs.
+std::unique_ptr<Port> makeSerialPort();

@@ -1,0 +1,123 @@
+// Port on a real serial device or a pseudo-terminal, through QSerialPort.
+
+#include "link/Port.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSerialPort>
+#include <QTimer>
+
+namespace {
+
+class SerialPort final : public Port {
+public:
+    SerialPort()
+    {
+        clock_.start();
+        QObject::connect(&port_, &QSerialPort::readyRead, this, &Port::readyRead);
+        QObject::connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+            // A device that went away (unplugged, pty closed) keeps signalling; close it
+            // so waits sleep until their deadline instead of spinning on the notifier.
+            if (e == QSerialPort::ResourceError && port_.isOpen()) {
+                error_ = port_.errorString();
+                port_.close();
+                if (waiting_) waiting_->quit();
+            }
+        });
+    }
+
+    ~SerialPort() override { port_.close(); }
+
+    bool open(const QString& device) override
+    {
+        port_.close();
+        port_.setPortName(device);
+        if (!port_.open(QIODevice::ReadWrite)) {
+            error_ = port_.errorString();
+            port_.clearError();
+            return false;
+        }
+        // Stale bytes from before the open are not flushed by the driver.
+        port_.clear(QSerialPort::AllDirections);
+        return true;
+    }
+
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+
+    bool configure(int baud) override
+    {
+        if (!port_.isOpen()) return false;
+        bool ok = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
+                  port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+                  port_.setFlowControl(QSerialPort::NoFlowControl);
+        if (!ok) error_ = port_.errorString();
+        port_.clearError();
+        // Linux raises DTR at open. A pty has no modem lines and answers
+        // "Inappropriate ioctl for device": harmless, so the result is not looked at.
+        port_.setDataTerminalReady(false);
+        port_.setRequestToSend(false);
+        port_.clearError();
+        return ok;
+    }
+
+    void clearInput() override
+    {
+        if (port_.isOpen()) port_.clear(QSerialPort::Input);
+    }
+
+    bool write(const QByteArray& bytes) override
+    {
+        if (!port_.isOpen()) return false;
+        if (port_.write(bytes) != bytes.size()) {
+            error_ = port_.errorString();
+            return false;
+        }
+        port_.flush();  // hand it to the driver now, not on the next event-loop pass
+        return true;
+    }
+
+    int readByte() override
+    {
+        if (!port_.isOpen() || port_.bytesAvailable() <= 0) return -1;
+        char c;
+        if (port_.read(&c, 1) != 1) return -1;
+        return uint8_t(c);
+    }
+
+    qint64 bytesAvailable() const override { return port_.isOpen() ? port_.bytesAvailable() : 0; }
+
+    void waitForInput(int ms) override
+    {
+        // Bytes Qt has already buffered raise no new readyRead.
+        if (bytesAvailable() > 0 || ms <= 0) return;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(this, &Port::readyRead, &loop, &QEventLoop::quit);
+        QEventLoop* outer = waiting_;
+        waiting_ = &loop;
+        timer.start(ms);
+        loop.exec();
+        waiting_ = outer;
+    }
+
+    qint64 nowMs() const override { return clock_.elapsed(); }
+
+    QString errorString() const override { return error_; }
+
+private:
+    QSerialPort port_;
+    QElapsedTimer clock_;
+    QString error_;
+    QEventLoop* waiting_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Port> makeSerialPort()
+{
+    return std::make_unique<SerialPort>();
+}
