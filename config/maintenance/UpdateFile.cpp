@@ -1,0 +1,142 @@
+#include "config/maintenance/UpdateFile.h"
+
+#include <QIODevice>
+
+namespace qor {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;   // lower case is not a digit here either
+}
+
+QString shown(char c)
+{
+    if (uint8_t(c) >= 0x20 && uint8_t(c) < 0x7F) return QStringLiteral("'%1'").arg(QLatin1Char(c));
+    return QStringLiteral("byte 0x%1").arg(uint8_t(c), 2, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+UpdateFileReader::UpdateFileReader(QIODevice& in) : in_(in) {}
+
+bool UpdateFileReader::readLine(QByteArray& text, bool& ended, bool& tooLong)
+{
+    // Long enough for any line the format allows; longer lines are cut and
+    // their rest is discarded, so memory stays bounded whatever the input.
+    constexpr int Chunk = 1024;
+    char buf[Chunk + 1];
+    text.clear();
+    ended = false;
+    tooLong = false;
+    const qint64 n = in_.readLine(buf, sizeof buf);
+    if (n <= 0) return false;
+    text = QByteArray(buf, int(n));
+    if (text.endsWith('\n')) {
+        ended = true;
+    } else if (n == Chunk) {
+        tooLong = true;
+        for (;;) {
+            const qint64 m = in_.readLine(buf, sizeof buf);
+            if (m <= 0) break;
+            if (buf[m - 1] == '\n') { ended = true; break; }
+        }
+    }
+    if (ended) text.chop(1);
+    if (ended && text.endsWith('\r')) text.chop(1);   // CR LF reads as LF
+    ++line_;
+    return true;
+}
+
+bool UpdateFileReader::readIdentification()
+{
+    QByteArray text;
+    bool ended = false, tooLong = false;
+    if (!readLine(text, ended, tooLong)) return false;
+    return ended && !tooLong && text == QByteArray(UpdateFileIdentification);
+}
+
+bool UpdateFileReader::decodeRecord(const QByteArray& text, SRecord& out, QString* why)
+{
+    auto fail = [why](const QString& s) {
+        if (why) *why = s;
+        return false;
+    };
+    if (text.size() < 2 || text[0] != 'S' || text[1] < '1' || text[1] > '3')
+        return fail(QStringLiteral("not a data record"));
+    const int type = text[1] - '0';
+    const int addrLen = type + 1;
+
+    int pos = 2;
+    auto byteAt = [&](int& value) {
+        for (int k = 0; k < 2; ++k) {
+            if (pos + k >= text.size()) {
+                value = -1;
+                return fail(QStringLiteral("record is shorter than its count"));
+            }
+            if (hexDigit(text[pos + k]) < 0) {
+                value = -1;
+                return fail(QStringLiteral("%1 at column %2 is not a hexadecimal digit 0-9/A-F")
+                                .arg(shown(text[pos + k]))
+                                .arg(pos + k + 1));
+            }
+        }
+        value = hexDigit(text[pos]) * 16 + hexDigit(text[pos + 1]);
+        pos += 2;
+        return true;
+    };
+
+    int count = 0;
+    if (!byteAt(count)) return false;
+    if (count < addrLen + 1)
+        return fail(QStringLiteral("count %1 is too small for an S%2 record").arg(count).arg(type));
+
+    unsigned sum = unsigned(count);
+    uint32_t address = 0;
+    QByteArray data;
+    data.reserve(count - addrLen - 1);
+    for (int i = 0; i < count - 1; ++i) {
+        int v = 0;
+        if (!byteAt(v)) return false;
+        sum += unsigned(v);
+        if (i < addrLen)
+            address = (address << 8) | uint32_t(v);
+        else
+            data.append(char(v));
+    }
+    int checksum = 0;
+    if (!byteAt(checksum)) return false;
+    if ((sum & 0xFF) + unsigned(checksum) != 0xFF)
+        return fail(QString::asprintf("checksum %02X, expected %02X", unsigned(checksum), 0xFFu - (sum & 0xFF)));
+    out.type = type;
+    out.address = address;
+    out.data = data;
+    return true;
+}
+
+UpdateFileReader::Step UpdateFileReader::next(SRecord& out)
+{
+    QByteArray text;
+    bool ended = false, tooLong = false;
+    error_.clear();
+    if (!readLine(text, ended, tooLong)) return Step::End;
+    if (text.size() < 2 || text[0] != 'S' || text[1] < '1' || text[1] > '3') return Step::Skipped;
+
+    const qsizetype length = text.size() + (ended ? 1 : 0);
+    if (tooLong || length > MaxRecordLineLength) {
+        error_ = QStringLiteral("line %1: longer than %2 characters").arg(line_).arg(MaxRecordLineLength);
+        return Step::BadRecord;
+    }
+    QString why;
+    if (!decodeRecord(text, out, &why)) {
+        error_ = QStringLiteral("line %1: %2").arg(line_).arg(why);
+        return Step::BadRecord;
+    }
+    out.line = line_;
+    return Step::Record;
+}
+
+} // namespace qor

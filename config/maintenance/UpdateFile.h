@@ -1,0 +1,62 @@
+// Reader of firmware update files: one identification line, then Motorola
+// S-records. Only S1/S2/S3 data records are handed out; every other line is
+// skipped. Reads one line per call so that the sender can write each record
+// before the next is even read, and never holds more than one line.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+class QIODevice;
+
+namespace qor {
+
+// The first line of every update file, followed by LF or CR LF.
+inline constexpr char UpdateFileIdentification[] = "QOR digital firmware update";
+
+// Longest line (line end included) the reader takes as a data record.
+constexpr int MaxRecordLineLength = 119;
+
+// Offset of the firmware image in the unit's memory.
+constexpr uint32_t FirmwareBase = 0x040000;
+
+struct SRecord {
+    int type = 0;            // 1, 2 or 3
+    uint32_t address = 0;    // as written in the record
+    QByteArray data;         // bytes between address and checksum
+    int line = 0;            // 1-based line number in the file
+};
+
+class UpdateFileReader {
+public:
+    enum class Step { Record, Skipped, End, BadRecord };
+
+    explicit UpdateFileReader(QIODevice& in);
+
+    // Reads line 1; false when it is not exactly the identification line.
+    bool readIdentification();
+
+    // Reads the next line. Record: `out` holds a checked data record.
+    // Skipped: a line that is not a data record. BadRecord: a data record that
+    // is malformed or fails its checksum (see error()). End: no more lines.
+    Step next(SRecord& out);
+
+    int lineNumber() const { return line_; }
+    // What was wrong with the last bad record, for logs and qorctl.
+    const QString& error() const { return error_; }
+
+    // Decodes one record line (no line end). Exposed for tests.
+    static bool decodeRecord(const QByteArray& text, SRecord& out, QString* why);
+
+private:
+    // One line without its line end; false at end of input. `ended` tells
+    // whether a line end was found, `tooLong` whether the line was cut.
+    bool readLine(QByteArray& text, bool& ended, bool& tooLong);
+
+    QIODevice& in_;
+    int line_ = 0;
+    QString error_;
+};
+
+} // namespace qor

@@ -1,0 +1,36 @@
+// The firmware update's outcomes and the texts the user sees for them.
+#pragma once
+
+#include <QString>
+
+namespace qor {
+
+enum class UpdateResult {
+    Done,
+    FileMissing,     // path does not name an existing file
+    InvalidFile,     // first line is not the identification line
+    NotReady,        // unit not ready after a block preparation
+    WrongChecksum,   // a data record is malformed or fails its checksum
+    NotAcknowledged, // a write frame not acknowledged after 4 sends
+};
+
+struct UpdateMessage {
+    const char* text;
+    const char* caption;
+};
+
+// Text and caption of the error box for a failure; empty for Done.
+constexpr UpdateMessage updateMessage(UpdateResult r)
+{
+    switch (r) {
+    case UpdateResult::Done: return {"", ""};
+    case UpdateResult::FileMissing: return {"File does not exists", "Update Firmware"};
+    case UpdateResult::InvalidFile: return {"Invalid File", "Updating Firmware"};
+    case UpdateResult::NotReady: return {"Error while Transmission", "QOR"};
+    case UpdateResult::WrongChecksum: return {"Wrong Checksum", "Update"};
+    case UpdateResult::NotAcknowledged: return {"Error while Transmission!", "QOR"};
+    }
+    return {"", ""};
+}
+
+} // namespace qor

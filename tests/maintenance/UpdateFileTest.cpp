@@ -1,0 +1,191 @@
+#include "config/maintenance/UpdateFile.h"
+#include "config/maintenance/UpdateFileCheck.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qor;
+
+namespace {
+
+struct IdCase {
+    const char* name;
+    QByteArray text;
+    bool valid;
+};
+
+class Identification : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(Identification, FirstLine)
+{
+    QByteArray bytes = GetParam().text;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    UpdateFileReader reader(buf);
+    EXPECT_EQ(reader.readIdentification(), GetParam().valid);
+}
+
+const IdCase idCases[] = {
+    {"Lf", "QOR digital firmware update\nS9030000FC\n", true},
+    {"CrLf", "QOR digital firmware update\r\nS9030000FC\r\n", true},
+    {"OnlyTheLine", "QOR digital firmware update\n", true},
+    {"TrailingBlank", "QOR digital firmware update \n", false},
+    {"LeadingBlank", " QOR digital firmware update\n", false},
+    {"NoLineEnd", "QOR digital firmware update", false},
+    {"LowerCase", "qor digital firmware update\n", false},
+    {"TwoCarriageReturns", "QOR digital firmware update\r\r\n", false},
+    {"Empty", "", false},
+    {"SRecordsOnly", "S00600004844521B\nS9030000FC\n", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Identification, ::testing::ValuesIn(idCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RecordCase {
+    const char* name;
+    const char* line;
+    bool ok;
+    int type;
+    uint32_t address;
+    const char* dataHex;
+};
+
+class RecordDecode : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordDecode, Line)
+{
+    const RecordCase& c = GetParam();
+    SRecord r;
+    QString why;
+    const bool ok = UpdateFileReader::decodeRecord(c.line, r, &why);
+    ASSERT_EQ(ok, c.ok) << qPrintable(why);
+    if (!ok) {
+        EXPECT_FALSE(why.isEmpty());
+        return;
+    }
+    EXPECT_EQ(r.type, c.type);
+    EXPECT_EQ(r.address, c.address);
+    EXPECT_EQ(r.data.toHex().toUpper(), QByteArray(c.dataHex));
+}
+
+const RecordCase recordCases[] = {
+    {"S1Sixteen", "S11300000102030405060708090A0B0C0D0E0F1064", true, 1, 0x0000,
+     "0102030405060708090A0B0C0D0E0F10"},
+    {"S2", "S2070123450A0B0C6E", true, 2, 0x012345, "0A0B0C"},
+    {"S3", "S30800001000AABBCCB6", true, 3, 0x00001000, "AABBCC"},
+    {"NoData", "S1031234B6", true, 1, 0x1234, ""},
+    {"TrailingTextIgnored", "S1031234B6   ", true, 1, 0x1234, ""},
+    {"WrongChecksum", "S11300000102030405060708090A0B0C0D0E0F1065", false, 0, 0, ""},
+    {"LowerCaseDigits", "S2070123450a0b0c6E", false, 0, 0, ""},
+    {"LowerCaseChecksum", "S207012345AABBCC5e", false, 0, 0, ""},
+    {"BadCharacter", "S1051234G0FF", false, 0, 0, ""},
+    {"ShorterThanCount", "S1131234", false, 0, 0, ""},
+    {"CountBelowAddress", "S102FFFE", false, 0, 0, ""},
+    {"S3CountBelowAddress", "S3040000FFFC", false, 0, 0, ""},
+    {"Empty", "", false, 0, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordDecode, ::testing::ValuesIn(recordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Fixture reading a whole file's lines after the identification line.
+class ReaderTest : public ::testing::Test {
+protected:
+    QByteArray bytes;
+    QBuffer buf{&bytes};
+    std::unique_ptr<UpdateFileReader> reader;
+
+    void open(const QByteArray& body)
+    {
+        bytes = "QOR digital firmware update\n" + body;
+        buf.open(QIODevice::ReadOnly);
+        reader = std::make_unique<UpdateFileReader>(buf);
+        ASSERT_TRUE(reader->readIdentification());
+    }
+    std::vector<UpdateFileReader::Step> steps()
+    {
+        std::vector<UpdateFileReader::Step> out;
+        for (;;) {
+            SRecord r;
+            const auto s = reader->next(r);
+            if (s == UpdateFileReader::Step::End) return out;
+            out.push_back(s);
+            if (s == UpdateFileReader::Step::BadRecord) return out;
+        }
+    }
+};
+
+using Step = UpdateFileReader::Step;
+
+TEST_F(ReaderTest, SkipsEverythingButDataRecords)
+{
+    open("S00600004844521B\n\nhello\nS5030001FB\nS1031234B6\r\nS70500000000FA\nS8040000FFFC\nS9030000FC\n"
+         "s1031234B6\n S1031234B6\nS4031234B6\n");
+    EXPECT_EQ(steps(), (std::vector<Step>{Step::Skipped, Step::Skipped, Step::Skipped, Step::Skipped, Step::Record,
+                                          Step::Skipped, Step::Skipped, Step::Skipped, Step::Skipped, Step::Skipped,
+                                          Step::Skipped}));
+}
+
+TEST_F(ReaderTest, LastLineWithoutLineEnd)
+{
+    open("S1031234B6");
+    EXPECT_EQ(steps(), std::vector<Step>{Step::Record});
+}
+
+// 57 bytes fit one read of 119 characters with the line end; 58 do not.
+TEST_F(ReaderTest, RecordLineLimit)
+{
+    auto record = [](int count) {
+        QByteArray line = QByteArray("S1") + QByteArray::number(count, 16).toUpper().rightJustified(2, '0');
+        unsigned sum = unsigned(count);
+        for (int i = 0; i < count - 1; ++i) {
+            line += "01";
+            sum += 1;
+        }
+        line += QByteArray::number(0xFF - (sum & 0xFF), 16).toUpper().rightJustified(2, '0');
+        return line;
+    };
+    ASSERT_EQ(record(57).size(), 118);
+    open(record(57) + "\n" + record(58) + "\n");
+    EXPECT_EQ(steps(), (std::vector<Step>{Step::Record, Step::BadRecord}));
+    EXPECT_TRUE(reader->error().startsWith("line 3:")) << qPrintable(reader->error());
+}
+
+TEST_F(ReaderTest, HugeLineIsRefusedNotSplit)
+{
+    // A long line is one line: its tail must not turn into a record of its own.
+    open("S1" + QByteArray(5000, '0') + "S1031234B6\nS1031234B6\n");
+    EXPECT_EQ(steps(), std::vector<Step>{Step::BadRecord});
+    open("; " + QByteArray(1022, 'x') + "S1031234B6\nS1031234B6\n");
+    EXPECT_EQ(steps(), (std::vector<Step>{Step::Skipped, Step::Record}));
+}
+
+TEST_F(ReaderTest, ErrorNamesTheLine)
+{
+    open("S00600004844521B\nS1031234B6\nS1031234B7\n");
+    EXPECT_EQ(steps(), (std::vector<Step>{Step::Skipped, Step::Record, Step::BadRecord}));
+    EXPECT_EQ(reader->error(), "line 4: checksum B7, expected B6");
+}
+
+TEST(UpdateFileCheck, Summary)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fw.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QOR digital firmware update\nS00600004844521B\nS107010001020304ED\nS1031234B6\nS2070123450A0B0C6E\nS9030000FC\n");
+    f.close();
+    const UpdateFileSummary s = checkUpdateFile(path);
+    EXPECT_EQ(s.result, UpdateResult::Done);
+    EXPECT_EQ(s.records, 3);
+    EXPECT_EQ(s.bytes, 7);
+    EXPECT_EQ(s.lowest, 0x040100u);
+    EXPECT_EQ(s.highest, 0x052347u);
+
+    EXPECT_EQ(checkUpdateFile(dir.filePath("missing")).result, UpdateResult::FileMissing);
+    EXPECT_EQ(checkUpdateFile(dir.path()).result, UpdateResult::FileMissing);
+}
+
+} // namespace
