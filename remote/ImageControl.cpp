@@ -1,0 +1,85 @@
+#include "remote/ImageControl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TImageControl::TImageControl(QWidget* parent, const QRect& rect) : QWidget(parent), skinRect_(rect)
+{
+    setGeometry(rect);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TImageControl::drawFrom(const QPixmap& bitmap)
+{
+    drawFrom(bitmap, skinRect_.topLeft());
+}
+
+void TImageControl::drawFrom(const QPixmap& bitmap, QPoint origin)
+{
+    QPixmap pm(size());
+    pm.fill(Qt::black);
+    {
+        QPainter p(&pm);
+        p.drawPixmap(-origin, bitmap);
+    }
+    setPicture(pm);
+}
+
+void TImageControl::setPicture(const QPixmap& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void TImageControl::paintOnPicture(const std::function<void(QPainter&)>& paint)
+{
+    if (picture_.isNull()) {
+        picture_ = QPixmap(size());
+        picture_.fill(Qt::transparent);
+    }
+    {
+        QPainter p(&picture_);
+        paint(p);
+    }
+    update();
+}
+
+void TImageControl::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture_);
+}
+
+void TImageControl::mousePressEvent(QMouseEvent* e)
+{
+    if (onMouseDown)
+        onMouseDown(this, e);
+    else
+        QWidget::mousePressEvent(e);
+}
+
+void TImageControl::mouseMoveEvent(QMouseEvent* e)
+{
+    if (onMouseMove)
+        onMouseMove(this, e);
+    else
+        QWidget::mouseMoveEvent(e);
+}
+
+void TImageControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (onMouseUp)
+        onMouseUp(this, e);
+    else
+        QWidget::mouseReleaseEvent(e);
+}
+
+void TImageControl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (onDoubleClick)
+        onDoubleClick(this, e);
+    else
+        QWidget::mouseDoubleClickEvent(e);
+}

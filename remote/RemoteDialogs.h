@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+class TAboutBox;
+class TWarnOkForm;
+class TWarnYesNoForm;
+
+// Every modal window the main window opens goes through this interface, so
+// window tests can answer them without a blocking event loop.
+class RemoteDialogs {
+public:
+    enum class Icon { Information, Warning, Error, Stop };
+
+    virtual ~RemoteDialogs() = default;
+
+    virtual void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) = 0;
+    // Shows the warning window; true when "don't show this message again" was ticked.
+    virtual bool warnOk(TWarnOkForm& form) = 0;
+    // Shows the paste confirmation; true only for Yes.
+    virtual bool confirmPaste(TWarnYesNoForm& form) = 0;
+    virtual void about(TAboutBox& box) = 0;
+    // Opens a document or address with the desktop's viewer; false when that failed.
+    virtual bool openDocument(const QString& pathOrUrl) = 0;
+};
+
+// The real thing: modal Qt windows and QDesktopServices.
+class QtRemoteDialogs : public RemoteDialogs {
+public:
+    void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) override;
+    bool warnOk(TWarnOkForm& form) override;
+    bool confirmPaste(TWarnYesNoForm& form) override;
+    void about(TAboutBox& box) override;
+    bool openDocument(const QString& pathOrUrl) override;
+};

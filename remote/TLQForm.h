@@ -1,0 +1,212 @@
+#pragma once
+// TTLQForm: the remote panel's main window. Built from the skin file, it shows the
+// preset list, the module row of the current preset and the skin buttons, and
+// owns the preset memory image and the serial component Comm1.
+
+#include "link/Comm.h"
+#include "link/LinkGate.h"
+#include "presets/PresetMemory.h"
+#include "remote/ImageControl.h"
+#include "remote/SkinValues.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QLineEdit;
+class QMenu;
+class QAction;
+class TAboutBox;
+class TWarnOkForm;
+class TWarnYesNoForm;
+class RemoteDialogs;
+class RemoteEditors;
+
+class TTLQForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ModuleSlots = 14;
+    static constexpr int PresetRows = 20;
+
+    // skinFile is resolved to a full path against the working directory, once.
+    // dialogs must outlive the window.
+    TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* parent = nullptr);
+    ~TTLQForm() override;
+
+    // False when the skin could not be read; the message has been shown and the
+    // application asked to end.
+    bool skinOk() const { return skinOk_; }
+    const QString& skinPath() const { return skinPath_; }
+    float skinVersion() const { return skinVersion_; }
+
+    // ---- state shared with the transfers and the module editors ----
+    qor::PresetMemory memory;
+    qor::PresetRecord presetClipboard{};
+    TComm Comm1;
+    LinkGate Link{Comm1};  // its `connected` flag is decided by the port search
+    bool busy = false;
+    int slotClicked = 0;
+    QWidget* lastKnobTouched = nullptr;
+    QPixmap potBitmap;
+    int potMoveVelocity = 1;
+    unsigned waitbarStep = 0;
+    QTimer Timer1;
+
+    qor::PresetRecord* current();
+
+    // ---- the link gate ----
+    void SendCommand(const uint8_t* payload, int len);
+    void SendModuleParam(int block, int slot, uint32_t word);
+    void SendModulePlace(uint32_t word);
+    // The keep-alive tick; does nothing while the previous one still waits.
+    void KeepAlive();
+    // Sends the current preset to the unit's processing chain.
+    void ActivatePreset();
+
+    // ---- drawing ----
+    void ShowModuleChain();
+    void ShowPresetList();
+    void PlaceElevator();
+    void ShowWaitbar(unsigned step, unsigned total);
+
+    // ---- windows created at start-up (owned by the program; set after construction) ----
+    void setWarningWindows(TWarnOkForm* ok, TWarnYesNoForm* yesNo);
+    void setAboutBox(TAboutBox* about);
+    void setEditors(RemoteEditors* editors);
+    // Runs the five transfers; set by the program (tests may leave them empty).
+    struct Transfers {
+        std::function<void()> loadFromUnit, saveToUnit, loadFromDisk, saveToDisk, saveToCard;
+    } transfers;
+
+    // ---- interaction (public so that tests and the program can drive them) ----
+    void StartNameEdit(QWidget* label);
+    void AcceptName();
+    void CancelName();
+    void CopyItemClick(int record);
+    void PasteItemClick(int record);
+    void HelpClick();
+    const QString& manualPath() const { return manualPath_; }
+    int elevatorTop() const { return elevatorTop_; }
+    int elevatorBottom() const { return elevatorBottom_; }
+
+    // Controls, for tests and the editors.
+    std::array<TImageControl*, ModuleSlots> moduleImages{};
+    std::array<TImageControl*, PresetRows> presetRows{};
+    TImageControl* background = nullptr;
+    TImageControl* inactiveCover = nullptr;
+    TImageControl* waitbar = nullptr;
+    TImageControl* nameLabel = nullptr;
+    TImageControl* holderLabel = nullptr;
+    TImageControl* elevator = nullptr;
+    TImageControl* exitButton = nullptr;
+    TImageControl* infoButton = nullptr;
+    TImageControl* helpButton = nullptr;
+    TImageControl* loadQorButton = nullptr;
+    TImageControl* saveQorButton = nullptr;
+    TImageControl* loadDiskButton = nullptr;
+    TImageControl* saveDiskButton = nullptr;
+    TImageControl* saveCardButton = nullptr;
+    TImageControl* nameEditButton = nullptr;
+    TImageControl* copyButton = nullptr;
+    TImageControl* pasteButton = nullptr;
+    TImageControl* scrollUpButton = nullptr;
+    TImageControl* scrollDownButton = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLineEdit* holderEdit = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* CopyItem = nullptr;
+    QAction* PasteItem = nullptr;
+    int popupTarget = -1;
+
+    // Cursor number 1 of the module editors (the knob).
+    static QCursor potCursor();
+
+signals:
+    // Emitted when the user asks the program to end (exit button).
+    void exitRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void build();
+    static bool loadBitmap(const QString& file, QPixmap* out);
+    TImageControl* makeButton(const QRect& r, Qt::CursorShape cursor, const QString& hint);
+    void failSkin();
+
+    // handlers
+    void FormMouseDown(QMouseEvent* e);
+    void FormMouseMove(QMouseEvent* e);
+    void FormMouseUp(QMouseEvent* e);
+    void ImageP1MouseDown(TImageControl* row, QMouseEvent* e);
+    void ImageP1MouseMove(TImageControl* row, QMouseEvent* e);
+    void Image1MouseDown(TImageControl* image, QMouseEvent* e);
+    void Image1MouseMove(TImageControl* image, QMouseEvent* e);
+    void Image1MouseUp(TImageControl* image, QMouseEvent* e);
+    void Image1DragDrop(int fromSlot, int toSlot);
+    void ButtonMouseDown(TImageControl* b, QMouseEvent* e);
+    void ButtonMouseMove(TImageControl* b, QMouseEvent* e);
+    void ButtonMouseUp(TImageControl* b, QMouseEvent* e);
+    void ButtonAction(TImageControl* b);
+    void ElevatorMouseDown(QMouseEvent* e);
+    void ElevatorMouseMove(QMouseEvent* e);
+    void ElevatorMouseUp(QMouseEvent* e);
+    void Timer1Timer();
+    bool nameEditKey(QLineEdit* edit, int key);
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+    void moduleEditArea(int slot, int kind);
+    void moduleOnOff(int slot, int kind);
+    // Shows the warning unless its key says not to; stores "don't show again".
+    void warningRule(const char* key);
+    void drawButtonResting(TImageControl* b);
+    void drawPasteArmed();
+    int rowIndex(const TImageControl* row) const;
+    int slotIndex(const TImageControl* image) const;
+    QString presetTitle() const;
+    void drawNameLabel();
+    void sendModuleOnOff(int slot, int kind);
+
+    RemoteDialogs& dialogs_;
+    TWarnOkForm* warnOk_ = nullptr;
+    TWarnYesNoForm* warnYesNo_ = nullptr;
+    TAboutBox* about_ = nullptr;
+    RemoteEditors* editors_ = nullptr;
+
+    QString skinPath_;
+    QString manualPath_;
+    bool skinOk_ = false;
+    float skinVersion_ = 0.0f;
+
+    QPixmap bmpUnselect_, bmpSelect_, bmpInactive_, blueHand_;
+    int blueHandX_ = 87;
+    std::array<QRect, ModuleSlots> deviceRects_{};
+    QRect onOffArea_, editArea_;
+    QPoint textOrigin_;
+    QFont rowFont_;
+    QPoint pasteArmedPoint_;
+    int elevatorTop_ = 0, elevatorBottom_ = 0;
+
+    // interaction state
+    QSet<TImageControl*> pressedMarks_;
+    QList<TImageControl*> buttons_;
+    bool pasteArmed_ = false;
+    bool elevatorDrag_ = false;
+    int elevatorDragTop_ = 0, elevatorDragY_ = 0;
+    bool elevatorMoving_ = false;
+    bool windowDrag_ = false;
+    QPoint windowDragPoint_;
+    bool keepAliveBusy_ = false;
+    // module drag: pressed slot and press point; the drag starts after 10 pixels
+    int dragSlot_ = -1;
+    QPoint dragStart_;
+    bool dragging_ = false;
+};

@@ -1,0 +1,122 @@
+// The main window's drawing operations: module row, preset list, elevator, wait bar.
+#include "remote/TLQForm.h"
+
+#include "remote/ModuleKinds.h"
+#include "remote/PresetList.h"
+
+#include <QLineEdit>
+#include <QPainter>
+
+using namespace qor;
+
+PresetRecord* TTLQForm::current()
+{
+    const int c = memory.currentPreset;
+    if (c < 0 || c >= ImageRecords)
+        return nullptr;
+    return &memory.presets[c];
+}
+
+QString TTLQForm::presetTitle() const
+{
+    const int c = memory.currentPreset;
+    if (c < 0 || c >= ImageRecords)
+        return {};
+    return QString("Preset %1: \"%2\"")
+        .arg(presetlist::presetLabel(c), QString::fromLatin1(memory.presets[c].name().c_str()));
+}
+
+void TTLQForm::ShowModuleChain()
+{
+    inactiveCover->hide();
+    Timer1.start();
+    const PresetRecord* rec = current();
+    if (!rec)
+        return;
+    for (int i = 0; i < ModuleSlots; ++i) {
+        TImageControl* img = moduleImages[i];
+        const int kind = rec->chain(i);
+        const ModuleKindInfo* k = moduleKindInfo(kind);
+        if (!k) {
+            // No home image for this kind: the resting picture under the slot itself.
+            img->drawFrom(bmpUnselect_);
+        } else {
+            const bool on = k->onWord >= 0 && (rec->moduleWord(k->onWord) & ModuleOnBit);
+            img->drawFrom(on ? bmpSelect_ : bmpUnselect_, deviceRects_[k->homeImage].topLeft());
+            if (carriesMarker(kind, i))
+                img->paintOnPicture([this](QPainter& p) { p.drawPixmap(blueHandX_, 0, blueHand_); });
+        }
+        if (!img->onMouseDown) {
+            img->onMouseDown = [this](TImageControl* c, QMouseEvent* e) { Image1MouseDown(c, e); };
+            img->onMouseMove = [this](TImageControl* c, QMouseEvent* e) { Image1MouseMove(c, e); };
+            img->onMouseUp = [this](TImageControl* c, QMouseEvent* e) { Image1MouseUp(c, e); };
+        }
+    }
+    nameEdit->setText(QString::fromLatin1(rec->name().c_str()));
+    drawNameLabel();
+}
+
+void TTLQForm::drawNameLabel()
+{
+    nameLabel->drawFrom(bmpUnselect_);
+    const QString title = presetTitle();
+    nameLabel->paintOnPicture([&](QPainter& p) {
+        p.setFont(nameLabel->font());
+        p.setPen(Qt::white);
+        p.drawText(QRect(QPoint(0, 0), nameLabel->size()), Qt::AlignLeft | Qt::AlignTop, title);
+    });
+}
+
+void TTLQForm::ShowPresetList()
+{
+    const auto& active = memory.unitActivePreset;
+    for (int i = 0; i < PresetRows; ++i) {
+        TImageControl* row = presetRows[i];
+        const int rec = presetlist::recordOfRow(i, memory.listOffset);
+        const bool selected = rec == memory.currentPreset;
+        const int n = memory.listOffset + i + 1;
+        const bool bold = i < presetlist::InternalRows ? (active[0] == 0 && active[1] == n)
+                                                        : (active[0] == 1 && active[1] == i - 16);
+        const QString text =
+            presetlist::rowText(i, memory.listOffset, QString::fromLatin1(memory.presets[rec].name().c_str()));
+        row->drawFrom(selected ? bmpSelect_ : bmpUnselect_);
+        QFont f = rowFont_;
+        f.setBold(bold);
+        row->paintOnPicture([&](QPainter& p) {
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(QRect(textOrigin_, row->size()), Qt::AlignLeft | Qt::AlignTop, text);
+        });
+    }
+    holderLabel->drawFrom(bmpUnselect_);
+    const QString holder = QString::fromLatin1(memory.holderText().c_str());
+    holderLabel->paintOnPicture([&](QPainter& p) {
+        p.setFont(holderLabel->font());
+        p.setPen(Qt::white);
+        p.drawText(QRect(textOrigin_, holderLabel->size()), Qt::AlignLeft | Qt::AlignTop, holder);
+    });
+}
+
+void TTLQForm::PlaceElevator()
+{
+    elevator->move(elevator->x(), presetlist::elevatorTop(memory.listOffset, elevatorTop_, elevatorBottom_));
+    elevator->update();
+}
+
+void TTLQForm::ShowWaitbar(unsigned step, unsigned total)
+{
+    waitbarStep = step;
+    if (step == 0 || total == 0) {
+        waitbar->drawFrom(bmpUnselect_);
+    } else {
+        const int barWidth = waitbar->width();
+        int w = int(uint64_t(step) * unsigned(barWidth) / total);
+        if (w > barWidth - 1)
+            w = barWidth - 1;
+        const QRect r = waitbar->skinRect();
+        waitbar->paintOnPicture([&](QPainter& p) {
+            p.drawPixmap(QPoint(0, 0), bmpSelect_, QRect(r.left(), r.top(), w, r.height()));
+        });
+    }
+    waitbar->repaint();
+}

@@ -1,0 +1,491 @@
+// What the main window does with the user's input: preset rows, module images,
+// skin buttons, the scroll bar, renaming, copy and paste, window drag and keys.
+#include "remote/TLQForm.h"
+
+#include "remote/AboutBox.h"
+#include "remote/ModuleKinds.h"
+#include "remote/PresetList.h"
+#include "remote/ProfileFile.h"
+#include "remote/RemoteDialogs.h"
+#include "remote/RemoteEditors.h"
+#include "remote/WarnOkForm.h"
+#include "remote/WarnYesNoForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+
+using namespace qor;
+
+namespace {
+
+// Sets a flag for the lifetime of a scope; the flag is ours alone, so nested
+// handlers that see it set simply return.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag, QWidget* w) : flag_(flag), w_(w)
+    {
+        flag_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyScope()
+    {
+        flag_ = false;
+        QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool& flag_;
+    QPointer<QWidget> w_;
+};
+
+} // namespace
+
+void TTLQForm::setWarningWindows(TWarnOkForm* ok, TWarnYesNoForm* yesNo)
+{
+    warnOk_ = ok;
+    warnYesNo_ = yesNo;
+}
+
+void TTLQForm::setAboutBox(TAboutBox* about)
+{
+    about_ = about;
+}
+
+void TTLQForm::setEditors(RemoteEditors* editors)
+{
+    editors_ = editors;
+}
+
+int TTLQForm::rowIndex(const TImageControl* row) const
+{
+    for (int i = 0; i < PresetRows; ++i)
+        if (presetRows[i] == row)
+            return i;
+    return -1;
+}
+
+int TTLQForm::slotIndex(const TImageControl* image) const
+{
+    for (int i = 0; i < ModuleSlots; ++i)
+        if (moduleImages[i] == image)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------- preset rows
+
+void TTLQForm::ImageP1MouseMove(TImageControl* row, QMouseEvent*)
+{
+    popupTarget = presetlist::recordOfRow(rowIndex(row), memory.listOffset);
+}
+
+void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
+{
+    if (busy)
+        return;
+    const int i = rowIndex(row);
+    if (i < 0)
+        return;
+    if (e->button() == Qt::RightButton) {
+        popupTarget = presetlist::recordOfRow(i, memory.listOffset);
+        PopupMenu1->popup(row->mapToGlobal(e->position().toPoint()));
+        return;
+    }
+    BusyScope scope(busy, this);
+    if (nameEdit->isVisible())
+        AcceptName();
+    if (e->button() != Qt::LeftButton)
+        return;
+    const int rec = presetlist::recordOfRow(i, memory.listOffset);
+    if (rec == memory.currentPreset)
+        return;
+    memory.currentPreset = rec;
+    ShowPresetList();
+    ShowModuleChain();
+    ActivatePreset();
+}
+
+// ---------------------------------------------------------------- module row
+
+void TTLQForm::Image1MouseDown(TImageControl* image, QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || busy)
+        return;
+    const int slot = slotIndex(image);
+    PresetRecord* rec = current();
+    if (slot < 0 || !rec)
+        return;
+    const int kind = rec->chain(slot);
+    const ModuleKindInfo* k = moduleKindInfo(kind);
+    if (!k)
+        return;  // no such module: no clicks, no drag
+    slotClicked = slot;
+    const QPoint p = e->position().toPoint();
+    if (editArea_.contains(p)) {
+        moduleEditArea(slot, kind);
+    } else if (!onOffArea_.contains(p)) {
+        if (!k->fixed && waitbarStep == 0) {
+            dragSlot_ = slot;
+            dragStart_ = e->scenePosition().toPoint();
+            dragging_ = false;
+        }
+    } else {
+        moduleOnOff(slot, kind);
+    }
+}
+
+void TTLQForm::Image1MouseMove(TImageControl*, QMouseEvent* e)
+{
+    if (dragSlot_ < 0 || !(e->buttons() & Qt::LeftButton))
+        return;
+    if (!dragging_ && (e->scenePosition().toPoint() - dragStart_).manhattanLength() >= 10) {
+        dragging_ = true;
+        QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void TTLQForm::Image1MouseUp(TImageControl*, QMouseEvent* e)
+{
+    const int from = dragSlot_;
+    const bool wasDragging = dragging_;
+    dragSlot_ = -1;
+    dragging_ = false;
+    if (!wasDragging)
+        return;
+    QApplication::restoreOverrideCursor();
+    if (e->button() != Qt::LeftButton)
+        return;
+    QWidget* target = childAt(e->scenePosition().toPoint());
+    for (int t = 1; t <= 10; ++t)
+        if (moduleImages[t] == target) {
+            Image1DragDrop(from, t);
+            return;
+        }
+}
+
+void TTLQForm::Image1DragDrop(int fromSlot, int toSlot)
+{
+    PresetRecord* rec = current();
+    if (!rec || fromSlot == toSlot || busy)
+        return;
+    moveChainSlot(rec->bytes.data() + PresetRecord::ChainOffset, ModuleSlots, fromSlot, toSlot);
+    BusyScope scope(busy, this);
+    ShowModuleChain();
+    ActivatePreset();
+}
+
+void TTLQForm::warningRule(const char* key)
+{
+    ProfileFile ini(skinPath_);
+    if (ini.readInt("Warnings", key, 1) == 0 || !warnOk_)
+        return;
+    if (dialogs_.warnOk(*warnOk_))
+        ini.writeInt("Warnings", key, 0);
+}
+
+void TTLQForm::moduleEditArea(int, int kind)
+{
+    if (kind == ModAgc || kind == ModDelay)
+        warningRule(moduleKindInfo(kind)->warningKey);
+    if (editors_)
+        editors_->open(kind);
+}
+
+void TTLQForm::moduleOnOff(int slot, int kind)
+{
+    const ModuleKindInfo* k = moduleKindInfo(kind);
+    PresetRecord* rec = current();
+    if (!k || !rec || k->block < 0)
+        return;  // the input has no switch
+    uint32_t word = rec->moduleWord(k->onWord);
+    if (k->warningKey && !(word & ModuleOnBit))
+        warningRule(k->warningKey);
+    word ^= ModuleOnBit;
+    rec->setModuleWord(k->onWord, word);
+    SendModuleParam(k->block, slot + k->slotAdd, word);
+    ShowModuleChain();
+}
+
+// ---------------------------------------------------------------- copy, paste, rename
+
+void TTLQForm::drawPasteArmed()
+{
+    pasteButton->drawFrom(bmpSelect_, pasteArmedPoint_);
+}
+
+void TTLQForm::CopyItemClick(int record)
+{
+    if (record < 0 || record >= ImageRecords)
+        return;
+    presetClipboard = memory.presets[record];
+    PasteItem->setEnabled(true);
+    pasteButton->setEnabled(true);
+    pasteArmed_ = true;
+    drawPasteArmed();
+}
+
+void TTLQForm::PasteItemClick(int record)
+{
+    if (record < 0 || record >= ImageRecords || !pasteArmed_ || !warnYesNo_)
+        return;
+    if (!dialogs_.confirmPaste(*warnYesNo_))
+        return;
+    memory.presets[record] = presetClipboard;
+    ShowPresetList();
+    if (record == memory.currentPreset) {
+        ShowModuleChain();
+        ActivatePreset();
+    }
+}
+
+void TTLQForm::StartNameEdit(QWidget* label)
+{
+    if (label == nameLabel) {
+        if (!current())
+            return;  // nothing to rename
+        nameEdit->show();
+        nameEdit->raise();
+        nameEdit->setFocus();
+        nameEdit->selectAll();
+    } else if (label == holderLabel) {
+        holderEdit->setText(QString::fromLatin1(memory.holderText().c_str()));
+        holderEdit->show();
+        holderEdit->raise();
+        holderEdit->setFocus();
+        holderEdit->selectAll();
+    }
+}
+
+void TTLQForm::AcceptName()
+{
+    PresetRecord* rec = current();
+    if (rec)
+        rec->setName(nameEdit->text().left(PresetRecord::MaxNameLength).toLatin1().toStdString());
+    nameEdit->hide();
+    setFocus();
+    if (!rec)
+        return;
+    drawNameLabel();
+    ShowPresetList();
+}
+
+void TTLQForm::CancelName()
+{
+    if (const PresetRecord* rec = current())
+        nameEdit->setText(QString::fromLatin1(rec->name().c_str()));
+    nameEdit->hide();
+    setFocus();
+}
+
+bool TTLQForm::nameEditKey(QLineEdit* edit, int key)
+{
+    if (busy)
+        return true;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (edit == nameEdit) {
+        if (enter)
+            AcceptName();
+        else if (key == Qt::Key_Escape)
+            CancelName();
+        else
+            return false;
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        holderEdit->setText(QString::fromLatin1(memory.holderText().c_str()));
+        holderEdit->hide();
+    } else if (enter) {
+        memory.setHolderText(holderEdit->text().left(19).toLatin1().toStdString());
+        holderEdit->hide();
+        ShowPresetList();
+    } else {
+        return false;
+    }
+    setFocus();
+    return true;
+}
+
+bool TTLQForm::eventFilter(QObject* o, QEvent* e)
+{
+    if ((o == nameEdit || o == holderEdit) && e->type() == QEvent::KeyPress)
+        return nameEditKey(static_cast<QLineEdit*>(o), static_cast<QKeyEvent*>(e)->key());
+    return QWidget::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- skin buttons
+
+void TTLQForm::drawButtonResting(TImageControl* b)
+{
+    if (b == pasteButton && pasteArmed_)
+        drawPasteArmed();
+    else
+        b->drawFrom(bmpUnselect_);
+}
+
+void TTLQForm::ButtonMouseDown(TImageControl* b, QMouseEvent* e)
+{
+    if (busy)
+        return;
+    if (nameEdit->isVisible())
+        AcceptName();
+    if (e->button() == Qt::LeftButton) {
+        pressedMarks_.insert(b);
+        b->drawFrom(bmpSelect_);
+    }
+}
+
+void TTLQForm::ButtonMouseMove(TImageControl* b, QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    if (pressedMarks_.contains(b) && (p.x() < 0 || p.y() < 0 || p.x() > b->width() || p.y() > b->height())) {
+        drawButtonResting(b);
+        pressedMarks_.remove(b);
+    }
+}
+
+void TTLQForm::ButtonMouseUp(TImageControl* b, QMouseEvent* e)
+{
+    if (busy)
+        return;
+    {
+        BusyScope scope(busy, this);
+        if (e->button() == Qt::LeftButton && pressedMarks_.contains(b)) {
+            ButtonAction(b);
+            drawButtonResting(b);
+            pressedMarks_.remove(b);
+        }
+    }
+    unsetCursor();
+}
+
+void TTLQForm::HelpClick()
+{
+    if (!dialogs_.openDocument(manualPath_))
+        dialogs_.message(this, "QOR", "The manual could not be opened:\n" + manualPath_,
+                         RemoteDialogs::Icon::Warning);
+}
+
+void TTLQForm::ButtonAction(TImageControl* b)
+{
+    auto run = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    if (b == exitButton) {
+        emit exitRequested();
+    } else if (b == helpButton) {
+        HelpClick();
+    } else if (b == infoButton) {
+        if (about_)
+            dialogs_.about(*about_);
+    } else if (b == copyButton) {
+        CopyItemClick(memory.currentPreset);
+    } else if (b == pasteButton) {
+        PasteItemClick(memory.currentPreset);
+    } else if (b == nameEditButton) {
+        StartNameEdit(nameLabel);
+    } else if (b == scrollUpButton) {
+        if (memory.listOffset > 0) {
+            --memory.listOffset;
+            PlaceElevator();
+            ShowPresetList();
+        }
+    } else if (b == scrollDownButton) {
+        if (memory.listOffset < presetlist::MaxOffset) {
+            ++memory.listOffset;
+            PlaceElevator();
+            ShowPresetList();
+        }
+    } else if (b == saveDiskButton) {
+        run(transfers.saveToDisk);
+    } else if (b == loadDiskButton) {
+        run(transfers.loadFromDisk);
+    } else if (b == saveCardButton) {
+        run(transfers.saveToCard);
+    } else if (b == loadQorButton) {
+        run(transfers.loadFromUnit);
+    } else if (b == saveQorButton) {
+        run(transfers.saveToUnit);
+    }
+}
+
+// ---------------------------------------------------------------- scroll bar
+
+void TTLQForm::ElevatorMouseDown(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    elevatorDrag_ = true;
+    elevatorDragTop_ = elevator->y();
+    elevatorDragY_ = int(e->scenePosition().y());
+}
+
+void TTLQForm::ElevatorMouseMove(QMouseEvent* e)
+{
+    if (!elevatorDrag_ || elevatorMoving_)
+        return;
+    elevatorMoving_ = true;
+    const int c = elevatorDragTop_ + (int(e->scenePosition().y()) - elevatorDragY_);
+    const int offset = presetlist::offsetForElevator(c, elevatorTop_, elevatorBottom_);
+    if (offset != memory.listOffset) {
+        memory.listOffset = offset;
+        PlaceElevator();
+        ShowPresetList();
+    }
+    elevatorMoving_ = false;
+}
+
+void TTLQForm::ElevatorMouseUp(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    elevatorDrag_ = false;
+    PlaceElevator();
+}
+
+// ---------------------------------------------------------------- window, keys, timer
+
+void TTLQForm::FormMouseDown(QMouseEvent* e)
+{
+    if (nameEdit->isVisible())
+        AcceptName();
+    if (e->button() == Qt::LeftButton && e->position().y() <= 40) {
+        windowDrag_ = true;
+        windowDragPoint_ = e->position().toPoint();
+    }
+}
+
+void TTLQForm::FormMouseMove(QMouseEvent* e)
+{
+    if (windowDrag_)
+        move(pos() + (e->position().toPoint() - windowDragPoint_));
+}
+
+void TTLQForm::FormMouseUp(QMouseEvent*)
+{
+    windowDrag_ = false;
+}
+
+void TTLQForm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1) {
+        HelpClick();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TTLQForm::closeEvent(QCloseEvent* e)
+{
+    Timer1.stop();
+    QWidget::closeEvent(e);
+}
+
+void TTLQForm::Timer1Timer()
+{
+    KeepAlive();
+}
