@@ -1,0 +1,399 @@
+#include "presets/PresetTransfers.h"
+
+#include "presets/Crc16.h"
+#include "presets/IncomingArea.h"
+#include "presets/NameRanking.h"
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/LinkGate.h"
+
+#include <cstring>
+
+namespace qor {
+
+namespace {
+
+const QString kErrorReadingQor = QStringLiteral("Error reading from QOR.");
+const QString kInvalidFile = QStringLiteral("Invalid Preset Data File.");
+
+bool answered16(const TComm& c) { return c.State == TComm::Answered && c.EmpfAnz == 16; }
+
+// The keep-alive timer's state across a bulk transfer.
+class TimerPause {
+public:
+    explicit TimerPause(QTimer& t) : timer_(t), wasRunning_(t.isActive()) { timer_.stop(); }
+    bool wasRunning() const { return wasRunning_; }
+    void restore()
+    {
+        if (wasRunning_) timer_.start();
+    }
+
+private:
+    QTimer& timer_;
+    bool wasRunning_;
+};
+
+} // namespace
+
+PresetTransfers::PresetTransfers(UnitOperations& ops) : ops_(ops), m_(ops.memory()), ui_(ops.ui()) {}
+
+bool PresetTransfers::readUnitActivePreset()
+{
+    TComm& comm = ops_.comm();
+    const QByteArray ask = Cmd::single(Cmd::GetActivePreset);
+    ops_.gate().SendCommand(ask);
+    SendUntil(ops_.gate(), ask, Cmd::GetActivePresetTries, TComm::Answered);
+    if (comm.State != TComm::Answered)
+        return false;
+    if (comm.EmpfAnz != 2) {
+        ui_.Error(kErrorReadingQor);
+        return false;
+    }
+    // Only a preset that exists is taken: anything else would select a record that is not there.
+    const uint8_t area = comm.rxBuffer()[0], number = comm.rxBuffer()[1];
+    if (!((area == 0 && number >= 1 && number <= 100) || (area == 1 && number >= 1 && number <= 3)))
+        return false;
+    m_.unitActivePreset = {area, number};
+    if (area == 0) {
+        m_.scrollToPreset(number);
+        ui_.PlaceElevator();
+    }
+    return true;
+}
+
+bool PresetTransfers::LoadFromUnit()
+{
+    HourglassScope hourglass(ui_);
+    TComm& comm = ops_.comm();
+    LinkGate& gate = ops_.gate();
+
+    SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
+    if (!answered16(comm)) {
+        ui_.Error(kErrorReadingQor);
+        ui_.ShowWaitbar(0, 100);
+        return false;
+    }
+    AreaHeader header;
+    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    if (header.magic() != AreaHeader::Magic) {
+        ui_.Error(QStringLiteral("Invalid Preset Data."));
+        ui_.ShowWaitbar(0, 100);
+        return false;
+    }
+
+    ui_.ProcessEvents();
+    TimerPause pause(ops_.Timer1);
+    std::array<uint8_t, InternalAreaBytes> area{};
+    for (int done = 0; done < InternalAreaBytes; done += 16) {
+        SendUntil(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)), Cmd::MemReadTries,
+                  TComm::Answered);
+        if (!answered16(comm)) {
+            ui_.Error(kErrorReadingQor);
+            ui_.ShowWaitbar(0, 100);
+            return false; // image unchanged, timer stays stopped
+        }
+        std::memcpy(area.data() + done, comm.rxBuffer(), 16);
+        ui_.ShowWaitbar(done + 16, InternalAreaBytes);
+        if ((done + 16) % 384 == 0 && pause.wasRunning())
+            ops_.Timer1Timer();
+    }
+    pause.restore();
+    TakeOverIncomingArea(header, area, UnitAreaMessages, m_, ui_);
+
+    ops_.Timer1.stop();
+    m_.clearHolderName();
+    if (ops_.QueryCardPresent() != 0) {
+        if (!LoadCardFromUnit(pause.wasRunning())) {
+            ui_.ShowWaitbar(0, 100);
+            return false;
+        }
+    }
+
+    readUnitActivePreset();
+    ui_.ShowPresetList();
+    if (pause.wasRunning() && m_.currentPreset >= 0) {
+        ui_.ShowModuleChain();
+        ops_.ActivatePreset();
+    }
+    ui_.ShowWaitbar(0, 100);
+    return true;
+}
+
+bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
+{
+    TComm& comm = ops_.comm();
+    LinkGate& gate = ops_.gate();
+    SendUntil(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, TComm::Answered);
+    if (!answered16(comm)) {
+        // Without a complete header there is nothing to judge the card by.
+        ui_.Error(kErrorReadingQor);
+        return false;
+    }
+    AreaHeader header;
+    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    if (header.magic() != AreaHeader::Magic) {
+        ui_.Error(QStringLiteral("Invalid smartcard data."));
+        return true;
+    }
+
+    auto readPiece = [&](uint16_t address, uint8_t* into) {
+        SendUntil(gate, Cmd::smartCardRead(address), Cmd::SmartCardReadTries, TComm::Answered);
+        if (!answered16(comm)) {
+            ui_.Error(QStringLiteral("Error reading from smartcard."));
+            return false;
+        }
+        std::memcpy(into, comm.rxBuffer(), 16);
+        return true;
+    };
+    std::array<uint8_t, HolderNameBytes> holder{};
+    if (!readPiece(Cmd::CardHolderAddress, holder.data()) || !readPiece(Cmd::CardHolderAddress + 16, holder.data() + 16))
+        return false;
+    std::array<uint8_t, CardAreaBytes> area{};
+    for (int done = 0; done < CardAreaBytes; done += 16) {
+        if (!readPiece(static_cast<uint16_t>(Cmd::CardPresetsAddress + done), area.data() + done))
+            return false;
+        if ((done + 16) % 384 == 0 && timerWasRunning)
+            ops_.Timer1Timer();
+    }
+    if (timerWasRunning) ops_.Timer1.start();
+
+    if (!header.hasNoErrorDetection()) {
+        if (Crc16(area.data(), area.size()) != header.areaCrc())
+            ui_.Error(QStringLiteral("Invalid Smartcard checksum."));
+    } else {
+        ui_.Warning(QStringLiteral("Smartcard contains no error detection checkworks."));
+    }
+    m_.cardHeader = header;
+    m_.holderName = holder;
+    const auto invalid = ValidateCardArea(area);
+    for (int slot = 0; slot < 3; ++slot)
+        if (invalid[slot])
+            ui_.Warning(QStringLiteral("Smartcard Preset %1 is invalid - set to default!").arg(QChar('A' + slot)));
+    m_.setCardArea(area.data());
+    return true;
+}
+
+bool PresetTransfers::SaveToUnit()
+{
+    HourglassScope hourglass(ui_);
+    TComm& comm = ops_.comm();
+    LinkGate& gate = ops_.gate();
+    ops_.Timer1.start();
+
+    SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
+    if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
+        ui_.Error(QStringLiteral("Error Reading from QOR."));
+        ui_.ShowWaitbar(0, 100);
+        return false;
+    }
+    if (comm.rxBuffer()[0] == 0) {
+        ui_.Error(QStringLiteral("Save to QOR not allowed.\nPlease run QOR configuration to enable this feature."));
+        ui_.ShowWaitbar(0, 100);
+        return false;
+    }
+    m_.internalHeader.setHeaderValue(AreaHeader::DefaultValue);
+    m_.internalHeader.setDate(TodayAsHeaderDate());
+    RankPresetNames(m_);
+    ops_.PrepareBlockAndWait(Cmd::PresetBlock);
+
+    bool ok = ops_.WritePresetArea(Cmd::PresetRecordsAddress) == 0;
+    if (ok)
+        ok = ops_.WriteUnitMemory(Cmd::PresetAreaHeaderAddress, m_.internalHeader.bytes.data(), AreaHeader::Size) == 0;
+    if (!ok)
+        ui_.Error(QStringLiteral("Error writing to QOR! Internal Presets may be damaged."));
+
+    if (m_.currentPreset < 0 && readUnitActivePreset()) {
+        const int area = m_.unitActivePreset[0], number = m_.unitActivePreset[1];
+        m_.currentPreset = area == 0 ? DisplayToRecord(number - 1) : DisplayToRecord(number + 99);
+        ui_.ShowPresetList();
+        ui_.ShowModuleChain();
+        ops_.ActivatePreset();
+    }
+    ui_.ShowWaitbar(0, 100);
+    return ok;
+}
+
+bool PresetTransfers::SaveToCard()
+{
+    HourglassScope hourglass(ui_);
+    TComm& comm = ops_.comm();
+    LinkGate& gate = ops_.gate();
+    if (ops_.QueryCardPresent() == 0) {
+        ui_.Error(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
+        ui_.ShowWaitbar(0, 100);
+        return false;
+    }
+    UpdateChecksums(m_);
+    SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
+    if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
+        ui_.Error(QStringLiteral("Error Reading from QOR."));
+        ui_.ShowWaitbar(0, 100);
+        return false;
+    }
+    if (comm.rxBuffer()[1] != 0) {
+        ui_.Error(
+            QStringLiteral("Save to SmartCard not allowed.\nPlease run QOR configuration to enable this feature."));
+        ui_.ShowWaitbar(0, 100);
+        return false;
+    }
+
+    TimerPause pause(ops_.Timer1);
+    auto write = [&](uint16_t address, const uint8_t* data) {
+        return ops_.WriteCardVerified(
+                   Cmd::smartCardWrite(address, QByteArray(reinterpret_cast<const char*>(data), 16)))
+            == 0;
+    };
+    bool ok = true;
+    const uint8_t zeros[16] = {};
+    ok = write(Cmd::CardHeaderAddress, zeros) && write(Cmd::CardHolderAddress, m_.holderName.data())
+        && write(Cmd::CardHolderAddress + 16, m_.holderName.data() + 16);
+    const auto area = m_.cardArea();
+    for (int done = 0; ok && done < CardAreaBytes; done += 16) {
+        const uint16_t address = static_cast<uint16_t>(Cmd::CardPresetsAddress + done);
+        ok = write(address, area.data() + done);
+        ui_.ShowWaitbar(done + 16, CardAreaBytes);
+        if (ok && (done + 16) % 128 != 0) {
+            if (pause.wasRunning()) ops_.Timer1Timer();
+            ops_.WaitCardWriteCycle(address);
+        }
+    }
+    if (ok) {
+        // Written last, so a card whose write broke off carries no valid header.
+        const uint16_t crc = m_.cardHeader.areaCrc();
+        m_.cardHeader.stamp(TodayAsHeaderDate());
+        m_.cardHeader.setAreaCrc(crc);
+        ok = write(Cmd::CardHeaderAddress, m_.cardHeader.bytes.data());
+    }
+    if (!ok)
+        ui_.Error(QStringLiteral(
+            "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again."));
+    ui_.ShowWaitbar(0, 100);
+    pause.restore();
+    return ok;
+}
+
+bool PresetTransfers::SaveToDisk()
+{
+    QString path;
+    int filter = 1;
+    if (!ui_.ChooseFile(TransferUi::FileDialog::Save, path, filter))
+        return false;
+    const PresetFileKind kind = filter == 2 ? PresetFileKind::CardPresets
+        : filter == 3                       ? PresetFileKind::SinglePreset
+                                            : PresetFileKind::AllPresets;
+    return SaveFile(path, kind);
+}
+
+bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
+{
+    UpdateChecksums(m_);
+    QByteArray data;
+    switch (kind) {
+    case PresetFileKind::CardPresets: data = encodeCardPresets(m_); break;
+    case PresetFileKind::SinglePreset:
+        if (m_.currentPreset < 0) {
+            ui_.Warning(QStringLiteral("No preset activated.\n Saving Preset 1."));
+            data = encodeSinglePreset(m_.presets[0]);
+        } else {
+            data = encodeSinglePreset(m_.presets[m_.currentPreset]);
+        }
+        break;
+    case PresetFileKind::AllPresets: data = encodeAllPresets(m_); break;
+    }
+    if (!writeFileSafely(path, data)) {
+        ui_.Error(QStringLiteral("Error writing file.\nPath not existing or file has read protection enabled."));
+        return false;
+    }
+    return true;
+}
+
+bool PresetTransfers::LoadFromDisk()
+{
+    QString path;
+    int filter = 1;
+    if (!ui_.ChooseFile(TransferUi::FileDialog::Open, path, filter))
+        return false;
+    const PresetFileKind kind = filter == 2 ? PresetFileKind::CardPresets
+        : filter == 3                       ? PresetFileKind::SinglePreset
+                                            : PresetFileKind::AllPresets;
+    return LoadFile(path, kind);
+}
+
+bool PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
+{
+    QByteArray data;
+    if (!readFileLimited(path, presetFileSize(kind), data)) {
+        ui_.Error(QStringLiteral("Error reading file.\nPath not existing or file has read protection enabled."));
+        return false;
+    }
+    // A short file is not of this format: nothing past its end may be taken for presets.
+    if (data.size() < presetFileSize(kind)) {
+        ui_.Error(kInvalidFile);
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    switch (kind) {
+    case PresetFileKind::CardPresets: {
+        AreaHeader header;
+        std::memcpy(header.bytes.data(), bytes, AreaHeader::Size);
+        if (header.magic() != AreaHeader::Magic) {
+            ui_.Error(kInvalidFile);
+            return false;
+        }
+        std::memcpy(m_.holderName.data(), bytes + AreaHeader::Size, HolderNameBytes);
+        std::array<uint8_t, CardAreaBytes> area{};
+        std::memcpy(area.data(), bytes + AreaHeader::Size + HolderNameBytes, CardAreaBytes);
+        if (Crc16(area.data(), area.size()) != header.areaCrc())
+            ui_.Error(QStringLiteral("Invalid Smartcard Preset File Checksum."));
+        for (int slot = 0; slot < 3; ++slot) {
+            PresetRecord r;
+            std::memcpy(r.bytes.data(), area.data() + slot * 256, PresetRecord::Size);
+            if (ValidatePreset(r)) {
+                ui_.Warning(QStringLiteral("Preset %1 is invalid - set to default!").arg(QChar('A' + slot)));
+                r.setName(std::string("PRESET ") + char('A' + slot));
+            }
+            std::memcpy(area.data() + slot * 256, r.bytes.data(), PresetRecord::Size);
+        }
+        m_.cardHeader = header;
+        m_.setCardArea(area.data());
+        break;
+    }
+    case PresetFileKind::SinglePreset: {
+        PresetRecord r;
+        std::memcpy(r.bytes.data(), bytes, PresetRecord::Size);
+        const int c = m_.currentPreset;
+        if (ValidatePreset(r)) {
+            ui_.Warning(QStringLiteral("Preset is invalid - set to default!"));
+            if (c > 99)
+                r.setName(std::string("PRESET ") + char('A' + (c - 100) / 2));
+            else if (c >= 1)
+                r.setName("PRESET " + std::to_string(RecordToDisplay(c) + 1));
+            else
+                r.setName("PRESET 1");
+        }
+        m_.presets[c >= 0 ? c : 0] = r;
+        break;
+    }
+    case PresetFileKind::AllPresets: {
+        AreaHeader header;
+        std::memcpy(header.bytes.data(), bytes, AreaHeader::Size);
+        if (header.magic() != AreaHeader::Magic) {
+            ui_.Error(kInvalidFile);
+            return false;
+        }
+        std::array<uint8_t, InternalAreaBytes> area{};
+        std::memcpy(area.data(), bytes + AreaHeader::Size, InternalAreaBytes);
+        TakeOverIncomingArea(header, area, FileAreaMessages, m_, ui_);
+        break;
+    }
+    }
+    ui_.ShowPresetList();
+    if (m_.currentPreset >= 0) {
+        ui_.ShowModuleChain();
+        ops_.ActivatePreset();
+    }
+    return true;
+}
+
+} // namespace qor

@@ -1,0 +1,37 @@
+#pragma once
+// The five preset transfers of the remote panel: unit, smart card and disk files.
+// They report to the user through TransferUi; the remote's buttons and qorctl call them.
+#include "presets/PresetFiles.h"
+#include "presets/UnitOperations.h"
+
+namespace qor {
+
+class PresetTransfers {
+public:
+    explicit PresetTransfers(UnitOperations& ops);
+
+    // Handlers of the five buttons. Each returns true when it ran to its end without a
+    // communication or file failure (checksum and validation findings do not count).
+    bool LoadFromUnit();
+    bool SaveToUnit();
+    bool LoadFromDisk();
+    bool SaveToDisk();
+    bool SaveToCard();
+
+    // The file parts without the dialog, for callers that already know path and format.
+    bool LoadFile(const QString& path, PresetFileKind kind);
+    bool SaveFile(const QString& path, PresetFileKind kind);
+
+    // Reads the smart card part of LoadFromUnit on its own (holder name, header, area).
+    // Used by LoadFromUnit after the internal area.
+    bool LoadCardFromUnit(bool timerWasRunning);
+
+private:
+    bool readUnitActivePreset();
+
+    UnitOperations& ops_;
+    PresetMemory& m_;
+    TransferUi& ui_;
+};
+
+} // namespace qor

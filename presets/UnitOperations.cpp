@@ -1,0 +1,184 @@
+#include "presets/UnitOperations.h"
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/LinkGate.h"
+
+#include <QEventLoop>
+
+namespace qor {
+
+UnitOperations::UnitOperations(LinkGate& gate, PresetMemory& memory, TransferUi& ui, QObject* parent)
+    : QObject(parent), gate_(gate), memory_(memory), ui_(ui)
+{
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &UnitOperations::Timer1Timer);
+}
+
+TComm& UnitOperations::comm() const { return gate_.comm(); }
+
+void UnitOperations::waitMs(int ms)
+{
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int UnitOperations::QueryCardPresent()
+{
+    SendUntil(gate_, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
+    if (comm().State == TComm::Answered && comm().EmpfAnz == 1)
+        return comm().rxBuffer()[0];
+    ui_.Error(QStringLiteral("QOR Communication Problem"));
+    return 0;
+}
+
+int UnitOperations::WriteCardVerified(const QByteArray& frame)
+{
+    if (frame.size() < 4) return 1;
+    const uint16_t address = static_cast<uint16_t>((uint8_t(frame[1]) << 8) | uint8_t(frame[2]));
+    const int n = uint8_t(frame[3]);
+    const QByteArray data = frame.mid(4, n);
+    const QByteArray readBack = Cmd::smartCardRead(address);
+    for (int round = 0; round < 4; ++round) {
+        gate_.SendCommand(frame);
+        for (int r = 0; r < 10; ++r) {
+            SendUntil(gate_, readBack, Cmd::SmartCardReadTries, TComm::Answered);
+            if (comm().State != TComm::Answered)
+                continue;
+            if (comm().EmpfAnz != 16)
+                ui_.Error(QStringLiteral("Error reading from QOR."));
+            // A short answer never counts as the data read back.
+            if (comm().EmpfAnz >= n && data.size() == n
+                && std::equal(data.begin(), data.end(), reinterpret_cast<const char*>(comm().rxBuffer())))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int UnitOperations::PrepareBlockAndWait(uint8_t block)
+{
+    SendUntil(gate_, Cmd::prepareBlock(block), Cmd::PrepareBlockTries, TComm::Acknowledged);
+    if (comm().State != TComm::Acknowledged) {
+        ui_.Error(QStringLiteral("Error while Transmission"));
+        return 1;
+    }
+    waitMs(prepareWaitMs);
+    const QByteArray poll = Cmd::memRead(Cmd::BusyPollAddress);
+    for (int i = 0; i < 80; ++i) {
+        gate_.SendCommand(poll);
+        if (comm().State == TComm::Answered)
+            return 0;
+        ui_.ProcessEvents();
+    }
+    return 1;
+}
+
+int UnitOperations::WriteUnitMemory(uint32_t address, const uint8_t* data, int length)
+{
+    for (int sent = 0; sent < length; sent += 10) {
+        const int n = std::min(10, length - sent);
+        SendUntil(gate_, Cmd::memWrite(address + static_cast<uint32_t>(sent), data + sent, n), Cmd::MemWriteTries,
+                  TComm::Acknowledged);
+        if (comm().State != TComm::Acknowledged) {
+            ui_.ShowWaitbar(0, 100);
+            return 1;
+        }
+    }
+    ui_.ShowWaitbar(0, 100);
+    return 0;
+}
+
+int UnitOperations::WritePresetArea(uint32_t address)
+{
+    UpdateChecksums(memory_);
+    uint32_t at = address;
+    for (int i = 0; i < InternalPresets; ++i) {
+        ui_.ShowWaitbar(i + 1, InternalPresets);
+        const uint8_t* record = memory_.presets[i].bytes.data();
+        for (int off = 0; off < PresetRecord::Size; off += 10) {
+            const int n = std::min(10, PresetRecord::Size - off);
+            SendUntil(gate_, Cmd::memWrite(at, record + off, n), Cmd::MemWriteTries, TComm::Acknowledged);
+            if (comm().State != TComm::Acknowledged) {
+                ui_.ShowWaitbar(0, 100);
+                return 1;
+            }
+            at += static_cast<uint32_t>(n);
+        }
+    }
+    ui_.ShowWaitbar(100, 100);
+    return 0;
+}
+
+void UnitOperations::ActivatePreset()
+{
+    // Nothing is selected: there is no preset to send.
+    const int current = memory_.currentPreset;
+    if (current < 0 || current >= ImageRecords)
+        return;
+    const PresetRecord& r = memory_.presets[current];
+    Timer1.stop();
+    ui_.ShowWaitbar(1, 100);
+    for (uint32_t v = 0x40000004; v <= 0x40000008; ++v) gate_.SendModuleParam(3, 0, v);
+    for (int i = 0; i < 10; ++i) gate_.SendModulePlace(Cmd::FixedPlacementWord);
+    for (int j = 0; j < PresetRecord::ChainSlots; ++j) {
+        ui_.ShowWaitbar(j + 1, 14);
+        auto placed = [&](int block, int wordIndex) {
+            gate_.SendModulePlace(Cmd::placementWord(block, j));
+            gate_.SendModuleParam(block, j, r.moduleWord(wordIndex));
+        };
+        switch (r.chain(j)) {
+        case ModExpander: placed(26, 6); break;
+        case ModCompressor: placed(26, 7); break;
+        case ModSub: placed(31, 0); break;
+        case ModPhase: placed(30, 9); break;
+        case ModAgc: placed(28, 5); break;
+        case ModDeesser: placed(27, 8); break;
+        case ModDelay: gate_.SendModuleParam(32, 14, r.moduleWord(10)); break;
+        case ModReverb: gate_.SendModuleParam(29, 15, r.moduleWord(11)); break;
+        case ModInput: gate_.SendCommand(Cmd::inputSet(r.inputWord())); break;
+        case ModEq1: placed(25, 1); break;
+        case ModEq2: placed(25, 2); break;
+        case ModEq3: placed(25, 3); break;
+        case ModEq4: placed(25, 4); break;
+        case ModLimiter: gate_.SendModuleParam(20, 16, r.moduleWord(19)); break;
+        default: break;
+        }
+    }
+    Timer1Timer();
+    SendUntil(gate_, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered);
+    const uint8_t* rx = comm().rxBuffer();
+    if (comm().State == TComm::Answered && rx[0] * 256 + rx[1] >= 0x210) {
+        gate_.SendCommand(Cmd::single(Cmd::ActivationEnd));
+    } else {
+        for (uint32_t v = 4; v <= 8; ++v) gate_.SendModuleParam(3, 0, v);
+    }
+    ui_.ShowWaitbar(0, 100);
+    Timer1.start();
+}
+
+void UnitOperations::Timer1Timer()
+{
+    // One transaction at a time: a tick that lands inside another wait is skipped.
+    if (keepAliveBusy_ || comm().busy())
+        return;
+    keepAliveBusy_ = true;
+    gate_.SendCommand(Cmd::single(Cmd::KeepAlive));
+    keepAliveBusy_ = false;
+}
+
+void UnitOperations::WaitCardWriteCycle(uint16_t address)
+{
+    // The card answers a read again once its write cycle has ended; read the piece just
+    // written rather than writing anywhere outside the card's preset data.
+    const QByteArray read = Cmd::smartCardRead(address);
+    for (int i = 0; i < 10; ++i) {
+        gate_.SendCommand(read);
+        if (comm().State == TComm::Answered)
+            return;
+    }
+}
+
+} // namespace qor

@@ -1,0 +1,60 @@
+#pragma once
+// Composite operations of the remote program on the unit's preset memory and smart card,
+// built from single commands through the link gate.
+#include "presets/PresetMemory.h"
+#include "presets/TransferUi.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+class LinkGate;
+class TComm;
+
+namespace qor {
+
+class UnitOperations : public QObject {
+    Q_OBJECT
+public:
+    UnitOperations(LinkGate& gate, PresetMemory& memory, TransferUi& ui, QObject* parent = nullptr);
+
+    // Card byte of CardPresent: non-zero = card inserted; 0 when absent or on failure.
+    int QueryCardPresent();
+    // One SmartCardWrite payload (0x37, address hi, lo, N, data), written and read back
+    // until it matches. 0 success, 1 failure.
+    int WriteCardVerified(const QByteArray& frame);
+    // PrepareBlock, then wait until the unit answers again. 0 / 1.
+    int PrepareBlockAndWait(uint8_t block);
+    // MemWrite frames of 10 bytes (the last carries the rest). 0 / 1.
+    int WriteUnitMemory(uint32_t address, const uint8_t* data, int length);
+    // Recomputes all checksums, then writes records 0..99 as 13 frames each. 0 / 1.
+    int WritePresetArea(uint32_t address);
+    // Sends presets[currentPreset] to the unit's processing chain.
+    void ActivatePreset();
+    // Keep-alive tick (Timer1's handler, also called by the bulk transfers).
+    void Timer1Timer();
+
+    // Waits for a card's write cycle after a piece has been written at `address`.
+    void WaitCardWriteCycle(uint16_t address);
+
+    // The keep-alive timer, 1000 ms, off at start.
+    QTimer Timer1;
+    // Pause after a block preparation before polling; tests shorten it.
+    int prepareWaitMs = 1000;
+
+    LinkGate& gate() const { return gate_; }
+    TComm& comm() const;
+    PresetMemory& memory() const { return memory_; }
+    TransferUi& ui() const { return ui_; }
+
+private:
+    // Sleeps in the event loop; never spins.
+    void waitMs(int ms);
+
+    LinkGate& gate_;
+    PresetMemory& memory_;
+    TransferUi& ui_;
+    bool keepAliveBusy_ = false;
+};
+
+} // namespace qor
