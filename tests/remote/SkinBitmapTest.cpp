@@ -1,0 +1,225 @@
+#include "BmpWriter.h"
+
+#include "remote/EditorSkin.h"
+#include "remote/MainSkin.h"
+#include "remote/SkinBitmap.h"
+#include "remote/SkinBitmaps.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using bmptest::Kind;
+using qor::SkinBitmaps;
+using qor::SkinState;
+
+namespace {
+
+// Colours whose components are multiples of 8, so 16-bit files hold them exactly.
+QImage testPicture(int colours)
+{
+    QImage img(13, 7, QImage::Format_RGB32); // odd width: rows need padding
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const int i = (x * 7 + y * 3) % colours;
+            img.setPixel(x, y, qRgb((i * 40) % 256 & ~7, (i * 88 + 16) % 256 & ~7, (255 - i * 16) & ~7));
+        }
+    return img;
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct DepthCase {
+    Kind kind;
+    const char* name;
+    int colours;
+};
+
+class BmpDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(BmpDepth, LoadsPixelExact)
+{
+    const DepthCase& c = GetParam();
+    QTemporaryDir dir;
+    const QImage picture = testPicture(c.colours);
+    write(dir.filePath("skin.bmp"), bmptest::encode(picture, c.kind));
+    QString error;
+    const QImage loaded = qor::loadSkinBitmap(dir.path(), "skin.bmp", &error);
+    ASSERT_FALSE(loaded.isNull()) << c.name << ": " << error.toStdString();
+    ASSERT_EQ(loaded.size(), picture.size()) << c.name;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ASSERT_EQ(loaded.pixel(x, y) | 0xFF000000, picture.pixel(x, y) | 0xFF000000)
+                << c.name << " at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(PaintProgramFiles, BmpDepth,
+                         ::testing::Values(DepthCase{Kind::Pal1, "1-bit", 2}, DepthCase{Kind::Pal4, "4-bit", 16},
+                                           DepthCase{Kind::Pal8, "8-bit", 91},
+                                           DepthCase{Kind::Pal8Os2, "8-bit core header", 50},
+                                           DepthCase{Kind::Rgb555, "16-bit 555", 91},
+                                           DepthCase{Kind::Rgb565, "16-bit 565", 91},
+                                           DepthCase{Kind::Rgb24, "24-bit", 91},
+                                           DepthCase{Kind::Rgb24TopDown, "24-bit top-down", 91},
+                                           DepthCase{Kind::Rgb32, "32-bit", 91},
+                                           DepthCase{Kind::Rgb32V5, "32-bit V5 alpha 0", 91}));
+
+TEST(SkinBitmapLoad, BrokenFilesAreReported)
+{
+    QTemporaryDir dir;
+    const QByteArray good = bmptest::encode(testPicture(5), Kind::Rgb24);
+    write(dir.filePath("truncated.bmp"), good.left(good.size() / 2));
+    write(dir.filePath("empty.bmp"), QByteArray());
+    write(dir.filePath("text.bmp"), "BM this is not a bitmap");
+    {
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        testPicture(5).save(&buf, "PNG");
+        write(dir.filePath("png.bmp"), png);
+    }
+    {
+        // A header that claims 100000 x 100000 pixels.
+        QByteArray huge = good;
+        huge[18] = char(0xA0); huge[19] = char(0x86); huge[20] = 0x01; huge[21] = 0;
+        huge[22] = char(0xA0); huge[23] = char(0x86); huge[24] = 0x01; huge[25] = 0;
+        write(dir.filePath("huge.bmp"), huge);
+    }
+    for (const char* name : {"-", "", "missing.bmp", "truncated.bmp", "empty.bmp", "text.bmp", "png.bmp", "huge.bmp"}) {
+        QString error;
+        EXPECT_TRUE(qor::loadSkinBitmap(dir.path(), name, &error).isNull()) << name;
+        EXPECT_FALSE(error.isEmpty()) << name;
+    }
+}
+
+TEST(SkinBitmapLoad, NameWithoutBmpSuffix)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("blue.b"), bmptest::encode(testPicture(5), Kind::Pal8));
+    EXPECT_FALSE(qor::loadSkinBitmap(dir.path(), "blue.b").isNull());
+}
+
+class SkinBitmapsTest : public ::testing::Test {
+protected:
+    QImage solid(QSize size, QRgb colour)
+    {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(colour);
+        return img;
+    }
+};
+
+TEST_F(SkinBitmapsTest, ControlsGetThePartUnderTheirRectangle)
+{
+    QImage resting = solid({40, 20}, qRgb(10, 10, 10));
+    resting.setPixel(5, 6, qRgb(200, 0, 0));
+    QImage lit = solid({40, 20}, qRgb(0, 200, 0));
+    lit.setPixel(5, 6, qRgb(0, 0, 200));
+    SkinBitmaps skin;
+    ASSERT_TRUE(skin.set(resting, lit, solid({40, 20}, qRgb(1, 2, 3))));
+    EXPECT_EQ(skin.size(), QSize(40, 20));
+    const QImage r = skin.partImage(SkinState::Resting, QRect(5, 6, 3, 2));
+    EXPECT_EQ(r.size(), QSize(3, 2));
+    EXPECT_EQ(r.pixel(0, 0), qRgb(200, 0, 0));
+    EXPECT_EQ(r.pixel(1, 0), qRgb(10, 10, 10));
+    EXPECT_EQ(skin.partImage(SkinState::Lit, QRect(5, 6, 3, 2)).pixel(0, 0), qRgb(0, 0, 200));
+    EXPECT_EQ(skin.partImage(SkinState::Inactive, QRect(0, 0, 1, 1)).pixel(0, 0), qRgb(1, 2, 3));
+}
+
+TEST_F(SkinBitmapsTest, PartOutsideTheBitmapIsTransparent)
+{
+    SkinBitmaps skin;
+    ASSERT_TRUE(skin.set(solid({10, 10}, qRgb(9, 9, 9)), solid({10, 10}, qRgb(9, 9, 9))));
+    const QImage p = skin.partImage(SkinState::Resting, QRect(8, 8, 4, 4));
+    EXPECT_EQ(qAlpha(p.pixel(0, 0)), 255);
+    EXPECT_EQ(qAlpha(p.pixel(3, 3)), 0);
+}
+
+TEST_F(SkinBitmapsTest, LoadFailsOnMissingOrMismatchedBitmaps)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a0.bmp"), bmptest::encode(solid({30, 20}, qRgb(1, 1, 1)), Kind::Rgb24));
+    write(dir.filePath("a1.bmp"), bmptest::encode(solid({30, 20}, qRgb(2, 2, 2)), Kind::Pal8));
+    write(dir.filePath("small.bmp"), bmptest::encode(solid({29, 20}, qRgb(2, 2, 2)), Kind::Rgb24));
+    SkinBitmaps skin;
+    EXPECT_TRUE(skin.load(dir.path(), "a0.bmp", "a1.bmp"));
+    EXPECT_FALSE(skin.load(dir.path(), "a0.bmp", "missing.bmp"));
+    EXPECT_FALSE(skin.isValid());
+    EXPECT_TRUE(skin.errorString().contains("missing.bmp"));
+    EXPECT_FALSE(skin.load(dir.path(), "a0.bmp", "a1.bmp", "-"));
+    EXPECT_FALSE(skin.load(dir.path(), "a0.bmp", "small.bmp"));
+}
+
+// A skin written by hand on Windows: CRLF, keys in other letter cases.
+TEST(MainSkinRead, ForeignFileAndDefaults)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("qor.ini"),
+          "[tlqform]\r\nVERSION=1.5\r\nBmp_Unselect=Main0.BMP\r\nPot_Move_Velocity=$2\r\nXY=1,2,3,4\r\n"
+          "[scrollbar]\r\nYMAXMIN=100,300\r\n[preset19]\r\nxY=5,6,7,8\r\n[bluehand]\r\nX=90\r\n");
+    const qor::ProfileFile ini(dir.filePath("qor.ini"));
+    qor::SkinReader reader(ini);
+    const qor::MainSkin s = qor::readMainSkin(reader);
+    EXPECT_FLOAT_EQ(s.version, 1.5f);
+    EXPECT_EQ(s.bmpUnselect, "Main0.BMP");
+    EXPECT_EQ(s.bmpSelect, "-");
+    EXPECT_EQ(s.potBmp, "pot.bmp");
+    EXPECT_EQ(s.potMoveVelocity, 2);
+    EXPECT_EQ(s.inactiveCover, (qor::SkinRect{1, 2, 3, 4}));
+    EXPECT_EQ(s.elevatorTop, 100);
+    EXPECT_EQ(s.elevatorBottom, 300);
+    EXPECT_EQ(s.preset[19], (qor::SkinRect{5, 6, 7, 8}));
+    EXPECT_EQ(s.preset[0], (qor::SkinRect{10, 10, 100, 100}));
+    EXPECT_EQ(s.blueHandX, 90);
+    EXPECT_EQ(s.blueHandBmp, "blue.b");
+    EXPECT_EQ(s.waitbar, (qor::SkinRect{15, 42, 780, 51}));
+    EXPECT_EQ(s.pasteArmed, (qor::SkinPoint{741, 71}));
+    EXPECT_EQ(s.presetFont, "System");
+    EXPECT_EQ(s.nameEditFontSize, 9);
+}
+
+TEST(EditorSkinRead, DefaultsAndOrder)
+{
+    const qor::ProfileFile ini("/nonexistent/qor.ini");
+    struct Case {
+        const char* section;
+        const char* unselect;
+        int pots, displays;
+        const char* firstKey;
+    } cases[] = {
+        {"AGCForm", "agc0.bmp", 4, 4, "close_position"},   {"CompForm", "comp0.bmp", 5, 3, "close_position"},
+        {"DeesForm", "dees0.bmp", 3, 2, "close_position"}, {"DelayForm", "delay0.bmp", 1, 1, "close_position"},
+        {"EQForm", "eq0.bmp", 3, 3, "mask_1"},             {"ExpanderForm", "exp0.bmp", 5, 3, "close_position"},
+        {"InputForm", "in0.bmp", 2, 2, "close_position"},  {"ReverbForm", "reverb0.bmp", 4, 3, "close_position"},
+        {"SubForm", "sub0.bmp", 1, 1, "close_position"},   {"LimForm", "lim0.bmp", 2, 2, "close_position"},
+    };
+    ASSERT_EQ(qor::editorSkinSpecs().size(), std::size(cases));
+    for (const auto& c : cases) {
+        const qor::EditorSkinSpec* spec = qor::editorSkinSpec(c.section);
+        ASSERT_NE(spec, nullptr) << c.section;
+        qor::SkinReader reader(ini);
+        const qor::EditorSkin s = qor::readEditorSkin(reader, *spec);
+        EXPECT_EQ(s.bmpUnselect, c.unselect) << c.section;
+        EXPECT_EQ(s.potCount(), c.pots) << c.section;
+        EXPECT_EQ(s.displayCount(), c.displays) << c.section;
+        EXPECT_EQ(s.controls.front().key, c.firstKey) << c.section;
+        EXPECT_EQ(s.font, "Arial");
+        EXPECT_EQ(s.fontSize, 8);
+        EXPECT_EQ(s.rect("close_position"), (qor::SkinRect{276, 7, 293, 24})) << c.section;
+    }
+    qor::SkinReader reader(ini);
+    const qor::EditorSkin eq = qor::readEditorSkin(reader, *qor::editorSkinSpec("eqform"));
+    EXPECT_EQ(eq.rect("mask_2"), (qor::SkinRect{121, 13, 132, 26}));
+    EXPECT_EQ(eq.point("pot2_position"), (qor::SkinPoint{171, 96}));
+    EXPECT_EQ(eq.find("onoff_position")->rect, (qor::SkinRect{20, 12, 48, 37}));
+    EXPECT_EQ(qor::readEditorSkin(reader, *qor::editorSkinSpec("InputForm")).find("onoff_position"), nullptr);
+}
+
+} // namespace
