@@ -184,14 +184,15 @@ void TComm::dataRequest()
                 v = uint8_t(d - 0x20);
                 escaped = false;
             }
+            if (pos >= RxStoredMax) {
+                // More than fits: start over, and make sure the answer fails its checksum.
+                pos = 0;
+                sum += 10;
+            }
             rx_[pos] = v;
             sum += v;
             ++pos;
             ++stored;
-            if (pos > RxStoredMax - 1) {
-                pos = 0;
-                sum += 10;  // an over-long answer must not pass its checksum
-            }
         }
         // other control bytes are line noise: skipped
     }

@@ -1,0 +1,362 @@
+// TComm over the in-memory port: answer recognition, rounds, time-outs (virtual time),
+// opening, and one transaction at a time.
+#include "Hex.h"
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/FakePort.h"
+#include "link/Frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// A TComm on a fake line whose unit answers each frame from a script.
+class CommFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        line = std::make_shared<FakeLine>();
+        line->anyDevice = true;
+        line->fallback.respond = [this](const QByteArray& w) -> QByteArray {
+            if (w == "Start") return {};
+            ++frames;
+            if (script) return script(frames);
+            return {};
+        };
+        auto p = std::make_unique<FakePort>(line);
+        port = p.get();
+        comm.setPort(std::move(p));
+        comm.Com = 1;
+        comm.Open();
+        line->writes.clear();
+    }
+
+    QByteArray rx(int n) const { return QByteArray(reinterpret_cast<const char*>(comm.rxBuffer()), n); }
+    bool rxEmpty() const
+    {
+        const uint8_t* b = comm.rxBuffer();
+        for (int i = 0; i < TComm::RxBufferSize; ++i)
+            if (b[i]) return false;
+        return true;
+    }
+    // Leaves a previous good answer in the buffer, to see whether a failure empties it.
+    void primeBuffer()
+    {
+        script = [](int) { return frame::answer("QOR digital"); };
+        comm.Send(Cmd::single(Cmd::Identify));
+        ASSERT_EQ(comm.State, TComm::Answered);
+        line->writes.clear();
+        frames = 0;
+    }
+
+    std::shared_ptr<FakeLine> line;
+    FakePort* port = nullptr;
+    TComm comm;
+    int frames = 0;
+    std::function<QByteArray(int)> script;
+};
+
+struct AnswerCase {
+    const char* name;
+    QByteArray reply;   // bytes after the request
+    int state;
+    int count;          // EmpfAnz; -1: left as the previous answer set it
+    QByteArray stored;  // expected start of the receive buffer; empty: buffer emptied
+};
+
+QByteArray longAnswer(int dataBytes)
+{
+    QByteArray d;
+    for (int i = 0; i < dataBytes; ++i) d.append(char('A' + i % 26));
+    return frame::answer(d);
+}
+
+TEST_F(CommFixture, RecognisesAnswers)
+{
+    const AnswerCase cases[] = {
+        {"one data byte", hex("02 41 BF 03"), 6, 1, hex("41 BF")},
+        {"escaped data", frame::answer(hex("05 00 1F")), 6, 3, hex("05 00 1F DC")},
+        {"checksum only", hex("02 0A 20 03"), 6, 0, hex("00")},
+        {"bad checksum", hex("02 41 BE 03"), 5, 0, {}},
+        {"end before start", hex("03"), 5, 0, {}},
+        {"end without start, sum adds up", hex("41 BE 03"), 5, 0, {}},
+        {"start then end at once", hex("02 03"), 5, 0, {}},
+        {"noise skipped inside",
+         hex("02 00 41 01 04 07 08 09 0B 0C 0D 0E 0F 10 11 1F BF 03"), 6, 1, hex("41 BF")},
+        {"second start restarts", hex("02 58 59 02 41 BF 03"), 6, 1, hex("41 BF")},
+        {"garbage before start", hex("5A 5A 02 41 BF 03"), 6, 1, hex("41 BF")},
+        {"acknowledge byte", hex("02 41 06"), 3, -1, hex("41 4F 52")},
+        {"refusal byte", hex("05"), 5, -1, QByteArray("QOR")},
+        {"35 data bytes fit", longAnswer(35), 6, 35, longAnswer(35).mid(1, 35)},
+        {"36 data bytes overflow", longAnswer(36), 5, 0, {}},
+        {"over-long answer", longAnswer(60), 5, 0, {}},
+        {"truncated answer", hex("02 41"), 4, 0, {}},
+        {"silence", QByteArray(), 4, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        primeBuffer();
+        const QByteArray reply = c.reply;
+        script = [reply](int) { return reply; };
+        comm.Send(Cmd::memRead(0x5C000));
+        EXPECT_EQ(comm.State, c.state);
+        EXPECT_EQ(comm.EmpfAnz, c.count < 0 ? 11 : c.count);
+        if (c.stored.isEmpty())
+            EXPECT_TRUE(rxEmpty()) << show(rx(40));
+        else
+            EXPECT_EQ(show(rx(int(c.stored.size()))), show(c.stored));
+        EXPECT_EQ(line->writes.size(), 1u);  // a data request is sent once
+    }
+}
+
+TEST_F(CommFixture, WritesTheFrameAfterDiscardingStaleInput)
+{
+    port->inject(hex("06"));  // stale acknowledgement from earlier
+    comm.Send(hex("36"));
+    ASSERT_EQ(line->writes.size(), 1u);
+    EXPECT_EQ(show(line->writes[0].bytes), show(hex("04 36 CA 08")));
+    EXPECT_EQ(comm.State, TComm::TimedOut);  // the stale byte did not count
+}
+
+struct PlainCase {
+    const char* name;
+    int repeat;
+    int answerOnRound;  // 0: never
+    const char* answer;
+    int state;
+    int writes;
+    qint64 minMs, maxMs;  // virtual time taken
+};
+
+TEST_F(CommFixture, PlainCommandRounds)
+{
+    const PlainCase cases[] = {
+        {"silent, Repeat 3: four rounds, about 2 s", 3, 0, "", 4, 4, 2000, 2010},
+        {"silent, Repeat 0", 0, 0, "", 4, 1, 500, 505},
+        {"ack at once", 3, 1, "06", 3, 1, 0, 0},
+        {"ack in the third round", 3, 3, "06", 3, 3, 1000, 1010},
+        {"refused", 3, 1, "05", 5, 1, 0, 0},
+        {"noise, then ack", 2, 1, "41 02 03 00 06", 3, 1, 0, 0},
+        {"noise only", 1, 1, "41 42 43", 4, 2, 1000, 1005},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->writes.clear();
+        frames = 0;
+        const int on = c.answerOnRound;
+        const QByteArray answer = hex(c.answer);
+        script = [on, answer](int n) { return n == on ? answer : QByteArray(); };
+        comm.Repeat = c.repeat;
+        const qint64 t0 = line->nowUs / 1000;
+        comm.Send(Cmd::prepareBlock(7));
+        const qint64 took = line->nowUs / 1000 - t0;
+        EXPECT_EQ(comm.State, c.state);
+        EXPECT_EQ(int(line->writes.size()), c.writes);
+        EXPECT_GE(took, c.minMs);
+        EXPECT_LE(took, c.maxMs);
+        for (const auto& w : line->writes) EXPECT_EQ(show(w.bytes), show(frame::build(Cmd::prepareBlock(7))));
+    }
+}
+
+TEST_F(CommFixture, DataRequestIgnoresRepeatAndWaitsLongerPerByte)
+{
+    comm.Repeat = 3;
+    script = [](int) { return hex("02 41 42"); };  // three bytes, then silence
+    const qint64 t0 = line->nowUs / 1000;
+    comm.Send(Cmd::memRead(0));
+    EXPECT_EQ(comm.State, 4);
+    EXPECT_EQ(line->writes.size(), 1u);
+    const qint64 took = line->nowUs / 1000 - t0;
+    EXPECT_GE(took, 500 + 3 * 25);
+    EXPECT_LE(took, 500 + 3 * 25 + 5);
+}
+
+TEST_F(CommFixture, EndlessSenderEndsInTimeOut)
+{
+    line->byteTimeUs = 521;  // 19200 baud
+    script = [](int) { return QByteArray(20000, 'A'); };
+    const qint64 t0 = line->nowUs / 1000;
+    comm.Send(Cmd::memRead(0));
+    EXPECT_EQ(comm.State, 4);
+    EXPECT_EQ(comm.EmpfAnz, 0);
+    const qint64 took = line->nowUs / 1000 - t0;
+    EXPECT_LE(took, 500 + TComm::MaxExtendingBytes * 25 + 5);
+}
+
+TEST_F(CommFixture, OpenSettingsAndStart)
+{
+    struct { BR rate; int baud; } rates[] = {{BR9600, 9600}, {BR19200, 19200}, {BR38400, 38400}};
+    for (auto r : rates) {
+        line->writes.clear();
+        comm.Baudrate = r.rate;
+        comm.Com = 3;
+        comm.Open();
+        EXPECT_TRUE(comm.isOpen());
+        EXPECT_EQ(port->baud(), r.baud);
+        EXPECT_EQ(port->device(), portDevice(3));
+        ASSERT_EQ(line->writes.size(), 1u);
+        EXPECT_EQ(line->writes[0].bytes, QByteArray("Start"));  // unframed
+    }
+}
+
+TEST_F(CommFixture, ComZeroClosesAndKeepsState)
+{
+    for (int com : {0, -1}) {
+        comm.Com = 1;
+        comm.Open();
+        comm.State = 6;
+        comm.Com = com;
+        comm.Open();
+        EXPECT_FALSE(comm.isOpen());
+        EXPECT_EQ(comm.State, 6);
+    }
+}
+
+TEST_F(CommFixture, OpenFailures)
+{
+    line->anyDevice = false;
+    line->devices[portDevice(2)].busy = true;
+    line->devices[portDevice(4)].refuseSettings = true;
+    struct { int com; int state; bool open; } cases[] = {{1, 20, false}, {2, 20, false}, {4, 0, true}};
+    for (auto c : cases) {
+        comm.State = 0;
+        comm.Com = c.com;
+        comm.Open();
+        EXPECT_EQ(comm.State, c.state) << c.com;
+        EXPECT_EQ(comm.isOpen(), c.open) << c.com;
+    }
+}
+
+TEST_F(CommFixture, SendWithoutPortTimesOut)
+{
+    comm.Com = 0;
+    comm.Open();
+    line->writes.clear();
+    comm.Send(Cmd::single(Cmd::KeepAlive));
+    EXPECT_EQ(comm.State, 4);
+    comm.Send(Cmd::single(Cmd::Identify));
+    EXPECT_EQ(comm.State, 4);
+    EXPECT_TRUE(line->writes.empty());
+}
+
+TEST_F(CommFixture, PayloadLengthLimits)
+{
+    comm.Send(QByteArray(TComm::MaxPayload, char(0x01)));
+    ASSERT_EQ(line->writes.size(), 1u);
+    EXPECT_LE(line->writes[0].bytes.size(), 280);
+    line->writes.clear();
+    comm.Send(QByteArray(TComm::MaxPayload + 1, char(0x01)));
+    comm.Send(QByteArray());
+    EXPECT_TRUE(line->writes.empty());
+    EXPECT_EQ(comm.State, 4);
+}
+
+// A handler running inside the wait (a timer tick, a knob) sends too: it must be dropped
+// without touching the port, the buffer or State.
+TEST_F(CommFixture, SendInsideWaitIsDropped)
+{
+    int nested = 0;
+    int stateSeen = -1, stateAfter = -1;
+    bool busySeen = false;
+    line->duringWait = [&] {
+        if (nested++) return;
+        busySeen = comm.busy();
+        stateSeen = comm.State;
+        comm.Send(Cmd::single(Cmd::KeepAlive));
+        comm.Send(Cmd::memRead(0x1234));
+        comm.Com = 2;
+        comm.Open();  // pulling the port away mid-wait is refused as well
+        stateAfter = comm.State;
+    };
+    script = [](int) { return QByteArray(); };
+    comm.Send(Cmd::memRead(0));  // the silent unit makes it wait
+    EXPECT_TRUE(busySeen);
+    EXPECT_EQ(stateSeen, TComm::Sending);
+    EXPECT_EQ(stateAfter, TComm::Sending);
+    EXPECT_EQ(line->writes.size(), 1u);
+    EXPECT_EQ(port->device(), portDevice(1));
+    EXPECT_EQ(comm.State, 4);
+    EXPECT_FALSE(comm.busy());
+
+    // Once the transaction is over, sends go through again.
+    line->duringWait = nullptr;
+    script = [](int) { return hex("06"); };
+    comm.Send(Cmd::single(Cmd::KeepAlive));
+    EXPECT_EQ(comm.State, 3);
+}
+
+TEST_F(CommFixture, ReadByteNeverBlocks)
+{
+    EXPECT_EQ(comm.ReadByte(), -1);
+    port->inject(hex("FF 00"));
+    EXPECT_EQ(comm.ReadByte(), 0xFF);
+    EXPECT_EQ(comm.ReadByte(), 0x00);
+    EXPECT_EQ(comm.ReadByte(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommFixture, SendUntilTriesAndOutcome)
+{
+    struct Case {
+        const char* name;
+        QByteArray payload;
+        int tries;
+        int state;
+        int answerOnFrame;  // 0: never
+        QByteArray answer;
+        int result;
+        int writes;
+    } cases[] = {
+        {"identify, silent", Cmd::single(Cmd::Identify), Cmd::IdentifyTries, 6, 0, {}, 1, 5},
+        {"version on the second try", Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, 6, 2,
+         frame::answer(hex("02 16")), 0, 2},
+        {"mem write acknowledged", Cmd::memWrite(0x5C010, hex("01")), Cmd::MemWriteTries, 3, 1, hex("06"), 0, 1},
+        {"mem write refused every time", Cmd::memWrite(0x5C010, hex("01")), Cmd::MemWriteTries, 3, -1, hex("05"),
+         1, 4},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->writes.clear();
+        frames = 0;
+        comm.Repeat = 0;
+        const int on = c.answerOnFrame;
+        const QByteArray answer = c.answer;
+        script = [on, answer](int n) { return (on < 0 || n == on) ? answer : QByteArray(); };
+        EXPECT_EQ(SendUntil(comm, c.payload, c.tries, c.state), c.result);
+        EXPECT_EQ(int(line->writes.size()), c.writes);
+        for (const auto& p : line->payloads()) EXPECT_EQ(show(p), show(c.payload));
+    }
+}
+
+TEST_F(CommFixture, LinkGate)
+{
+    LinkGate gate(comm);
+    script = [](int) { return hex("06"); };
+    comm.State = 4;  // a failed search left a time-out behind
+
+    gate.connected = false;
+    gate.SendModuleParam(26, 3, 0x00000A00);
+    gate.SendModulePlace(0x90680A00);
+    gate.SendCommand(Cmd::single(Cmd::KeepAlive));
+    EXPECT_TRUE(line->writes.empty());
+    EXPECT_EQ(comm.State, 4);
+    comm.State = 6;  // even a stale success is not reported through a closed gate
+    EXPECT_EQ(SendUntil(gate, Cmd::memRead(0), Cmd::MemReadTries, 6), 1);
+    EXPECT_TRUE(line->writes.empty());
+    EXPECT_EQ(comm.State, 6);
+
+    gate.connected = true;
+    gate.SendModuleParam(26, 3, 0x00000A00);
+    gate.SendModulePlace(0x90680A00);
+    const QList<QByteArray> expected = {hex("73 02 80 68 03 00 00 00 0A 00"), hex("73 01 90 68 0A 00")};
+    EXPECT_EQ(line->payloads(), expected);
+    EXPECT_EQ(comm.State, 3);
+    EXPECT_EQ(SendUntil(gate, Cmd::single(Cmd::KeepAlive), 1, 3), 0);
+}
+
+}  // namespace

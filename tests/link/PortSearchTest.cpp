@@ -1,0 +1,181 @@
+// Port search over fake ports: command line, log lines, the question, `connected`.
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/FakePort.h"
+#include "link/Frame.h"
+#include "link/PortSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+TEST(PortSearch, PortNumberFromArgument)
+{
+    struct { const char* arg; int port; } cases[] = {
+        {"3", 3}, {"12", 12}, {"COM3", 3}, {"3a", 30}, {"", 0}, {"x", 0},
+        {"-3", 3}, {"007", 7}, {"99999999999999999999", INT_MAX},
+    };
+    for (auto c : cases) EXPECT_EQ(portNumber(QString::fromLatin1(c.arg)), c.port) << c.arg;
+}
+
+TEST(PortSearch, RequestedPortFromCommandLine)
+{
+    struct { QStringList args; int port; } cases[] = {
+        {{}, 0},
+        {{"-com", "7"}, 7},
+        {{"5"}, 5},
+        {{"x", "5"}, 0},
+        {{"-com"}, 0},
+        {{"COM3"}, 3},
+        {{"a", "-com", "2"}, 2},
+        {{"-com", "7", "x"}, 7},
+        {{"-com", "1", "-com", "4"}, 4},
+        {{"-COM", "4"}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(requestedPort(c.args), c.port) << c.args.join(' ').toStdString();
+}
+
+class RecordingUi : public SearchUi {
+public:
+    void clearLog() override { log.clear(); }
+    void addLog(const QString& line) override { log << line; }
+    bool askContinue() override
+    {
+        ++asked;
+        return answer;
+    }
+    QStringList log;
+    int asked = 0;
+    bool answer = true;
+};
+
+class SearchFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldDir = qgetenv("QOR_PORT_DIR");
+        qputenv("QOR_PORT_DIR", "/fake");
+        line = std::make_shared<FakeLine>();
+        comm.setPortFactory(FakePort::factory(line));
+        comm.setPort(std::make_unique<FakePort>(line));
+    }
+    void TearDown() override
+    {
+        if (oldDir.isNull())
+            qunsetenv("QOR_PORT_DIR");
+        else
+            qputenv("QOR_PORT_DIR", oldDir);
+    }
+    void unitOn(int com, const QByteArray& identity = "QOR digital")
+    {
+        line->devices[dev(com)].respond = [identity](const QByteArray& w) {
+            return frame::decode(w) == Cmd::single(Cmd::Identify) ? frame::answer(identity) : QByteArray();
+        };
+    }
+    void silentOn(int com) { line->devices[dev(com)]; }
+    static QString dev(int com) { return QStringLiteral("/fake/COM%1").arg(com); }
+    int identifiesTo(int com) const
+    {
+        int n = 0;
+        for (const auto& p : line->payloads(dev(com))) n += p == Cmd::single(Cmd::Identify);
+        return n;
+    }
+
+    QByteArray oldDir;
+    std::shared_ptr<FakeLine> line;
+    TComm comm;
+    RecordingUi ui;
+    bool connected = true;
+};
+
+const QString noDevice = QStringLiteral("No such file or directory");
+
+TEST_F(SearchFixture, FindsUnitOnThirdPort)
+{
+    silentOn(2);
+    unitOn(3);
+    ASSERT_TRUE(SearchPort(comm, {}, ui, &connected));
+    const QStringList expected = {
+        "Checking COM 1", noDevice, "Check of COM1 finished",
+        "Checking COM 2", "COM 2 OK", "Searching REZorerove on COM2", "REZorerove not found on COM2",
+        "Check of COM2 finished",
+        "Checking COM 3", "COM 3 OK", "Searching REZorerove on COM3",
+    };
+    EXPECT_EQ(ui.log, expected);
+    EXPECT_EQ(ui.asked, 0);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(comm.Com, 3);
+    EXPECT_EQ(comm.Repeat, 3);
+    EXPECT_TRUE(comm.isOpen());
+    EXPECT_EQ(identifiesTo(2), 5);  // five tries on the silent port
+    EXPECT_EQ(identifiesTo(3), 1);
+    EXPECT_EQ(identifiesTo(4), 0);
+}
+
+TEST_F(SearchFixture, RequestedPortIsTheOnlyOneProbed)
+{
+    unitOn(1);
+    unitOn(7);
+    ASSERT_TRUE(SearchPort(comm, {"-com", "7"}, ui, &connected));
+    EXPECT_EQ(ui.log, QStringList({"Checking COM 7", "COM 7 OK", "Searching REZorerove on COM7"}));
+    EXPECT_EQ(identifiesTo(1), 0);
+    EXPECT_TRUE(connected);
+}
+
+TEST_F(SearchFixture, TwoArgumentsWithoutComProbeAllPorts)
+{
+    unitOn(4);
+    ASSERT_TRUE(SearchPort(comm, {"x", "5"}, ui, &connected));
+    EXPECT_EQ(ui.log.first(), "Checking COM 1");
+    EXPECT_EQ(ui.log.last(), "Searching REZorerove on COM4");
+    EXPECT_TRUE(connected);
+}
+
+TEST_F(SearchFixture, ForeignDeviceStopsSearchButStaysDisconnected)
+{
+    unitOn(1, "XYZ modem");
+    unitOn(2);
+    ASSERT_TRUE(SearchPort(comm, {}, ui, &connected));
+    EXPECT_EQ(comm.Com, 1);
+    EXPECT_EQ(identifiesTo(2), 0);
+    EXPECT_FALSE(connected);
+}
+
+TEST_F(SearchFixture, NoUnitAsks)
+{
+    struct { bool answer; bool goOn; } cases[] = {{false, false}, {true, true}};
+    for (auto c : cases) {
+        silentOn(1);
+        line->devices[dev(2)].busy = true;
+        line->devices[dev(3)].refuseSettings = true;
+        ui = RecordingUi();
+        ui.answer = c.answer;
+        connected = true;
+        EXPECT_EQ(SearchPort(comm, {}, ui, &connected), c.goOn);
+        EXPECT_EQ(ui.asked, 1);
+        EXPECT_FALSE(connected);
+        const QStringList expected = {
+            "Checking COM 1", "COM 1 OK", "Searching REZorerove on COM1", "REZorerove not found on COM1",
+            "Check of COM1 finished",
+            "Checking COM 2", "Device or resource busy", "Check of COM2 finished",
+            "Checking COM 3", "COM 3 OK", "Invalid argument", "Check of COM3 finished",
+            "Checking COM 4", noDevice, "Check of COM4 finished",
+        };
+        EXPECT_EQ(ui.log, expected);
+        EXPECT_EQ(comm.Com, 1);  // the last port opened for a probe
+    }
+}
+
+TEST_F(SearchFixture, SilentProbeCostsFiveWindows)
+{
+    silentOn(5);
+    const qint64 t0 = line->nowUs;
+    EXPECT_TRUE(SearchPort(comm, {"5"}, ui, &connected));
+    const qint64 tookMs = (line->nowUs - t0) / 1000;
+    EXPECT_GE(tookMs, 5 * 500);
+    EXPECT_LE(tookMs, 5 * 500 + 10);
+}
+
+}  // namespace
