@@ -1,0 +1,231 @@
+// The update procedure against a scripted unit on an in-memory line: exact
+// frames, every failure path and its messages. Waits cost no real time.
+#include "RecordingUpdateUi.h"
+#include "SRecordText.h"
+#include "config/maintenance/FirmwareUpdater.h"
+#include "link/Comm.h"
+#include "link/FakePort.h"
+#include "link/Frame.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qor;
+
+namespace {
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+// The unit's side: acknowledges writes, answers polls once ready.
+struct ScriptedUnit {
+    int busyPolls = 0;          // polls left unanswered after each preparation
+    bool neverReady = false;
+    uint32_t refuseWriteAt = 0xFFFFFFFF;
+    int busyLeft = 0;
+
+    QByteArray respond(const QByteArray& written)
+    {
+        const auto p = frame::decode(written);
+        if (!p || p->isEmpty()) return {};
+        const uint8_t code = uint8_t(p->at(0));
+        if (code == 0x32) {
+            busyLeft = busyPolls;
+            return QByteArray(1, char(frame::Ack));
+        }
+        if (code == 0xB0) {
+            if (neverReady || busyLeft > 0) {
+                --busyLeft;
+                return {};
+            }
+            return frame::answer(QByteArray(16, '\0'));
+        }
+        if (code == 0x31 && p->size() >= 5) {
+            const uint32_t a = (uint32_t(uint8_t(p->at(1))) << 24) | (uint32_t(uint8_t(p->at(2))) << 16) |
+                               (uint32_t(uint8_t(p->at(3))) << 8) | uint8_t(p->at(4));
+            if (a == refuseWriteAt) return QByteArray(1, char(frame::Nak));
+        }
+        return QByteArray(1, char(frame::Ack));
+    }
+};
+
+class FirmwareUpdate : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedUnit unit;
+    std::shared_ptr<FakeLine> line = std::make_shared<FakeLine>();
+    TComm comm;
+    RecordingUpdateUi ui;
+    FirmwareUpdater updater{comm, ui};
+
+    void SetUp() override
+    {
+        line->anyDevice = true;
+        line->fallback.respond = [this](const QByteArray& w) { return unit.respond(w); };
+        comm.setPort(std::make_unique<FakePort>(line));
+        comm.Com = 1;
+        comm.Open();
+        comm.Repeat = 3;
+        updater.setPrepareWaitMs(0);
+        line->writes.clear();
+    }
+
+    QString file(const QByteArray& body, const QByteArray& id = "QOR digital firmware update\n")
+    {
+        const QString path = dir.filePath("update.txt");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(id + body);
+        return path;
+    }
+
+    QList<QByteArray> sent() const { return line->payloads(); }
+
+    // The frames of a good run before the first data frame.
+    static QList<QByteArray> preparations(int pollsEach = 1)
+    {
+        QList<QByteArray> out;
+        const char* steps[5][2] = {{"320404", "b000050000"}, {"320505", "b000050000"}, {"320101", "b000044000"},
+                                   {"320202", "b000048000"}, {"320303", "b00004c000"}};
+        for (auto& s : steps) {
+            out << hex(s[0]);
+            for (int i = 0; i < pollsEach; ++i) out << hex(s[1]);
+        }
+        return out;
+    }
+    static QList<QByteArray> closing() { return {hex("310005037f01aa"), hex("55")}; }
+};
+
+TEST_F(FirmwareUpdate, NoDataRecordsStillPreparesAndCloses)
+{
+    EXPECT_EQ(updater.run(file("S00600004844521B\nS9030000FC\n")), UpdateResult::Done);
+    EXPECT_EQ(sent(), preparations() + closing());
+    EXPECT_EQ(ui.events, (QStringList{"buttons off", "show Update Firmware 100", "hide", "buttons on"}));
+}
+
+struct SplitCase {
+    const char* name;
+    int type;
+    uint32_t address;
+    int length;
+    std::vector<std::pair<uint32_t, int>> frames;   // unit address, N
+};
+
+class FrameSplit : public FirmwareUpdate, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(FrameSplit, WritesInFramesOfTen)
+{
+    const SplitCase& c = GetParam();
+    const QByteArray data = patternBytes(c.length, c.length);
+    ASSERT_EQ(updater.run(file(srecLine(c.type, c.address, data) + "\n")), UpdateResult::Done);
+
+    QList<QByteArray> want = preparations();
+    int offset = 0;
+    for (auto [address, n] : c.frames) {
+        QByteArray p = hex("31");
+        for (int i = 3; i >= 0; --i) p.append(char(address >> (8 * i)));
+        p.append(char(n));
+        p.append(data.mid(offset, n));
+        want << p;
+        offset += n;
+    }
+    ASSERT_EQ(offset, c.length);
+    want << closing();
+    EXPECT_EQ(sent(), want);
+}
+
+const SplitCase splitCases[] = {
+    {"S1Sixteen", 1, 0x0000, 16, {{0x040000, 10}, {0x04000A, 6}}},
+    {"Twenty", 1, 0x0100, 20, {{0x040100, 10}, {0x04010A, 10}, {0x040114, 0}}},
+    {"Ten", 2, 0x010000, 10, {{0x050000, 10}, {0x05000A, 0}}},
+    {"Nine", 2, 0x000010, 9, {{0x040010, 9}}},
+    {"Empty", 1, 0x1234, 0, {{0x041234, 0}}},
+    {"S3At1000", 3, 0x00001000, 3, {{0x00041000, 3}}},
+    {"Longest", 1, 0x2000, 54, {{0x042000, 10}, {0x04200A, 10}, {0x042014, 10}, {0x04201E, 10}, {0x042028, 10},
+                                {0x042032, 4}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSplit, ::testing::ValuesIn(splitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareUpdate, PollsUntilTheUnitIsReady)
+{
+    unit.busyPolls = 7;
+    EXPECT_EQ(updater.run(file("S9030000FC\n")), UpdateResult::Done);
+    EXPECT_EQ(sent(), preparations(8) + closing());
+}
+
+TEST_F(FirmwareUpdate, UnitNeverReadyStopsAfter180Polls)
+{
+    unit.neverReady = true;
+    EXPECT_EQ(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::NotReady);
+    QList<QByteArray> want{hex("320404")};
+    for (int i = 0; i < 180; ++i) want << hex("b000050000");
+    EXPECT_EQ(sent(), want);
+    EXPECT_EQ(ui.events, (QStringList{"buttons off", "show Update Firmware 100", "hide",
+                                      "stop QOR: Error while Transmission", "buttons on"}));
+}
+
+TEST_F(FirmwareUpdate, UnacknowledgedWriteStopsWithoutClosing)
+{
+    unit.refuseWriteAt = 0x04000A;
+    const QByteArray data = patternBytes(16);
+    EXPECT_EQ(updater.run(file(srecLine(1, 0, data) + "\n" + srecLine(1, 0x10, data) + "\n")),
+              UpdateResult::NotAcknowledged);
+    QByteArray refused = hex("310004000a06") + data.mid(10);
+    const QList<QByteArray> writes{hex("31000400000a") + data.left(10), refused, refused, refused, refused};
+    EXPECT_EQ(sent(), preparations() + writes);
+    EXPECT_EQ(ui.events, (QStringList{"buttons off", "show Update Firmware 100", "stop QOR: Error while Transmission!",
+                                      "hide", "buttons on"}));
+}
+
+TEST_F(FirmwareUpdate, BadRecordStopsAfterEarlierRecords)
+{
+    const QByteArray a = patternBytes(4, 1), b = patternBytes(4, 2), c = patternBytes(4, 3);
+    QByteArray bad = srecLine(1, 0x20, c);
+    bad[bad.size() - 1] = bad.endsWith('0') ? '1' : '0';
+    const QList<QByteArray> badRecords{bad, "S1" + srecLine(1, 0x20, "\xab\xcd\xef\x01").mid(2).toLower(), "S1FF0020" + c.toHex().toUpper(),
+                                       "S1020020FC", "S103002"};
+    for (const QByteArray& third : badRecords) {
+        line->writes.clear();
+        ui.events.clear();
+        EXPECT_EQ(updater.run(file(srecLine(1, 0, a) + "\n" + srecLine(1, 0x10, b) + "\n" + third + "\n" +
+                                   srecLine(1, 0x30, a) + "\n")),
+                  UpdateResult::WrongChecksum)
+            << third.constData();
+        const QList<QByteArray> writes{hex("3100040000") + char(4) + a, hex("3100040010") + char(4) + b};
+        EXPECT_EQ(sent(), preparations() + writes) << third.constData();
+        EXPECT_EQ(ui.events, (QStringList{"buttons off", "show Update Firmware 100", "hide", "stop Update: Wrong Checksum",
+                                          "buttons on"}));
+        EXPECT_TRUE(updater.detail().startsWith("line 4:")) << qPrintable(updater.detail());
+    }
+}
+
+TEST_F(FirmwareUpdate, FileProblemsSendNothing)
+{
+    EXPECT_EQ(updater.run(dir.filePath("nope.txt")), UpdateResult::FileMissing);
+    EXPECT_EQ(updater.run(""), UpdateResult::FileMissing);
+    EXPECT_EQ(updater.run(dir.path()), UpdateResult::FileMissing);
+    EXPECT_EQ(updater.run(file("S9030000FC\n", "QOR digital firmware update \n")), UpdateResult::InvalidFile);
+    EXPECT_EQ(updater.run(file("", "QOR digital firmware update")), UpdateResult::InvalidFile);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(ui.events, (QStringList{"stop Update Firmware: File does not exists",
+                                      "stop Update Firmware: File does not exists",
+                                      "stop Update Firmware: File does not exists", "stop Updating Firmware: Invalid File",
+                                      "stop Updating Firmware: Invalid File"}));
+}
+
+TEST_F(FirmwareUpdate, ProgressCountsLinesAndWraps)
+{
+    QByteArray body;
+    for (int i = 0; i < 150; ++i) body += "S00600004844521B\r\n";
+    ASSERT_EQ(updater.run(file(body)), UpdateResult::Done);
+    ASSERT_EQ(ui.positions.size(), 151);
+    EXPECT_EQ(ui.positions[0], 0);
+    EXPECT_EQ(ui.positions[1], 1);
+    EXPECT_EQ(ui.positions[99], 99);
+    EXPECT_EQ(ui.positions[100], 0);
+    EXPECT_EQ(ui.positions[150], 50);
+}
+
+} // namespace
