@@ -1,0 +1,207 @@
+#include "config/ConfigTransfers.h"
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstring>
+
+namespace qor::config {
+
+namespace {
+
+const QString CaptionQor = QStringLiteral("QOR");
+const QString CaptionKvn = QStringLiteral("KVN");
+const QString CaptionKeltravon = QStringLiteral("KELTRAVON");
+const QString ErrorText = QStringLiteral("Error while Transmission");
+const QString ErrorTextBang = QStringLiteral("Error while Transmission!");
+
+// Marks a transfer as running for its whole duration.
+class RunningGuard {
+public:
+    explicit RunningGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningGuard() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+void waitWithEvents(int ms)
+{
+    if (!QCoreApplication::instance()) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+ConfigTransfers::ConfigTransfers(TComm& comm, ConfigUi& ui)
+    : wait(waitWithEvents),
+      processEvents([] {
+          if (QCoreApplication::instance())
+              QCoreApplication::processEvents();
+      }),
+      comm_(comm),
+      ui_(ui)
+{
+}
+
+bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
+{
+    const QByteArray request = Cmd::memRead(address);
+    for (int t = 0; t < Cmd::MemReadTriesConfig; ++t) {
+        comm_.Send(request);
+        // A short reply would leave stale bytes in the record: only a full
+        // block of 16 counts.
+        if (comm_.State == TComm::Answered && comm_.EmpfAnz == 16) {
+            std::memcpy(out, comm_.rxBuffer(), 16);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ConfigTransfers::saveToUnit(ConfigRecord& record)
+{
+    if (running_)
+        return false;
+    if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), QStringLiteral("REZorerove")))
+        return false;
+    RunningGuard guard(running_);
+    ui_.collectRecord(record);
+    ui_.progressShow(QStringLiteral("Load Configuration to QOR"), ConfigRecord::Size);
+    processEvents();
+    ui_.progressPosition(0);
+
+    if (SendUntil(comm_, Cmd::prepareBlock(ConfigBlock), Cmd::PrepareBlockTries, TComm::Acknowledged) != 0) {
+        ui_.progressHide();
+        ui_.stop(ErrorText, CaptionQor);
+        return false;
+    }
+    wait(PrepareWaitMs);
+
+    // The unit answers no read until the block is prepared; its reply is only a
+    // sign of readiness.
+    const QByteArray poll = Cmd::memRead(ConfigAddress);
+    bool ready = false;
+    for (int i = 0; i < ReadinessPolls && !ready; ++i) {
+        comm_.Send(poll);
+        ready = comm_.State == TComm::Answered;
+        if (!ready)
+            processEvents();
+    }
+    if (!ready) {
+        ui_.progressHide();
+        ui_.stop(ErrorText, CaptionQor);
+        return false;
+    }
+
+    bool ok = true;
+    for (int offset = 0; offset < ConfigRecord::Size; offset += 8) {
+        ui_.progressPosition(offset);
+        const QByteArray frame = Cmd::memWrite(ConfigAddress + static_cast<uint32_t>(offset),
+                                               record.data() + offset, 8);
+        if (SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) != 0) {
+            ui_.stop(ErrorTextBang, CaptionQor);
+            ui_.progressHide();
+            ok = false;
+            break;
+        }
+    }
+    // The marker and the closing command go out even after a failed frame.
+    const uint8_t marker = ConfigMarker;
+    SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &marker, 1), Cmd::MemWriteTries, TComm::Acknowledged);
+    SendUntil(comm_, Cmd::single(Cmd::WriteEnd), Cmd::WriteEndTries, TComm::Acknowledged);
+    ui_.progressHide();
+    return ok;
+}
+
+bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
+{
+    if (running_)
+        return false;
+    RunningGuard guard(running_);
+    ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
+    processEvents();
+    ui_.progressPosition(0);
+    bool ok = true;
+    for (int offset = 0; offset < ConfigRecord::Size; offset += 16) {
+        ui_.progressPosition(offset);
+        uint8_t block[16];
+        if (!read16(ConfigAddress + static_cast<uint32_t>(offset), block)) {
+            ui_.stop(ErrorTextBang, CaptionQor);
+            ui_.progressHide();
+            ok = false;
+            break;
+        }
+        for (int i = 0; i < 16 && offset + i < ConfigRecord::Size; ++i)
+            record.set(offset + i, block[i]);
+    }
+    ui_.progressHide();
+    ui_.showRecord(record);
+    return ok;
+}
+
+bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
+{
+    if (running_)
+        return false;
+    if (!ui_.askYesNo(QStringLiteral("Save to ChipCard ?"), CaptionKeltravon))
+        return false;
+    RunningGuard guard(running_);
+    ui_.collectRecord(record);
+    ui_.progressShow(QStringLiteral("Load Configuration to Chipcard"), ConfigRecord::Size);
+    ui_.progressPosition(0);
+    for (int offset = 0; offset < ConfigRecord::Size; offset += 8) {
+        ui_.progressPosition(offset);
+        const QByteArray data(reinterpret_cast<const char*>(record.data() + offset), 8);
+        if (SendUntil(comm_, Cmd::chipCardWrite(static_cast<uint16_t>(offset), data), Cmd::ChipCardWriteTries,
+                      TComm::Acknowledged) != 0) {
+            ui_.stop(ErrorTextBang, CaptionKvn);
+            ui_.progressHide();
+            return false;
+        }
+        wait(ChipCardFrameWaitMs);
+    }
+    ui_.progressHide();
+    return true;
+}
+
+bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
+{
+    if (running_)
+        return false;
+    RunningGuard guard(running_);
+    ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);
+    ui_.progressPosition(0);
+    ConfigRecord image;
+    bool readOk = true;
+    for (int offset = 0; offset < ConfigRecord::Size; offset += 16) {
+        ui_.progressPosition(offset);
+        uint8_t block[16];
+        if (!read16(ChipCardImageAddress + static_cast<uint32_t>(offset), block)) {
+            ui_.stop(ErrorTextBang, CaptionKvn);
+            ui_.progressHide();
+            readOk = false;
+            break;
+        }
+        for (int i = 0; i < 16 && offset + i < ConfigRecord::Size; ++i)
+            image.set(offset + i, block[i]);
+    }
+    ui_.progressHide();
+    if (image.at(0) != ChipCardMagic0 || image.at(1) != ChipCardMagic1) {
+        ui_.stop(QStringLiteral("Invalid ChipCard or ChipCard not present!"), CaptionKeltravon);
+        return false;
+    }
+    record = image;
+    ui_.showRecord(record);
+    return readOk;
+}
+
+}  // namespace qor::config

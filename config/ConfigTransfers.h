@@ -1,0 +1,60 @@
+// Moving the configuration record to and from the unit and the chip card.
+// Headless: progress and messages go through ConfigUi, so the window, qorctl
+// and the tests run the same code.
+#pragma once
+
+#include "config/ConfigRecord.h"
+#include "config/ConfigUi.h"
+
+#include <cstdint>
+#include <functional>
+
+class TComm;
+
+namespace qor::config {
+
+// Unit memory of the configuration.
+inline constexpr uint32_t ConfigAddress = 0x058000;
+inline constexpr uint8_t ConfigBlock = 6;
+inline constexpr uint32_t ConfigMarkerAddress = 0x05BFFF;
+inline constexpr uint8_t ConfigMarker = 0x55;
+inline constexpr uint32_t ChipCardImageAddress = 0x00F000;
+inline constexpr uint8_t ChipCardMagic0 = 0x66;
+inline constexpr uint8_t ChipCardMagic1 = 0x99;
+inline constexpr int ReadinessPolls = 180;
+inline constexpr int PrepareWaitMs = 1000;
+inline constexpr int ChipCardFrameWaitMs = 500;
+
+class ConfigTransfers {
+public:
+    ConfigTransfers(TComm& comm, ConfigUi& ui);
+
+    // Waits `ms` while the event loop runs (replaceable in tests).
+    std::function<void(int ms)> wait;
+    // Lets pending window messages run.
+    std::function<void()> processEvents;
+
+    // True while a transfer runs; a second one started meanwhile is refused.
+    bool running() const { return running_; }
+
+    // Each returns true when the transfer went through; failures have already
+    // been reported through the ConfigUi.
+    bool saveToUnit(ConfigRecord& record);
+    bool loadFromUnit(ConfigRecord& record);
+    bool saveToChipCard(ConfigRecord& record);
+    bool loadFromChipCard(ConfigRecord& record);
+
+private:
+    // Reads 16 bytes at `address`, up to 3 tries; a reply counts only with
+    // 16 data bytes.
+    bool read16(uint32_t address, uint8_t* out);
+
+    TComm& comm_;
+    ConfigUi& ui_;
+    bool running_ = false;
+};
+
+// Waits without spinning: a local event loop quit by a timer.
+void waitWithEvents(int ms);
+
+}  // namespace qor::config
