@@ -1,0 +1,207 @@
+// The real serial code (QSerialPort on a pseudo-terminal) against the unit simulator.
+#include "Hex.h"
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/Frame.h"
+#include "link/PortSearch.h"
+#include "sim/Simulator.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingUi : public SearchUi {
+public:
+    void clearLog() override { log.clear(); }
+    void addLog(const QString& line) override { log << line; }
+    bool askContinue() override
+    {
+        ++asked;
+        return true;
+    }
+    QStringList log;
+    int asked = 0;
+};
+
+class E2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDir = qgetenv("QOR_PORT_DIR");
+        qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (oldDir.isNull())
+            qunsetenv("QOR_PORT_DIR");
+        else
+            qputenv("QOR_PORT_DIR", oldDir);
+    }
+    std::unique_ptr<qorsim::Simulator> startSim(int com, qorsim::Options o = {})
+    {
+        auto s = std::make_unique<qorsim::Simulator>(o);
+        QString error;
+        EXPECT_TRUE(s->start(dir.path(), com, &error)) << error.toStdString();
+        return s;
+    }
+    void openOn(int com)
+    {
+        comm.Com = com;
+        comm.Open();
+        ASSERT_TRUE(comm.isOpen()) << comm.port()->errorString().toStdString();
+    }
+    static QList<QByteArray> rawIn(const qorsim::Simulator& s)
+    {
+        QList<QByteArray> out;
+        for (const auto& f : s.transcript())
+            if (f.direction == qorsim::Frame::In) out << f.raw;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QByteArray oldDir;
+    TComm comm;
+};
+
+TEST_F(E2e, SearchFindsUnitOnCom3)
+{
+    qorsim::Faults silent;
+    silent.silent = true;
+    auto mute = startSim(2);
+    mute->setFaults(silent);
+    auto unit = startSim(3);
+    RecordingUi ui;
+    bool connected = false;
+    ASSERT_TRUE(SearchPort(comm, {}, ui, &connected));
+    const QString missing = QStringLiteral("No such file or directory");
+    const QStringList expected = {
+        "Checking COM 1", missing, "Check of COM1 finished",
+        "Checking COM 2", "COM 2 OK", "Searching REZorerove on COM2", "REZorerove not found on COM2",
+        "Check of COM2 finished",
+        "Checking COM 3", "COM 3 OK", "Searching REZorerove on COM3",
+    };
+    EXPECT_EQ(ui.log, expected);
+    EXPECT_EQ(ui.asked, 0);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(comm.Com, 3);
+    EXPECT_EQ(rawIn(*unit), QList<QByteArray>({hex("04 F0 0A 30 08")}));
+    EXPECT_EQ(rawIn(*mute).size(), 5);
+}
+
+TEST_F(E2e, FramesOnTheWireAndMemoryRead)
+{
+    auto unit = startSim(3);
+    openOn(3);
+    const QByteArray header = hex("19 01 01 20 05 00 00 00 0A 0B 0C 0D 0E 0F 10 11");
+    unit->setUnitMemory(Cmd::PresetAreaHeaderAddress, header);
+
+    LinkGate gate(comm);
+    gate.connected = true;
+    gate.SendModuleParam(26, 3, 0x00000A00);
+    EXPECT_EQ(comm.State, 3);
+    ASSERT_EQ(SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, 6), 0);
+    EXPECT_EQ(comm.EmpfAnz, 16);
+    EXPECT_EQ(show(QByteArray(reinterpret_cast<const char*>(comm.rxBuffer()), 16)), show(header));
+    ASSERT_EQ(SendUntil(comm, Cmd::memWrite(0x5C010, hex("01 02 03")), Cmd::MemWriteTries, 3), 0);
+    EXPECT_EQ(unit->unitMemory(0x5C010, 3), hex("01 02 03"));
+
+    const QList<QByteArray> expected = {
+        frame::build(hex("73 02 80 68 03 00 00 00 0A 00")),
+        hex("04 B0 0A 20 0A 25 C0 0A 20 8B 08"),
+        frame::build(hex("31 00 05 C0 10 03 01 02 03")),
+    };
+    EXPECT_EQ(rawIn(*unit), expected);
+}
+
+TEST_F(E2e, FaultsEndInFailureStates)
+{
+    auto unit = startSim(3);
+    openOn(3);
+    comm.Repeat = 0;
+    struct Case {
+        const char* name;
+        qorsim::Faults faults;
+        QByteArray payload;
+        int state;
+    };
+    qorsim::Faults none, silent, refuse, bad, noise;
+    silent.silent = true;
+    refuse.refuse = true;
+    bad.badChecksum = true;
+    noise.noise = true;
+    const Case cases[] = {
+        {"silent data request", silent, Cmd::memRead(0), 4},
+        {"silent plain command", silent, Cmd::single(Cmd::KeepAlive), 4},
+        {"refused", refuse, Cmd::memRead(0), 5},
+        {"refused plain", refuse, Cmd::prepareBlock(7), 5},
+        {"bad checksum", bad, Cmd::single(Cmd::GetVersion), 5},
+        {"noise between frames", noise, Cmd::single(Cmd::GetVersion), 6},
+        {"healthy again", none, Cmd::single(Cmd::GetVersion), 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit->setFaults(c.faults);
+        comm.Send(c.payload);
+        EXPECT_EQ(comm.State, c.state);
+        if (c.state == 4 || c.faults.badChecksum) {
+            EXPECT_EQ(comm.EmpfAnz, 0);
+        }
+    }
+    EXPECT_EQ(comm.EmpfAnz, 2);
+    EXPECT_EQ(show(QByteArray(reinterpret_cast<const char*>(comm.rxBuffer()), 2)), show(hex("02 16")));
+}
+
+TEST_F(E2e, PtyClosedMidTransaction)
+{
+    auto unit = startSim(3);
+    openOn(3);
+    qorsim::Faults silent;
+    silent.silent = true;
+    unit->setFaults(silent);
+    QTimer::singleShot(50, [&] { unit->stop(); });
+    comm.Send(Cmd::memRead(0));
+    EXPECT_EQ(comm.State, 4);
+    comm.Repeat = 1;
+    comm.Send(Cmd::single(Cmd::KeepAlive));  // the port is gone: no crash, a time-out
+    EXPECT_EQ(comm.State, 4);
+    EXPECT_FALSE(comm.busy());
+}
+
+TEST_F(E2e, TimerTickInsideWaitIsDropped)
+{
+    qorsim::Options paced;
+    paced.pace = true;
+    auto unit = startSim(3, paced);
+    openOn(3);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        comm.Send(Cmd::single(Cmd::KeepAlive));
+    });
+    timer.start();
+    comm.Send(Cmd::memRead(Cmd::PresetAreaHeaderAddress));
+    timer.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(comm.State, 6);
+    EXPECT_EQ(comm.EmpfAnz, 16);
+    EXPECT_EQ(rawIn(*unit).size(), 1);
+}
+
+TEST_F(E2e, SecondOpenOfTheSamePortFails)
+{
+    auto unit = startSim(3);
+    openOn(3);
+    TComm other;
+    other.Com = 3;
+    other.Open();
+    EXPECT_EQ(other.State, 20);
+    EXPECT_FALSE(other.isOpen());
+}
+
+}  // namespace
