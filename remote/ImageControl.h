@@ -27,6 +27,10 @@ public:
     // Draws onto the picture (text over the cut-out and the like) and repaints.
     void paintOnPicture(const std::function<void(class QPainter&)>& paint);
 
+    // The text last written onto the picture (for tests and tools; pixels hold the look).
+    const QString& shownText() const { return shownText_; }
+    void setShownText(const QString& t) { shownText_ = t; }
+
     // The rectangle the control was created at; module images and the elevator
     // keep taking their pictures from there after the control has moved.
     QRect skinRect() const { return skinRect_; }
@@ -43,4 +47,5 @@ protected:
 private:
     QPixmap picture_;
     QRect skinRect_;
+    QString shownText_;
 };

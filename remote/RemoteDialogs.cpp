@@ -4,12 +4,15 @@
 #include "remote/WarnOkForm.h"
 #include "remote/WarnYesNoForm.h"
 
+#include "presets/PresetFiles.h"
+
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
-void QtRemoteDialogs::message(QWidget* parent, const QString& caption, const QString& text, Icon icon)
+bool QtRemoteDialogs::message(QWidget* parent, const QString& caption, const QString& text, Icon icon, bool yesNo)
 {
     QMessageBox::Icon i = QMessageBox::Information;
     switch (icon) {
@@ -18,8 +21,34 @@ void QtRemoteDialogs::message(QWidget* parent, const QString& caption, const QSt
     case Icon::Error:
     case Icon::Stop: i = QMessageBox::Critical; break;
     }
-    QMessageBox box(i, caption, text, QMessageBox::Ok, parent);
-    box.exec();
+    QMessageBox box(i, caption, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    const int r = box.exec();
+    return r == QMessageBox::Ok || r == QMessageBox::Yes;
+}
+
+bool QtRemoteDialogs::chooseFile(QWidget* parent, bool save, QString& path, int& filter)
+{
+    // "Name|*.ext|Name|*.ext" pairs turned into Qt's "Name (*.ext)" filters.
+    const QStringList parts = QString(qor::PresetFileFilter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << QString("%1 (%2)").arg(parts[i], parts[i + 1]);
+    QFileDialog dlg(parent);
+    dlg.setNameFilters(filters);
+    if (filter >= 1 && filter <= filters.size())
+        dlg.selectNameFilter(filters[filter - 1]);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix("qor");
+    if (!path.isEmpty())
+        dlg.selectFile(path);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    path = dlg.selectedFiles().first();
+    filter = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    if (filter < 1)
+        filter = 1;
+    return true;
 }
 
 bool QtRemoteDialogs::warnOk(TWarnOkForm& form)

@@ -14,7 +14,12 @@ public:
 
     virtual ~RemoteDialogs() = default;
 
-    virtual void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) = 0;
+    // Modal message box with OK, or with Yes and No; true for OK or Yes.
+    virtual bool message(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                         bool yesNo = false) = 0;
+    // Preset file open or save dialog with the three preset filters; filter is 1..3 in and
+    // out. False when cancelled.
+    virtual bool chooseFile(QWidget* parent, bool save, QString& path, int& filter) = 0;
     // Shows the warning window; true when "don't show this message again" was ticked.
     virtual bool warnOk(TWarnOkForm& form) = 0;
     // Shows the paste confirmation; true only for Yes.
@@ -27,7 +32,9 @@ public:
 // The real thing: modal Qt windows and QDesktopServices.
 class QtRemoteDialogs : public RemoteDialogs {
 public:
-    void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) override;
+    bool message(QWidget* parent, const QString& caption, const QString& text, Icon icon,
+                 bool yesNo = false) override;
+    bool chooseFile(QWidget* parent, bool save, QString& path, int& filter) override;
     bool warnOk(TWarnOkForm& form) override;
     bool confirmPaste(TWarnYesNoForm& form) override;
     void about(TAboutBox& box) override;

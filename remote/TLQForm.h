@@ -6,6 +6,9 @@
 #include "link/Comm.h"
 #include "link/LinkGate.h"
 #include "presets/PresetMemory.h"
+#include "presets/PresetTransfers.h"
+#include "presets/TransferUi.h"
+#include "presets/UnitOperations.h"
 #include "remote/ImageControl.h"
 #include "remote/SkinValues.h"
 
@@ -29,7 +32,7 @@ class TWarnYesNoForm;
 class RemoteDialogs;
 class RemoteEditors;
 
-class TTLQForm : public QWidget {
+class TTLQForm : public QWidget, public qor::TransferUi {
     Q_OBJECT
 public:
     static constexpr int ModuleSlots = 14;
@@ -51,13 +54,16 @@ public:
     qor::PresetRecord presetClipboard{};
     TComm Comm1;
     LinkGate Link{Comm1};  // its `connected` flag is decided by the port search
+    // Unit operations (activation, keep-alive timer Timer1) and the five transfers.
+    qor::UnitOperations ops{Link, memory, *this};
+    qor::PresetTransfers presetTransfers{ops};
     bool busy = false;
     int slotClicked = 0;
     QWidget* lastKnobTouched = nullptr;
     QPixmap potBitmap;
     int potMoveVelocity = 1;
-    unsigned waitbarStep = 0;
-    QTimer Timer1;
+    int waitbarStep = 0;
+    QTimer& Timer1 = ops.Timer1;
 
     qor::PresetRecord* current();
 
@@ -70,20 +76,19 @@ public:
     // Sends the current preset to the unit's processing chain.
     void ActivatePreset();
 
-    // ---- drawing ----
-    void ShowModuleChain();
-    void ShowPresetList();
-    void PlaceElevator();
-    void ShowWaitbar(unsigned step, unsigned total);
+    // ---- drawing (also what the transfers ask of the window) ----
+    void ShowModuleChain() override;
+    void ShowPresetList() override;
+    void PlaceElevator() override;
+    void ShowWaitbar(int step, int total) override;
+    Answer MessageBox(const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
+    bool ChooseFile(FileDialog kind, QString& path, int& filter) override;
+    void SetHourglass(bool on) override;
 
     // ---- windows created at start-up (owned by the program; set after construction) ----
     void setWarningWindows(TWarnOkForm* ok, TWarnYesNoForm* yesNo);
     void setAboutBox(TAboutBox* about);
     void setEditors(RemoteEditors* editors);
-    // Runs the five transfers; set by the program (tests may leave them empty).
-    struct Transfers {
-        std::function<void()> loadFromUnit, saveToUnit, loadFromDisk, saveToDisk, saveToCard;
-    } transfers;
 
     // ---- interaction (public so that tests and the program can drive them) ----
     void StartNameEdit(QWidget* label);
@@ -138,7 +143,7 @@ protected:
 
 private:
     void build();
-    static bool loadBitmap(const QString& file, QPixmap* out);
+    static bool loadBitmap(const QString& baseDir, const QString& file, QPixmap* out);
     TImageControl* makeButton(const QRect& r, Qt::CursorShape cursor, const QString& hint);
     void failSkin();
 
@@ -159,7 +164,6 @@ private:
     void ElevatorMouseDown(QMouseEvent* e);
     void ElevatorMouseMove(QMouseEvent* e);
     void ElevatorMouseUp(QMouseEvent* e);
-    void Timer1Timer();
     bool nameEditKey(QLineEdit* edit, int key);
     bool eventFilter(QObject* o, QEvent* e) override;
 

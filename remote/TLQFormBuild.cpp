@@ -57,9 +57,9 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
 
 TTLQForm::~TTLQForm() = default;
 
-bool TTLQForm::loadBitmap(const QString& file, QPixmap* out)
+bool TTLQForm::loadBitmap(const QString& baseDir, const QString& file, QPixmap* out)
 {
-    const QImage img = loadSkinBitmap(QDir::currentPath(), file);
+    const QImage img = loadSkinBitmap(baseDir, file);
     if (img.isNull())
         return false;
     *out = QPixmap::fromImage(img);
@@ -95,8 +95,6 @@ void TTLQForm::build()
     busy = false;
     memory.unitActivePreset = {255, 0};
 
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Comm1.Baudrate = TComm::BR19200;
 
     PopupMenu1 = new QMenu(this);
@@ -108,15 +106,17 @@ void TTLQForm::build()
 
     try {
         const ProfileFile ini(skinPath_);
+        // Bitmap names are relative to the skin's folder (the working directory at start).
+        const QString dir = QFileInfo(skinPath_).absolutePath();
         const QString S = "TLQForm";
 
         skinVersion_ = scanFloat(ini.readString(S, "version", "0.0"), 0.0f);
 
         QPixmap pot;
-        if (!loadBitmap(ini.readString(S, "bmp_unselect", "-"), &bmpUnselect_) ||
-            !loadBitmap(ini.readString(S, "bmp_select", "-"), &bmpSelect_) ||
-            !loadBitmap(ini.readString(S, "bmp_inactive", "-"), &bmpInactive_) ||
-            !loadBitmap(ini.readString(S, "pot_bmp", "pot.bmp"), &pot))
+        if (!loadBitmap(dir, ini.readString(S, "bmp_unselect", "-"), &bmpUnselect_) ||
+            !loadBitmap(dir, ini.readString(S, "bmp_select", "-"), &bmpSelect_) ||
+            !loadBitmap(dir, ini.readString(S, "bmp_inactive", "-"), &bmpInactive_) ||
+            !loadBitmap(dir, ini.readString(S, "pot_bmp", "pot.bmp"), &pot))
             throw SkinFailure{};
         potBitmap = pot;
         // The knob arithmetic divides by it.
@@ -132,7 +132,7 @@ void TTLQForm::build()
         background->onMouseMove = [this](TImageControl*, QMouseEvent* e) { FormMouseMove(e); };
         background->onMouseUp = [this](TImageControl*, QMouseEvent* e) { FormMouseUp(e); };
 
-        if (!loadBitmap(ini.readString("BlueHand", "bmp", "blue.b"), &blueHand_))
+        if (!loadBitmap(dir, ini.readString("BlueHand", "bmp", "blue.b"), &blueHand_))
             throw SkinFailure{};
         blueHandX_ = scanInt(ini.readString("BlueHand", "x", "87"), 87);
 

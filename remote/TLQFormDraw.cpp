@@ -60,6 +60,7 @@ void TTLQForm::drawNameLabel()
 {
     nameLabel->drawFrom(bmpUnselect_);
     const QString title = presetTitle();
+    nameLabel->setShownText(title);
     nameLabel->paintOnPicture([&](QPainter& p) {
         p.setFont(nameLabel->font());
         p.setPen(Qt::white);
@@ -80,6 +81,7 @@ void TTLQForm::ShowPresetList()
         const QString text =
             presetlist::rowText(i, memory.listOffset, QString::fromLatin1(memory.presets[rec].name().c_str()));
         row->drawFrom(selected ? bmpSelect_ : bmpUnselect_);
+        row->setShownText(text);
         QFont f = rowFont_;
         f.setBold(bold);
         row->paintOnPicture([&](QPainter& p) {
@@ -90,6 +92,7 @@ void TTLQForm::ShowPresetList()
     }
     holderLabel->drawFrom(bmpUnselect_);
     const QString holder = QString::fromLatin1(memory.holderText().c_str());
+    holderLabel->setShownText(holder);
     holderLabel->paintOnPicture([&](QPainter& p) {
         p.setFont(holderLabel->font());
         p.setPen(Qt::white);
@@ -103,14 +106,14 @@ void TTLQForm::PlaceElevator()
     elevator->update();
 }
 
-void TTLQForm::ShowWaitbar(unsigned step, unsigned total)
+void TTLQForm::ShowWaitbar(int step, int total)
 {
     waitbarStep = step;
-    if (step == 0 || total == 0) {
+    if (step <= 0 || total <= 0) {
         waitbar->drawFrom(bmpUnselect_);
     } else {
         const int barWidth = waitbar->width();
-        int w = int(uint64_t(step) * unsigned(barWidth) / total);
+        int w = int(int64_t(step) * barWidth / total);
         if (w > barWidth - 1)
             w = barWidth - 1;
         const QRect r = waitbar->skinRect();

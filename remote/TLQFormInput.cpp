@@ -371,10 +371,6 @@ void TTLQForm::HelpClick()
 
 void TTLQForm::ButtonAction(TImageControl* b)
 {
-    auto run = [](const std::function<void()>& f) {
-        if (f)
-            f();
-    };
     if (b == exitButton) {
         emit exitRequested();
     } else if (b == helpButton) {
@@ -401,15 +397,15 @@ void TTLQForm::ButtonAction(TImageControl* b)
             ShowPresetList();
         }
     } else if (b == saveDiskButton) {
-        run(transfers.saveToDisk);
+        presetTransfers.SaveToDisk();
     } else if (b == loadDiskButton) {
-        run(transfers.loadFromDisk);
+        presetTransfers.LoadFromDisk();
     } else if (b == saveCardButton) {
-        run(transfers.saveToCard);
+        presetTransfers.SaveToCard();
     } else if (b == loadQorButton) {
-        run(transfers.loadFromUnit);
+        presetTransfers.LoadFromUnit();
     } else if (b == saveQorButton) {
-        run(transfers.saveToUnit);
+        presetTransfers.SaveToUnit();
     }
 }
 
@@ -485,7 +481,3 @@ void TTLQForm::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-void TTLQForm::Timer1Timer()
-{
-    KeepAlive();
-}

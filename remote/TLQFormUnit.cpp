@@ -3,6 +3,9 @@
 #include "remote/TLQForm.h"
 
 #include "link/Commands.h"
+#include "remote/RemoteDialogs.h"
+
+#include <QApplication>
 
 using namespace qor;
 
@@ -23,60 +26,41 @@ void TTLQForm::SendModulePlace(uint32_t word)
 
 void TTLQForm::KeepAlive()
 {
-    // One transaction at a time: a tick that finds one waiting (its own or a
-    // transfer's) does nothing.
-    if (keepAliveBusy_ || Comm1.busy())
-        return;
-    keepAliveBusy_ = true;
-    Link.SendCommand(Cmd::single(Cmd::KeepAlive));
-    keepAliveBusy_ = false;
+    ops.Timer1Timer();
 }
 
 void TTLQForm::ActivatePreset()
 {
-    const PresetRecord* rec = current();
-    if (!rec)
-        return;
-    Timer1.stop();
-    ShowWaitbar(1, 100);
-    for (uint32_t v = 0x40000004; v <= 0x40000008; ++v)
-        SendModuleParam(3, 0, v);
-    for (int i = 0; i < 10; ++i)
-        SendModulePlace(Cmd::FixedPlacementWord);
-    for (int j = 0; j < ModuleSlots; ++j) {
-        ShowWaitbar(unsigned(j + 1), ModuleSlots);
-        const int kind = rec->chain(j);
-        auto placeAndParam = [&](int block, int word) {
-            SendModulePlace(Cmd::placementWord(block, j));
-            SendModuleParam(block, j, rec->moduleWord(word));
-        };
-        switch (kind) {
-        case ModExpander: placeAndParam(26, 6); break;
-        case ModCompressor: placeAndParam(26, 7); break;
-        case ModSub: placeAndParam(31, 0); break;
-        case ModPhase: placeAndParam(30, 9); break;
-        case ModAgc: placeAndParam(28, 5); break;
-        case ModDeesser: placeAndParam(27, 8); break;
-        case ModDelay: SendModuleParam(32, 14, rec->moduleWord(10)); break;
-        case ModReverb: SendModuleParam(29, 15, rec->moduleWord(11)); break;
-        case ModInput: Link.SendCommand(Cmd::inputSet(rec->inputWord())); break;
-        case ModEq1:
-        case ModEq2:
-        case ModEq3:
-        case ModEq4: placeAndParam(25, 1 + kind - ModEq1); break;
-        case ModLimiter: SendModuleParam(20, 16, rec->moduleWord(19)); break;
-        default: break;
-        }
+    ops.ActivatePreset();
+}
+
+// ---- what the transfers ask of the window ----
+
+TTLQForm::Answer TTLQForm::MessageBox(const QString& text, const QString& caption, Icon icon, Buttons buttons)
+{
+    RemoteDialogs::Icon i = RemoteDialogs::Icon::Information;
+    switch (icon) {
+    case Icon::Error: i = RemoteDialogs::Icon::Error; break;
+    case Icon::Warning: i = RemoteDialogs::Icon::Warning; break;
+    case Icon::Information:
+    case Icon::Question: i = RemoteDialogs::Icon::Information; break;
     }
-    KeepAlive();
-    const int failed = SendUntil(Link, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered);
-    const uint8_t* a = Comm1.rxBuffer();
-    if (!failed && a[0] * 256 + a[1] >= 0x210) {
-        Link.SendCommand(Cmd::single(Cmd::ActivationEnd));
-    } else {
-        for (uint32_t v = 4; v <= 8; ++v)
-            SendModuleParam(3, 0, v);
-    }
-    ShowWaitbar(0, 1);
-    Timer1.start();
+    const bool yesNo = buttons == Buttons::YesNo;
+    const bool ok = dialogs_.message(this, caption, text, i, yesNo);
+    if (!yesNo)
+        return Answer::Ok;
+    return ok ? Answer::Yes : Answer::No;
+}
+
+bool TTLQForm::ChooseFile(FileDialog kind, QString& path, int& filter)
+{
+    return dialogs_.chooseFile(this, kind == FileDialog::Save, path, filter);
+}
+
+void TTLQForm::SetHourglass(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }

@@ -1,0 +1,61 @@
+#include "remote/RemoteProgram.h"
+
+#include "link/Commands.h"
+#include "link/PortSearch.h"
+#include "link/Searchu.h"
+#include "remote/AboutBox.h"
+#include "remote/RemoteEditors.h"
+#include "remote/TLQForm.h"
+#include "remote/WarnOkForm.h"
+#include "remote/WarnYesNoForm.h"
+
+#include <QFileInfo>
+
+RemoteProgram::RemoteProgram(RemoteDialogs& dialogs, const QString& skinFile)
+    : dialogs_(dialogs), skinFile_(QFileInfo(skinFile).absoluteFilePath())
+{
+}
+
+RemoteProgram::~RemoteProgram()
+{
+    // The About window queries the unit through the main window's Comm1: it goes first.
+    about_.reset();
+    warnOk_.reset();
+    warnYesNo_.reset();
+    search_.reset();
+    editors_.reset();
+    main_.reset();
+}
+
+RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* searchUi)
+{
+    main_ = std::make_unique<TTLQForm>(skinFile_, dialogs_);
+    // One message is enough: after a broken skin nothing else is built.
+    if (!main_->skinOk())
+        return Start::BrokenSkin;
+
+    editors_ = makeRemoteEditors(*main_);
+    if (editors_ && !editors_->skinOk())
+        return Start::BrokenSkin;
+    search_ = std::make_unique<TSearchForm>();
+    warnYesNo_ = std::make_unique<TWarnYesNoForm>();
+    warnOk_ = std::make_unique<TWarnOkForm>();
+    main_->setWarningWindows(warnOk_.get(), warnYesNo_.get());
+    main_->setEditors(editors_.get());
+
+    bool connected = false;
+    if (!SearchPort(main_->Comm1, args, searchUi ? *searchUi : *search_, &connected))
+        return Start::UserEnded;
+    main_->Link.connected = connected;
+
+    TTLQForm* w = main_.get();
+    about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(), [w]() {
+        // Straight to Comm1, not through the link gate: the version shows whatever answers.
+        std::optional<std::pair<uint8_t, uint8_t>> v;
+        if (SendUntil(w->Comm1, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered) == 0)
+            v = std::make_pair(w->Comm1.rxBuffer()[0], w->Comm1.rxBuffer()[1]);
+        return v;
+    });
+    main_->setAboutBox(about_.get());
+    return Start::Ready;
+}

@@ -1,0 +1,38 @@
+// Qorremote: the QOR digital's remote panel.
+#include "remote/RemoteDialogs.h"
+#include "remote/RemoteProgram.h"
+#include "remote/TLQForm.h"
+#include "remote/WarningPicture.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Qorremote");
+    QApplication::setApplicationDisplayName("QOR digital remote");
+    QApplication::setWindowIcon(QIcon(qor::programIcon()));
+
+    QtRemoteDialogs dialogs;
+    try {
+        RemoteProgram program(dialogs);
+        switch (program.start(app.arguments().mid(1))) {
+        case RemoteProgram::Start::BrokenSkin: return 1;
+        case RemoteProgram::Start::UserEnded: return 0;
+        case RemoteProgram::Start::Ready: break;
+        }
+        TTLQForm* w = program.mainWindow();
+        QObject::connect(w, &TTLQForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+        w->show();
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, "QOR digital remote", e.what());
+    } catch (...) {
+        QMessageBox::critical(nullptr, "QOR digital remote", "Unexpected failure.");
+    }
+    return 1;
+}
