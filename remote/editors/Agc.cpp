@@ -1,0 +1,10 @@
+#include "remote/editors/Agc.h"
+
+namespace qor::editors {
+
+TAGCForm::TAGCForm(const QString& skinFile, EditorHost& host, QWidget* parent)
+    : TEditorForm(agcSpec(), skinFile, host, parent)
+{
+}
+
+} // namespace qor::editors

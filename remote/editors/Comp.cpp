@@ -1,0 +1,10 @@
+#include "remote/editors/Comp.h"
+
+namespace qor::editors {
+
+TCompForm::TCompForm(const QString& skinFile, EditorHost& host, QWidget* parent)
+    : TEditorForm(compSpec(), skinFile, host, parent)
+{
+}
+
+} // namespace qor::editors

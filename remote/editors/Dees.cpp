@@ -1,0 +1,10 @@
+#include "remote/editors/Dees.h"
+
+namespace qor::editors {
+
+TDeesForm::TDeesForm(const QString& skinFile, EditorHost& host, QWidget* parent)
+    : TEditorForm(deesSpec(), skinFile, host, parent)
+{
+}
+
+} // namespace qor::editors

@@ -1,0 +1,43 @@
+#include "remote/editors/EditorControls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qor::editors {
+
+EditorControl::EditorControl(QWidget* parent, const QRect& rect) : QWidget(parent)
+{
+    setGeometry(rect);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void EditorControl::setPicture(const QPixmap& picture)
+{
+    picture_ = picture;
+    repaint();
+}
+
+void EditorControl::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull())
+        return;  // not drawn yet: the background shows through
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture_);
+}
+
+void EditorControl::mousePressEvent(QMouseEvent* e)
+{
+    if (onDown) onDown(e);
+}
+
+void EditorControl::mouseMoveEvent(QMouseEvent* e)
+{
+    if (onMove) onMove(e);
+}
+
+void EditorControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (onUp) onUp(e);
+}
+
+} // namespace qor::editors

@@ -1,0 +1,433 @@
+#include "remote/editors/EditorForm.h"
+
+#include "link/Commands.h"
+#include "link/LinkGate.h"
+#include "presets/PresetRecord.h"
+#include "remote/ProfileFile.h"
+#include "remote/SkinBitmap.h"
+#include "remote/SkinReader.h"
+#include "remote/editors/PotMath.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qor::editors {
+
+namespace {
+
+constexpr int DragStripHeight = 32;  // a press at or above this y starts a window drag
+
+int mouseX(const QMouseEvent* e) { return int(e->position().x()); }
+int mouseY(const QMouseEvent* e) { return int(e->position().y()); }
+
+// The display font: the skin's face and size, fixed pitch so that the numbers
+// keep their columns. A face without fixed pitch gives way to the system's
+// fixed-pitch font of the same size, as the window system would pick one.
+QFont displayFontFor(const QString& face, int points)
+{
+    QFont f(face);
+    f.setPointSize(points > 0 ? points : 8);
+    f.setFixedPitch(true);
+    f.setStyleHint(QFont::TypeWriter);
+    if (!QFontInfo(f).fixedPitch()) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSize(f.pointSize());
+        f = fixed;
+    }
+    return f;
+}
+
+} // namespace
+
+bool loadKnobStrip(const QString& skinFile, EditorHost& host)
+{
+    const QFileInfo info(skinFile);
+    ProfileFile ini(info.absoluteFilePath());
+    const QImage strip = loadSkinBitmap(info.absolutePath(), ini.readString("TLQForm", "pot_bmp", "pot.bmp"));
+    if (strip.isNull())
+        return false;
+    host.knobStrip = QPixmap::fromImage(strip);
+    host.knobSpeed = knobSpeed(ini.readInt("TLQForm", "pot_move_velocity", 1));
+    return true;
+}
+
+TEditorForm::TEditorForm(const EditorSpec& spec, const QString& skinFile, EditorHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), spec_(spec), host_(host)
+{
+    setObjectName(spec.formName);
+    setFocusPolicy(Qt::StrongFocus);
+    build(skinFile);
+}
+
+TEditorForm::~TEditorForm()
+{
+    if (host_.lastKnobTouched && host_.lastKnobTouched->parentWidget() == this)
+        host_.lastKnobTouched = nullptr;
+}
+
+void TEditorForm::build(const QString& skinFile)
+{
+    const QFileInfo info(skinFile);
+    ProfileFile ini(info.absoluteFilePath());
+    SkinReader r(ini);
+    const QString S = spec_.section;
+
+    const QString resting = r.string(S, "bmp_unselect", spec_.bmpUnselect);
+    const QString lit = r.string(S, "bmp_select", spec_.bmpSelect);
+    if (!bitmaps_.load(info.absolutePath(), resting, lit)) {
+        skinOk_ = false;
+        if (host_.brokenSkin)
+            host_.brokenSkin(BrokenSkinMessage);
+        else
+            QMessageBox::critical(nullptr, "Error", BrokenSkinMessage);
+        return;
+    }
+    const SkinPoint position = r.point(S, "position", "0,0");
+    setFixedSize(bitmaps_.size());
+    move(position.toQPoint());
+
+    background = new EditorControl(this, QRect(QPoint(0, 0), bitmaps_.size()));
+    background->setPicture(bitmaps_.pixmap(SkinState::Resting));
+    background->onDown = [this](QMouseEvent* e) { BackMouseDown(mouseX(e), mouseY(e)); };
+    background->onMove = [this](QMouseEvent* e) { BackMouseMove(mouseX(e), mouseY(e)); };
+    background->onUp = [this](QMouseEvent*) { BackMouseUp(); };
+
+    for (const RectKey& k : spec_.rectsBefore)
+        extraRects.push_back(new EditorControl(this, r.rect(S, k.key, k.rectDefault).toQRect()));
+
+    closeButton = new EditorControl(this, r.rect(S, "close_position", spec_.closeDefault).toQRect());
+    closeButton->setToolTip("Close!");
+    closeButton->onDown = [this](QMouseEvent* e) { CloseMouseDown(e->button()); };
+    closeButton->onMove = [this](QMouseEvent* e) { CloseMouseMove(mouseX(e), mouseY(e)); };
+    closeButton->onUp = [this](QMouseEvent* e) { CloseMouseUp(e->button()); };
+
+    if (spec_.onoffDefault) {
+        onOffSwitch = new EditorControl(this, r.rect(S, "onoff_position", spec_.onoffDefault).toQRect());
+        onOffSwitch->onDown = [this](QMouseEvent* e) { OnOffMouseDown(e->button()); };
+    }
+
+    for (const RectKey& k : spec_.buttons)
+        buttons.push_back(new EditorControl(this, r.rect(S, k.key, k.rectDefault).toQRect()));
+
+    for (size_t i = 0; i < spec_.pots.size(); ++i) {
+        const QString key = QString("pot%1_position").arg(i + 1);
+        pots.push_back(addPot(int(i), r.point(S, key, spec_.pots[i].positionDefault).toQPoint()));
+    }
+
+    for (size_t i = 0; i < spec_.displayDefaults.size(); ++i) {
+        const QString key = QString("disp%1_position").arg(i + 1);
+        displays.push_back(new EditorControl(this, r.rect(S, key, spec_.displayDefaults[i]).toQRect()));
+    }
+    displayTexts.resize(displays.size());
+    displayFont = displayFontFor(r.string(S, "font", "Arial"), r.integer(S, "font_size", 8));
+    skinOk_ = true;
+}
+
+EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
+{
+    const int side = host_.knobStrip.isNull() ? 32 : host_.knobStrip.height();
+    auto* pot = new EditorPot(this, QRect(topLeft, QSize(side, side)), index);
+    pot->setCursor(host_.potCursor);
+    pot->setMouseTracking(true);
+    pot->onDown = [this, pot](QMouseEvent* e) { PotMouseDown(pot, mouseX(e)); };
+    pot->onMove = [this, pot](QMouseEvent* e) { PotMouseMove(pot, mouseX(e)); };
+    pot->onUp = [this, pot](QMouseEvent*) { PotMouseUp(pot); };
+    return pot;
+}
+
+void TEditorForm::bind(qor::PresetRecord* record, int slot)
+{
+    record_ = record;
+    slot_ = slot;
+}
+
+uint32_t TEditorForm::word() const
+{
+    if (!record_)
+        return unboundWord_;
+    const int i = wordIndex();
+    return i == InputWordIndex ? record_->inputWord() : record_->moduleWord(i);
+}
+
+void TEditorForm::setWord(uint32_t w)
+{
+    if (!record_) {
+        unboundWord_ = w;
+        return;
+    }
+    const int i = wordIndex();
+    if (i == InputWordIndex)
+        record_->setInputWord(w);
+    else
+        record_->setModuleWord(i, w);
+}
+
+EditorPot* TEditorForm::lastKnob() const
+{
+    for (EditorPot* p : pots)
+        if (p == host_.lastKnobTouched)
+            return p;
+    return nullptr;
+}
+
+void TEditorForm::ShowModal()
+{
+    if (!skinOk_)
+        return;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+    if (!isVisible())
+        return;
+    QEventLoop loop;
+    connect(this, &TEditorForm::closed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TEditorForm::closeEditor()
+{
+    hide();
+}
+
+void TEditorForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TEditorForm::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (!e->spontaneous())
+        emit closed();
+}
+
+void TEditorForm::keyPressEvent(QKeyEvent* e)
+{
+    FormKeyDown(e->key());
+}
+
+// ---- show ----
+
+void TEditorForm::FormShow()
+{
+    if (!skinOk_)
+        return;
+    host_.lastKnobTouched = nullptr;
+    showControls();
+}
+
+void TEditorForm::showControls()
+{
+    if (onOffSwitch)
+        paintLit(onOffSwitch, word() & OnBit);
+    for (size_t i = 0; i < pots.size(); ++i)
+        showPot(int(i));
+}
+
+void TEditorForm::showPot(int i)
+{
+    const uint32_t w = word();
+    DrawPot(pots[size_t(i)], spec_.shownPosition(i, w));
+    const PotSpec& s = spec_.pots[size_t(i)];
+    if (s.display >= 0)
+        ShowDisplay(s.display, QString::fromStdString(spec_.textWhenShown(i, spec_.value(i, w))));
+}
+
+void TEditorForm::paintLit(EditorControl* c, bool lit)
+{
+    if (c)
+        c->setPicture(bitmaps_.part(lit ? SkinState::Lit : SkinState::Resting, c->geometry()));
+}
+
+// ---- pots ----
+
+int TEditorForm::DrawPot(EditorPot* pot, int position)
+{
+    const int p = clampPosition(position);
+    pot->position = p;
+    const QPixmap& strip = host_.knobStrip;
+    if (!strip.isNull() && strip.height() > 0) {
+        const int side = strip.height();
+        const int frame = frameIndex(p, stripFrames(strip.width(), side));
+        pot->setPicture(strip.copy(frame * side, 0, side, side));
+    }
+    return p;
+}
+
+void TEditorForm::PotMouseDown(EditorPot* pot, int x)
+{
+    pot->grab = grabOffset(x, knobSpeed(host_.knobSpeed), pot->position);
+    pot->pressed = true;
+    host_.lastKnobTouched = pot;
+}
+
+void TEditorForm::PotMouseMove(EditorPot* pot, int x)
+{
+    // A send keeps the event loop running; pot events arriving meanwhile are
+    // dropped, not queued: the next move after the send picks up the pointer.
+    if (potBusy)
+        return;
+    potBusy = true;
+    if (pot->pressed) {
+        const int i = pot->index;
+        const PotSpec& s = spec_.pots[size_t(i)];
+        const int p = DrawPot(pot, pointerPosition(x, knobSpeed(host_.knobSpeed), pot->grab));
+        setWord(spec_.moved(i, word(), p));
+        const int v = spec_.value(i, word());
+        if (s.snap)
+            DrawPot(pot, s.show(v));
+        if (s.display >= 0)
+            ShowDisplay(s.display, QString::fromStdString(spec_.textAfterMove(i, v)));
+        sendWord();
+    }
+    potBusy = false;
+}
+
+void TEditorForm::PotMouseUp(EditorPot* pot)
+{
+    pot->pressed = false;
+}
+
+void TEditorForm::stepLastKnob(int steps)
+{
+    EditorPot* pot = lastKnob();
+    if (!pot)
+        return;
+    PotMouseDown(pot, 0);
+    PotMouseMove(pot, steps * knobSpeed(host_.knobSpeed));
+    PotMouseUp(pot);
+}
+
+// ---- keyboard ----
+
+void TEditorForm::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+        closeEditor();
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onOffSwitch)
+            OnOffMouseDown(Qt::LeftButton);
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        stepLastKnob(1);
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        stepLastKnob(-1);
+        break;
+    case Qt::Key_PageUp:
+        stepLastKnob(10);
+        break;
+    case Qt::Key_PageDown:
+        stepLastKnob(-10);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- on/off, close, drag ----
+
+void TEditorForm::OnOffMouseDown(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton || !onOffSwitch)
+        return;
+    setWord(word() ^ OnBit);
+    if (host_.showModuleChain)
+        host_.showModuleChain();
+    paintLit(onOffSwitch, word() & OnBit);
+    sendWord();
+}
+
+void TEditorForm::CloseMouseDown(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    closePressed = true;
+    paintLit(closeButton, true);
+}
+
+void TEditorForm::CloseMouseMove(int x, int y)
+{
+    // The right and bottom edges count as inside.
+    if (x < 0 || y < 0 || x > closeButton->width() || y > closeButton->height()) {
+        paintLit(closeButton, false);
+        closePressed = false;
+    }
+}
+
+void TEditorForm::CloseMouseUp(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    const bool close = closePressed;
+    paintLit(closeButton, false);
+    closePressed = false;
+    if (close)
+        closeEditor();
+}
+
+void TEditorForm::BackMouseDown(int x, int y)
+{
+    // A grab point of 0 (the top-left pixel) means no drag.
+    if (y <= DragStripHeight)
+        dragOrigin = uint32_t(x) + uint32_t(y) * 65536u;
+}
+
+void TEditorForm::BackMouseMove(int x, int y)
+{
+    if (dragOrigin == 0)
+        return;
+    move(pos() + QPoint(x - int(dragOrigin & 0xFFFF), y - int(dragOrigin >> 16)));
+}
+
+void TEditorForm::BackMouseUp()
+{
+    dragOrigin = 0;
+}
+
+// ---- displays and commands ----
+
+void TEditorForm::ShowDisplay(int display, const QString& text)
+{
+    if (display < 0 || size_t(display) >= displays.size())
+        return;
+    EditorControl* d = displays[size_t(display)];
+    QPixmap pm = bitmaps_.part(SkinState::Resting, d->geometry());
+    {
+        QPainter p(&pm);
+        p.setFont(displayFont);
+        p.setPen(QColor(0, 255, 0));
+        p.drawText(QPoint(0, QFontMetrics(displayFont).ascent()), text);
+    }
+    displayTexts[size_t(display)] = text;
+    d->setPicture(pm);
+}
+
+void TEditorForm::sendWord()
+{
+    if (!host_.gate)
+        return;
+    if (spec_.block < 0)
+        host_.gate->SendCommand(Cmd::inputSet(word()));
+    else
+        host_.gate->SendModuleParam(spec_.block, slot_ + spec_.slotAdd, word());
+}
+
+} // namespace qor::editors

@@ -1,0 +1,119 @@
+// TEditorForm: the shared mechanics of every module editor window. A
+// borderless skinned window built from its own skin section; pots turn one
+// bit field of the module word of the bound preset record and send the whole
+// word at once; an on/off switch toggles bit 28; a close button, Escape and
+// the keyboard's pot keys; the window is dragged by its top strip. What an
+// editor edits is data (EditorSpec); the subclasses only add their buttons.
+#pragma once
+
+#include "remote/SkinBitmaps.h"
+#include "remote/editors/EditorControls.h"
+#include "remote/editors/EditorHost.h"
+#include "remote/editors/EditorSpec.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace qor {
+struct PresetRecord;
+}
+
+namespace qor::editors {
+
+class TEditorForm : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window from the editor's section of skinFile (bitmap names
+    // relative to the skin file's folder). On a broken skin host.brokenSkin is
+    // called and skinOk() is false.
+    TEditorForm(const EditorSpec& spec, const QString& skinFile, EditorHost& host, QWidget* parent = nullptr);
+    ~TEditorForm() override;
+
+    bool skinOk() const { return skinOk_; }
+    const EditorSpec& spec() const { return spec_; }
+
+    // The record whose word this editor edits in place, and the chain slot
+    // whose module image was clicked (the slot of every command sent).
+    void bind(qor::PresetRecord* record, int slot);
+    qor::PresetRecord* record() const { return record_; }
+    int slot() const { return slot_; }
+
+    // Shows the window modally and returns when it is closed.
+    void ShowModal();
+
+    // The word being edited (0 while nothing is bound).
+    uint32_t word() const;
+    void setWord(uint32_t w);
+
+    // ---- handlers (public so that the keyboard, tests and benchmarks drive them) ----
+    void FormShow();
+    void FormKeyDown(int qtKey);
+    void PotMouseDown(EditorPot* pot, int x);
+    void PotMouseMove(EditorPot* pot, int x);
+    void PotMouseUp(EditorPot* pot);
+    int DrawPot(EditorPot* pot, int position);
+    void OnOffMouseDown(Qt::MouseButton button);
+    void CloseMouseDown(Qt::MouseButton button);
+    void CloseMouseMove(int x, int y);
+    void CloseMouseUp(Qt::MouseButton button);
+    void BackMouseDown(int x, int y);
+    void BackMouseMove(int x, int y);
+    void BackMouseUp();
+    void ShowDisplay(int display, const QString& text);
+
+    // ---- controls and state, for tests ----
+    EditorControl* background = nullptr;
+    EditorControl* closeButton = nullptr;
+    EditorControl* onOffSwitch = nullptr;  // null for the input editor
+    std::vector<EditorControl*> extraRects;  // created before the close button (equaliser masks)
+    std::vector<EditorControl*> buttons;     // type or source buttons, in skin key order
+    std::vector<EditorPot*> pots;
+    std::vector<EditorControl*> displays;
+    std::vector<QString> displayTexts;       // last text written per display
+    bool potBusy = false;
+    bool closePressed = false;
+    uint32_t dragOrigin = 0;
+    QFont displayFont;
+    const qor::SkinBitmaps& bitmaps() const { return bitmaps_; }
+    EditorPot* lastKnob() const;
+
+signals:
+    void closed();
+
+protected:
+    // Which word of the record is edited (the equaliser picks its band's).
+    virtual int wordIndex() const { return spec_.wordIndex; }
+    // The editor-specific part of FormShow, after the last knob was reset.
+    virtual void showControls();
+    // Sends the word: ModuleParam with the module's block, or InputSet.
+    virtual void sendWord();
+
+    // Shows a rectangle lit (selected bitmap) or resting.
+    void paintLit(EditorControl* c, bool lit);
+    // Places pot from its stored field and writes its display as shown.
+    void showPot(int pot);
+    void closeEditor();
+    EditorHost& host() { return host_; }
+
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void build(const QString& skinFile);
+    EditorPot* addPot(int index, const QPoint& topLeft);
+    void stepLastKnob(int steps);
+
+    const EditorSpec& spec_;
+    EditorHost& host_;
+    qor::SkinBitmaps bitmaps_;
+    bool skinOk_ = false;
+    qor::PresetRecord* record_ = nullptr;
+    int slot_ = 0;
+    uint32_t unboundWord_ = 0;
+};
+
+} // namespace qor::editors

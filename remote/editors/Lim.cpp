@@ -1,0 +1,10 @@
+#include "remote/editors/Lim.h"
+
+namespace qor::editors {
+
+TLimForm::TLimForm(const QString& skinFile, EditorHost& host, QWidget* parent)
+    : TEditorForm(limSpec(), skinFile, host, parent)
+{
+}
+
+} // namespace qor::editors

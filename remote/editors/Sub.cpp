@@ -1,0 +1,10 @@
+#include "remote/editors/Sub.h"
+
+namespace qor::editors {
+
+TSubForm::TSubForm(const QString& skinFile, EditorHost& host, QWidget* parent)
+    : TEditorForm(subSpec(), skinFile, host, parent)
+{
+}
+
+} // namespace qor::editors
