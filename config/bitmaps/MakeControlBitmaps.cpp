@@ -14,7 +14,7 @@
 
 namespace {
 
-const QColor Face(0xD4, 0xD0, 0xC8);  // the classic dialog face the windows use
+const QColor Face(0xEF, 0xEF, 0xEF);  // the window face of the default style
 
 QImage blank(int w, int h)
 {

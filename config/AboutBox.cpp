@@ -1,0 +1,80 @@
+#include "config/AboutBox.h"
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#ifndef QOR_VERSION_MAJOR
+#define QOR_VERSION_MAJOR 0
+#define QOR_VERSION_MINOR 0
+#define QOR_VERSION_PATCH 0
+#define QOR_VERSION_TWEAK 0
+#endif
+
+namespace qor::config {
+
+QString programVersionText()
+{
+    return QString::asprintf("Configuration Software %ld.%02ld %02ld.%02ld", long(QOR_VERSION_MAJOR),
+                             long(QOR_VERSION_MINOR), long(QOR_VERSION_PATCH), long(QOR_VERSION_TWEAK + 0));
+}
+
+TAboutBox::TAboutBox(TComm& comm, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      comm_(comm)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("Info"));
+    setFixedSize(249, 199);
+
+    auto* panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(8, 8, 233, 137);
+
+    auto* icon = new QLabel(panel);
+    icon->setGeometry(8, 8, 32, 32);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+
+    ProductName = new QLabel(QStringLiteral("BRINDLESK REZorerove"), panel);
+    ProductName->setGeometry(64, 8, 165, 16);
+    Version = new QLabel(QStringLiteral("Configuration Software 1.00"), panel);
+    Version->setObjectName(QStringLiteral("Version"));
+    Version->setGeometry(64, 24, 165, 16);
+    IVersion = new QLabel(QStringLiteral("REZorerove Software 1.00"), panel);
+    IVersion->setObjectName(QStringLiteral("IVersion"));
+    IVersion->setGeometry(64, 40, 165, 16);
+
+    const char* lines[4] = {"Brindlesk Audio Systems GmbH", "Kelterweg 12", "Brindelheim, Germany",
+                            "www.brindlesk-audio.example"};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(QString::fromLatin1(lines[i]), panel);
+        l->setGeometry(8, 64 + 16 * i, 217, 16);
+    }
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setGeometry(88, 158, 65, 33);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::refreshVersions()
+{
+    if (SendUntil(comm_, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered) == 0) {
+        const uint8_t* rx = comm_.rxBuffer();
+        IVersion->setText(QString::asprintf("REZorerove Software %x.%02x", rx[0], rx[1]));
+    }
+    Version->setText(programVersionText());
+}
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    refreshVersions();
+    QDialog::showEvent(event);
+}
+
+}  // namespace qor::config

@@ -1,0 +1,57 @@
+#include "config/ConfigDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace qor::config {
+
+QString WidgetDialogs::openFileName(QWidget* parent)
+{
+    QFileDialog d(parent, QString(), QString(), QStringLiteral("REZiredov File (*.tlq)"));
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setOption(QFileDialog::ReadOnly, false);
+    d.selectFile(QStringLiteral("tlq"));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return {};
+    return d.selectedFiles().first();
+}
+
+QString WidgetDialogs::saveFileName(QWidget* parent)
+{
+    QFileDialog d(parent, QString(), QString(), QStringLiteral("REZorerove-File (*.tlq)"));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setDefaultSuffix(QStringLiteral("tlq"));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return {};
+    return d.selectedFiles().first();
+}
+
+bool WidgetDialogs::askYesNo(QWidget* parent, const QString& text, const QString& caption)
+{
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void WidgetDialogs::stop(QWidget* parent, const QString& text, const QString& caption)
+{
+    QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
+}
+
+void WidgetDialogs::inform(QWidget* parent, const QString& text, const QString& caption)
+{
+    QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+}
+
+bool WidgetDialogs::openDocument(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace qor::config

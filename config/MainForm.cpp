@@ -1,0 +1,258 @@
+#include "config/MainForm.h"
+
+#include "config/AboutBox.h"
+#include "config/MaintenanceHooks.h"
+#include "config/StartForm.h"
+#include "link/PortSearch.h"
+#include "link/Searchu.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace qor::config {
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      transfers_(Comm1, *this),
+      dialogs_(std::make_unique<WidgetDialogs>())
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("REZorerove - Configuration"));
+    // The classic dialog font is rarely installed here: prefer its narrow look-alikes.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    f.setStyleHint(QFont::SansSerif);
+    setFont(f);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(666, 514);
+    setCentralWidget(client);
+
+    PageControl1 = new QTabWidget(client);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(0, 0, 665, 513);
+    PageControl1->setUsesScrollButtons(false);
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("General Options"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Control Logic"));
+
+    buildGeneralPage();
+    buildControlLogicPage();
+    buildMenus();
+    PageControl1->setCurrentWidget(TabSheet1);
+
+    StartForm = new TStartForm(this);
+    AboutBox = new TAboutBox(Comm1, this);
+    SearchForm = new TSearchForm(this);
+
+    setUnitPresent(false);
+    adjustSize();
+    setFixedSize(sizeHint());
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), frameSize());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::setDialogs(std::unique_ptr<ConfigDialogs> dialogs)
+{
+    dialogs_ = std::move(dialogs);
+}
+
+void TMainForm::buildMenus()
+{
+    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    FileMenu->addAction(QStringLiteral("&New"), this, &TMainForm::New1Click);
+    FileMenu->addAction(QStringLiteral("&Open"), this, &TMainForm::Open1Click);
+    FileMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::Save1Click);
+    FileMenu->addAction(QStringLiteral("Save &as"), this, &TMainForm::Saveas1Click);
+    FileMenu->addSeparator();
+    FileMenu->addAction(QStringLiteral("Change &Password"), this, [this] { ShowChangePassword(this); });
+    FileMenu->addSeparator();
+    FileMenu->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+
+    UnitMenu = menuBar()->addMenu(QStringLiteral("&Unit"));
+    UnitMenu->addAction(QStringLiteral("Load &from Unit"), this, &TMainForm::LoadfromUnit1Click);
+    UnitMenu->addAction(QStringLiteral("Save &to Unit"), this, &TMainForm::SavetoUnit1Click);
+    // The chip card items exist but are not offered to users.
+    ChipCardSeparator = UnitMenu->addSeparator();
+    LoadfromChipCard1 = UnitMenu->addAction(QStringLiteral("&Load from ChipCard"), this,
+                                            &TMainForm::LoadfromChipCard1Click);
+    SavetoChipCard1 =
+        UnitMenu->addAction(QStringLiteral("&Save to ChipCard"), this, &TMainForm::SavetoChipCard1Click);
+    ChipCardSeparator->setVisible(false);
+    LoadfromChipCard1->setVisible(false);
+    SavetoChipCard1->setVisible(false);
+
+    FirmwareUpdate1 = menuBar()->addAction(QStringLiteral("Firmware Up&date"));
+    connect(FirmwareUpdate1, &QAction::triggered, this, [this] {
+        runTransfer([this] { ShowFirmwareUpdate(this, Comm1, *StartForm); });
+    });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    Help1 = help->addAction(QStringLiteral("&Help"), this, &TMainForm::Help1Click);
+    Help1->setShortcut(QKeySequence(Qt::Key_F1));
+    Help1->setShortcutContext(Qt::WindowShortcut);
+    help->addSeparator();
+    help->addAction(QStringLiteral("&About"), this, &TMainForm::About1Click);
+}
+
+void TMainForm::setUnitPresent(bool present)
+{
+    unitPresent_ = present;
+    updateMenus();
+}
+
+void TMainForm::updateMenus()
+{
+    menuBar()->setEnabled(!transferring_);
+    UnitMenu->menuAction()->setEnabled(unitPresent_ && !transferring_);
+    FirmwareUpdate1->setEnabled(unitPresent_ && !transferring_);
+    Help1->setEnabled(!transferring_);
+}
+
+bool TMainForm::startUp(const QStringList& args)
+{
+    bool connected = false;
+    if (!SearchPort(Comm1, args, *SearchForm, &connected))
+        return false;
+    setUnitPresent(connected);
+    doc_.newConfiguration(*this);
+    return true;
+}
+
+template <typename F>
+void TMainForm::runTransfer(F&& transfer)
+{
+    if (transferring_)
+        return;
+    transferring_ = true;
+    updateMenus();
+    transfer();
+    transferring_ = false;
+    updateMenus();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Closing under a running transfer would pull the port away from it.
+    if (transferring_) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// ---- ConfigUi ----------------------------------------------------------------------
+
+QString TMainForm::askOpenFileName()
+{
+    return dialogs_->openFileName(this);
+}
+
+QString TMainForm::askSaveFileName()
+{
+    return dialogs_->saveFileName(this);
+}
+
+bool TMainForm::askYesNo(const QString& text, const QString& caption)
+{
+    return dialogs_->askYesNo(this, text, caption);
+}
+
+void TMainForm::stop(const QString& text, const QString& caption)
+{
+    dialogs_->stop(this, text, caption);
+}
+
+void TMainForm::progressShow(const QString& text, int maximum)
+{
+    StartForm->start(text, maximum);
+}
+
+void TMainForm::progressPosition(int position)
+{
+    StartForm->setPosition(position);
+}
+
+void TMainForm::progressHide()
+{
+    StartForm->finish();
+}
+
+void TMainForm::titleChanged(const QString& title)
+{
+    setWindowTitle(title);
+}
+
+// ---- Menu handlers -----------------------------------------------------------------
+
+void TMainForm::New1Click()
+{
+    doc_.newConfiguration(*this);
+}
+
+void TMainForm::Open1Click()
+{
+    doc_.open(*this);
+}
+
+void TMainForm::Save1Click()
+{
+    doc_.save(*this);
+}
+
+void TMainForm::Saveas1Click()
+{
+    doc_.saveAs(*this);
+}
+
+void TMainForm::LoadfromUnit1Click()
+{
+    runTransfer([this] { transfers_.loadFromUnit(doc_.record); });
+}
+
+void TMainForm::SavetoUnit1Click()
+{
+    runTransfer([this] { transfers_.saveToUnit(doc_.record); });
+}
+
+void TMainForm::LoadfromChipCard1Click()
+{
+    runTransfer([this] { transfers_.loadFromChipCard(doc_.record); });
+}
+
+void TMainForm::SavetoChipCard1Click()
+{
+    runTransfer([this] { transfers_.saveToChipCard(doc_.record); });
+}
+
+void TMainForm::Help1Click()
+{
+    const QString manual = QDir::current().absoluteFilePath(QStringLiteral("vadu_ruvuzo.zed"));
+    if (!dialogs_->openDocument(manual))
+        dialogs_->inform(this, QStringLiteral("The manual \"vadu_ruvuzo.zed\" cannot be opened."),
+                         QStringLiteral("REZorerove"));
+}
+
+void TMainForm::About1Click()
+{
+    runTransfer([this] { AboutBox->exec(); });
+}
+
+}  // namespace qor::config

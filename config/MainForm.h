@@ -1,0 +1,131 @@
+// TMainForm: the configuration program's window. Shows the held record on two
+// tab pages, carries the menus, and owns the port, the progress window and
+// the About window. File and transfer logic lives in ConfigDocument and
+// ConfigTransfers; this class only binds them to widgets.
+#pragma once
+
+#include "config/ConfigDialogs.h"
+#include "config/ConfigDocument.h"
+#include "config/ConfigTransfers.h"
+#include "config/ConfigUi.h"
+#include "link/Comm.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class TSearchForm;
+
+namespace qor::config {
+
+class TAboutBox;
+class TPoti;
+class TRadioGroup;
+class TStartForm;
+
+class TMainForm : public QMainWindow, public ConfigUi {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Tests answer the boxes and dialogs themselves.
+    void setDialogs(std::unique_ptr<ConfigDialogs> dialogs);
+
+    // The start-up step when the window is about to be shown: port search,
+    // then a new configuration. False when the user chose to end the program.
+    bool startUp(const QStringList& args);
+    void setUnitPresent(bool present);
+    bool unitPresent() const { return unitPresent_; }
+
+    void ShowRecord();
+    void CollectRecord();
+
+    ConfigDocument& document() { return doc_; }
+    ConfigTransfers& transfers() { return transfers_; }
+    TComm Comm1;
+
+    // ConfigUi
+    QString askOpenFileName() override;
+    QString askSaveFileName() override;
+    bool askYesNo(const QString& text, const QString& caption) override;
+    void stop(const QString& text, const QString& caption) override;
+    void progressShow(const QString& text, int maximum) override;
+    void progressPosition(int position) override;
+    void progressHide() override;
+    void showRecord(ConfigRecord& record) override;
+    void collectRecord(ConfigRecord& record) override;
+    void titleChanged(const QString& title) override;
+
+    // Menu handlers.
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void Saveas1Click();
+    void LoadfromUnit1Click();
+    void SavetoUnit1Click();
+    void LoadfromChipCard1Click();
+    void SavetoChipCard1Click();
+    void Help1Click();
+    void About1Click();
+
+    // Controls, named as in the window description.
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    TRadioGroup* Frequency;
+    TRadioGroup* External;
+    TRadioGroup* EnableInternalPreset;
+    TRadioGroup* PresetOrder;
+    QCheckBox* ModifyPreset;
+    TRadioGroup* SmartCard;
+    TRadioGroup* WriteSmartCard;
+    TRadioGroup* MeterMode;
+    QCheckBox* Enter;
+    TPoti* Poti[5];    // DIPoti, AIPoti, DOPoti, AOPoti, HOPoti
+    QLabel* Panel[5];  // DIPanel, AIPanel, DOPanel, AOPanel, HOPanel
+    QComboBox* TriggerOut[4];
+    QComboBox* Action[4];
+    QComboBox* Input[4];
+    QComboBox* PulseWidth;
+
+    QMenu* FileMenu;
+    QMenu* UnitMenu;
+    QAction* FirmwareUpdate1;
+    QAction* ChipCardSeparator;
+    QAction* LoadfromChipCard1;
+    QAction* SavetoChipCard1;
+    QAction* Help1;
+
+    TStartForm* StartForm;
+    TAboutBox* AboutBox;
+    TSearchForm* SearchForm;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildGeneralPage();
+    void buildControlLogicPage();
+    void buildMenus();
+    void potiChanged(int n);
+    // Runs one transfer with the menus off, so nothing else can use the port.
+    template <typename F>
+    void runTransfer(F&& transfer);
+    void updateMenus();
+
+    ConfigDocument doc_;
+    ConfigTransfers transfers_;
+    std::unique_ptr<ConfigDialogs> dialogs_;
+    bool unitPresent_ = false;
+    bool transferring_ = false;
+};
+
+}  // namespace qor::config

@@ -1,0 +1,22 @@
+// The configuration program's doors to the password and firmware-update
+// windows (config/maintenance). Until those are built in, MaintenanceStubs.cpp
+// supplies stand-ins; config/maintenance takes over by defining these three
+// functions in its UI library and setting QOR_MAINT_HOOKS to that library's
+// target name (PARENT_SCOPE) in its CMakeLists.txt.
+#pragma once
+
+class QWidget;
+class TComm;
+
+namespace qor::config {
+class TStartForm;
+}
+
+// The access password at start-up; false ends the program before its window
+// is shown. The stand-in accepts.
+bool AskPassword(QWidget* parent);
+// File > Change Password.
+void ShowChangePassword(QWidget* parent);
+// Firmware Update: the update window, modal, on the main window's port, with
+// the shared progress window.
+void ShowFirmwareUpdate(QWidget* parent, TComm& comm, qor::config::TStartForm& progress);

@@ -1,0 +1,32 @@
+// Writes pictures of both tab pages of the configuration window:
+//   tlq_screenshot DIR   ->  DIR/tlq-general.png, DIR/tlq-control-logic.png
+#include "config/MainForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    qor::config::TMainForm form;
+    form.document().newConfiguration(form);
+    form.show();
+    QApplication::processEvents();
+    const struct {
+        QWidget* page;
+        const char* file;
+    } pages[] = {{form.TabSheet1, "tlq-general.png"}, {form.TabSheet2, "tlq-control-logic.png"}};
+    for (const auto& p : pages) {
+        form.PageControl1->setCurrentWidget(p.page);
+        QApplication::processEvents();
+        if (!form.grab().save(out.filePath(QString::fromLatin1(p.file)))) {
+            std::fprintf(stderr, "cannot write %s\n", p.file);
+            return 1;
+        }
+    }
+    return 0;
+}
