@@ -37,7 +37,7 @@ public:
     ~TModuleEditors() override;
 
     // False when any editor's skin section failed (each reported it).
-    bool skinOk() const;
+    bool skinOk() const override;
 
     // The editor of a chain kind (2..15), nullptr for the phase module and others.
     TEditorForm* editorFor(int kind) const;
