@@ -1,0 +1,299 @@
+// The configuration window driven through its real widgets.
+#include "config/AboutBox.h"
+#include "config/MainForm.h"
+#include "config/Poti.h"
+#include "config/RadioGroup.h"
+#include "config/StartForm.h"
+#include "link/FakePort.h"
+#include "link/Frame.h"
+#include "sim/Simulator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qor::config;
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test_config_mainform";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+// Answers every box and dialog without a modal loop, and remembers them.
+struct RecordingDialogs : ConfigDialogs {
+    struct Shared {
+        QStringList boxes;  // "caption|text"
+        QStringList documents;
+        QString openName, saveName;
+        bool yes = true;
+        bool documentOpens = true;
+    };
+    std::shared_ptr<Shared> s = std::make_shared<Shared>();
+    QString openFileName(QWidget*) override { return s->openName; }
+    QString saveFileName(QWidget*) override { return s->saveName; }
+    bool askYesNo(QWidget*, const QString& t, const QString& c) override
+    {
+        s->boxes << c + "|" + t;
+        return s->yes;
+    }
+    void stop(QWidget*, const QString& t, const QString& c) override { s->boxes << c + "|" + t; }
+    void inform(QWidget*, const QString& t, const QString& c) override { s->boxes << c + "|" + t; }
+    bool openDocument(const QString& path) override
+    {
+        s->documents << path;
+        return s->documentOpens;
+    }
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        form = std::make_unique<TMainForm>();
+        auto d = std::make_unique<RecordingDialogs>();
+        dialogs = d->s;
+        form->setDialogs(std::move(d));
+    }
+    void TearDown() override { form.reset(); }
+
+    // The record as the window collects it.
+    ConfigRecord collected()
+    {
+        ConfigRecord r = form->document().record;
+        form->collectRecord(r);
+        return r;
+    }
+
+    std::unique_ptr<TMainForm> form;
+    std::shared_ptr<RecordingDialogs::Shared> dialogs;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, InitialWindow)
+{
+    EXPECT_EQ(form->windowTitle(), "REZorerove - Configuration");
+    EXPECT_EQ(form->centralWidget()->size(), QSize(666, 514));
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(form->Poti[n]->Max(), 0);
+        EXPECT_EQ(form->Poti[n]->Resolution(), 5);
+        EXPECT_EQ(form->Poti[n]->geometry(), QRect(88, n == 0 || n == 2 ? 16 : n == 4 ? 96 : 56, 30, 30));
+    }
+    EXPECT_EQ(form->Poti[1]->Min(), -21);
+    EXPECT_EQ(form->Panel[1]->text(), "15 dBu => 0 dB");
+    EXPECT_EQ(form->Panel[3]->text(), "0 dB => 18 dBu");
+    EXPECT_EQ(form->TriggerOut[0]->count(), 6);
+    EXPECT_EQ(form->Action[3]->itemText(3), "Pulse ON/OFF");
+    EXPECT_EQ(form->PulseWidth->itemText(1), "100ms");
+    EXPECT_EQ(form->SmartCard->button(1)->text(), "Radical Read Enable");
+}
+
+TEST_F(MainFormTest, MenusWithoutUnitAndHiddenChipCardItems)
+{
+    EXPECT_FALSE(form->unitPresent());
+    EXPECT_FALSE(form->UnitMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(form->FirmwareUpdate1->isEnabled());
+    EXPECT_TRUE(form->FileMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(form->LoadfromChipCard1->isVisible());
+    EXPECT_FALSE(form->SavetoChipCard1->isVisible());
+    EXPECT_FALSE(form->ChipCardSeparator->isVisible());
+    form->setUnitPresent(true);
+    EXPECT_TRUE(form->UnitMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(form->FirmwareUpdate1->isEnabled());
+}
+
+TEST_F(MainFormTest, NewShowsDefaultsAndTitle)
+{
+    QTemporaryDir dir;
+    const QString prev = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    form->Enter->setChecked(true);
+    form->New1Click();
+    QDir::setCurrent(prev);
+    EXPECT_EQ(form->windowTitle(), "REZorerove - Configuration - NoName.tlq");
+    EXPECT_FALSE(form->Enter->isChecked());
+    EXPECT_TRUE(form->ModifyPreset->isChecked());
+}
+
+// Stored bytes, what the widgets show, what they collect.
+struct WindowCase {
+    const char* name;
+    int offset;
+    uint8_t stored;
+    uint8_t collected;
+    std::function<bool(TMainForm&)> shows;
+};
+
+class WindowShowCollect : public MainFormTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowShowCollect, ThroughTheWidgets)
+{
+    const auto& c = GetParam();
+    ConfigRecord& r = form->document().record;
+    r = ConfigRecord::defaults();
+    r.setVersion(1, 10);
+    r.set(c.offset, c.stored);
+    form->ShowRecord();
+    EXPECT_TRUE(c.shows(*form));
+    EXPECT_EQ(collected().at(c.offset), c.collected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, WindowShowCollect,
+    ::testing::Values(
+        WindowCase{"SyncFlags2", 4, 2, 2,
+                   [](TMainForm& f) { return f.Frequency->itemIndex() == 0 && f.External->itemIndex() == 1; }},
+        WindowCase{"PresetAccess1", 5, 1, 0, [](TMainForm& f) { return f.EnableInternalPreset->itemIndex() == 0; }},
+        WindowCase{"PresetAccess2", 5, 2, 2, [](TMainForm& f) { return f.EnableInternalPreset->itemIndex() == 1; }},
+        WindowCase{"SmartCardBeyondLast", 8, 9, 2, [](TMainForm& f) { return f.SmartCard->itemIndex() == 2; }},
+        WindowCase{"TriggerWithoutItem", 12, 7, 0xFF,
+                   [](TMainForm& f) { return f.TriggerOut[0]->currentIndex() == -1 && f.Action[0]->currentIndex() == 0; }},
+        WindowCase{"InputWithoutItem", 19, 6, 0x3F, [](TMainForm& f) { return f.Input[3]->currentIndex() == -1; }},
+        WindowCase{"PulseWidthWithoutItem", 16, 0xC2, 0xC2,
+                   [](TMainForm& f) { return f.PulseWidth->currentIndex() == -1 && f.Input[0]->currentIndex() == 2; }},
+        WindowCase{"EnterLocked", 11, 5, 1, [](TMainForm& f) { return f.Enter->isChecked(); }},
+        WindowCase{"DigitalInputAtMin", 20, uint8_t(-20), uint8_t(-20),
+                   [](TMainForm& f) { return f.Panel[0]->text() == "-20 dBFS => 0 dB"; }},
+        WindowCase{"AnalogOutputBelowMin", 23, uint8_t(-100), uint8_t(-24),
+                   [](TMainForm& f) { return f.Panel[3]->text() == "0 dB => -6 dBu"; }},
+        WindowCase{"HybridAboveMax", 24, 20, 0, [](TMainForm& f) { return f.Poti[4]->Position() == 0; }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(MainFormTest, KnobAtMinCannotGoLower)
+{
+    TPoti* di = form->Poti[0];
+    di->setPosition(-20);
+    QTest::keyClick(di, Qt::Key_Down);
+    QTest::keyClick(di, Qt::Key_PageDown);
+    QTest::mousePress(di, Qt::LeftButton, {}, QPoint(25, 15));
+    QTest::mouseMove(di, QPoint(-100, 15));
+    QTest::mouseRelease(di, Qt::LeftButton, {}, QPoint(-100, 15));
+    EXPECT_EQ(di->Position(), -20);
+    EXPECT_EQ(form->Panel[0]->text(), "-20 dBFS => 0 dB");
+    QTest::keyClick(di, Qt::Key_Home);
+    EXPECT_EQ(form->Panel[0]->text(), "0 dBFS => 0 dB");
+}
+
+TEST_F(MainFormTest, OpenAndSaveThroughTheMenus)
+{
+    QTemporaryDir dir;
+    dialogs->saveName = dir.filePath("a.tlq");
+    const QString prev = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    form->New1Click();
+    QDir::setCurrent(prev);
+    form->MeterMode->setItemIndex(1);
+    form->Save1Click();  // untitled: Save as
+    EXPECT_EQ(form->windowTitle(), "REZorerove - Configuration - " + dir.filePath("a.tlq"));
+    form->MeterMode->setItemIndex(0);
+    dialogs->openName = dir.filePath("a.tlq");
+    form->Open1Click();
+    EXPECT_EQ(form->MeterMode->itemIndex(), 1);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
+TEST_F(MainFormTest, F1OpensTheManualOrSaysWhy)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Poti[2]->setFocus();
+    QTest::keyClick(form->Poti[2], Qt::Key_F1);
+    ASSERT_EQ(dialogs->documents.size(), 1);
+    EXPECT_TRUE(dialogs->documents[0].endsWith("/vadu_ruvuzo.zed"));
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+    dialogs->documentOpens = false;
+    form->Help1Click();
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_TRUE(dialogs->boxes[0].contains("vadu_ruvuzo.zed"));
+}
+
+TEST_F(MainFormTest, MenusAreOffWhileATransferRuns)
+{
+    bool checked = false;
+    bool menusOffDuringWait = true;
+    bool progressShown = true;
+    form->Comm1.setPort(FakePort::answering(
+        [](const QByteArray& w) {
+            const auto p = frame::decode(w);
+            if (!p || p->isEmpty())
+                return QByteArray();
+            return uint8_t(p->at(0)) < 0x80 ? QByteArray(1, char(frame::Ack)) : frame::answer(QByteArray(16, 'b'));
+        }));
+    form->Comm1.Com = 1;
+    form->Comm1.Open();
+    form->setUnitPresent(true);
+    form->transfers().wait = [](int) {};
+    form->transfers().processEvents = [&] {
+        checked = true;
+        menusOffDuringWait &= !form->menuBar()->isEnabled() && !form->UnitMenu->menuAction()->isEnabled();
+        progressShown &= form->StartForm->isVisible();
+    };
+    form->SavetoUnit1Click();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(menusOffDuringWait);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(form->StartForm->Label7->text(), "Load Configuration to QOR");
+    EXPECT_FALSE(form->StartForm->isVisible());
+    EXPECT_TRUE(form->menuBar()->isEnabled());
+    EXPECT_TRUE(form->UnitMenu->menuAction()->isEnabled());
+    EXPECT_EQ(dialogs->boxes, QStringList{"REZorerove|Save to unit ?"});
+}
+
+TEST_F(MainFormTest, AboutShowsFirmwareAndProgramVersion)
+{
+    form->Comm1.setPort(FakePort::answering([](const QByteArray& w) {
+        const auto p = frame::decode(w);
+        return (p && p->size() == 1 && uint8_t(p->at(0)) == 0xF1) ? frame::answer(QByteArray("\x02\x16", 2))
+                                                                   : QByteArray();
+    }));
+    form->Comm1.Com = 1;
+    form->Comm1.Open();
+    form->AboutBox->refreshVersions();
+    EXPECT_EQ(form->AboutBox->IVersion->text(), "REZorerove Software 2.16");
+    EXPECT_EQ(form->AboutBox->Version->text(), programVersionText());
+    EXPECT_TRUE(programVersionText().startsWith("Configuration Software "));
+}
+
+struct StartCase {
+    const char* identity;
+    bool present;
+};
+
+class StartUp : public MainFormTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUp, UnitPresentOnlyForAQorIdentity)
+{
+    QTemporaryDir dir;
+    qorsim::Options o;
+    o.identity = GetParam().identity;
+    qorsim::Simulator sim(o);
+    ASSERT_TRUE(sim.start(dir.path(), 6));
+    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+    ASSERT_TRUE(form->startUp({"-com", "6"}));
+    EXPECT_EQ(form->unitPresent(), GetParam().present);
+    EXPECT_EQ(form->UnitMenu->menuAction()->isEnabled(), GetParam().present);
+    EXPECT_EQ(form->FirmwareUpdate1->isEnabled(), GetParam().present);
+    EXPECT_EQ(form->windowTitle(), "REZorerove - Configuration - NoName.tlq");
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Identities, StartUp,
+                         ::testing::Values(StartCase{"QOR digital", true}, StartCase{"XYZ digital", false}));
