@@ -130,7 +130,7 @@ void TTLQForm::Image1MouseDown(TImageControl* image, QMouseEvent* e)
     } else if (!onOffArea_.contains(p)) {
         if (!k->fixed && waitbarStep == 0) {
             dragSlot_ = slot;
-            dragStart_ = e->scenePosition().toPoint();
+            dragStart_ = e->globalPosition().toPoint();
             dragging_ = false;
         }
     } else {
@@ -142,7 +142,7 @@ void TTLQForm::Image1MouseMove(TImageControl*, QMouseEvent* e)
 {
     if (dragSlot_ < 0 || !(e->buttons() & Qt::LeftButton))
         return;
-    if (!dragging_ && (e->scenePosition().toPoint() - dragStart_).manhattanLength() >= 10) {
+    if (!dragging_ && (e->globalPosition().toPoint() - dragStart_).manhattanLength() >= 10) {
         dragging_ = true;
         QApplication::setOverrideCursor(Qt::ClosedHandCursor);
     }
@@ -159,7 +159,7 @@ void TTLQForm::Image1MouseUp(TImageControl*, QMouseEvent* e)
     QApplication::restoreOverrideCursor();
     if (e->button() != Qt::LeftButton)
         return;
-    QWidget* target = childAt(e->scenePosition().toPoint());
+    QWidget* target = childAt(mapFromGlobal(e->globalPosition().toPoint()));
     for (int t = 1; t <= 10; ++t)
         if (moduleImages[t] == target) {
             Image1DragDrop(from, t);
@@ -417,7 +417,7 @@ void TTLQForm::ElevatorMouseDown(QMouseEvent* e)
         return;
     elevatorDrag_ = true;
     elevatorDragTop_ = elevator->y();
-    elevatorDragY_ = int(e->scenePosition().y());
+    elevatorDragY_ = e->globalPosition().toPoint().y();
 }
 
 void TTLQForm::ElevatorMouseMove(QMouseEvent* e)
@@ -425,7 +425,7 @@ void TTLQForm::ElevatorMouseMove(QMouseEvent* e)
     if (!elevatorDrag_ || elevatorMoving_)
         return;
     elevatorMoving_ = true;
-    const int c = elevatorDragTop_ + (int(e->scenePosition().y()) - elevatorDragY_);
+    const int c = elevatorDragTop_ + (e->globalPosition().toPoint().y() - elevatorDragY_);
     const int offset = presetlist::offsetForElevator(c, elevatorTop_, elevatorBottom_);
     if (offset != memory.listOffset) {
         memory.listOffset = offset;

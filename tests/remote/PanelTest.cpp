@@ -1,0 +1,508 @@
+// The remote panel's main window, driven with real widgets offscreen, its Comm1 on a
+// pseudo-terminal against the unit simulator.
+#include "TestSkin.h"
+
+#include "link/PortSearch.h"
+#include "presets/PresetRecord.h"
+#include "remote/AboutBox.h"
+#include "remote/ProfileFile.h"
+#include "remote/RemoteDialogs.h"
+#include "remote/RemoteProgram.h"
+#include "remote/TLQForm.h"
+#include "remote/WarnOkForm.h"
+#include "remote/WarnYesNoForm.h"
+#include "sim/Simulator.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Message {
+    QString caption, text;
+};
+
+class FakeDialogs : public RemoteDialogs {
+public:
+    bool message(QWidget*, const QString& caption, const QString& text, Icon, bool) override
+    {
+        messages.push_back({caption, text});
+        return true;
+    }
+    bool chooseFile(QWidget*, bool, QString&, int&) override { return false; }
+    bool warnOk(TWarnOkForm&) override
+    {
+        ++warnings;
+        return tickDontShow;
+    }
+    bool confirmPaste(TWarnYesNoForm&) override
+    {
+        ++pasteQuestions;
+        return answerYes;
+    }
+    void about(TAboutBox&) override { ++abouts; }
+    bool openDocument(const QString& path) override
+    {
+        opened << path;
+        return false;
+    }
+
+    std::vector<Message> messages;
+    int warnings = 0, pasteQuestions = 0, abouts = 0;
+    bool tickDontShow = false, answerYes = true;
+    QStringList opened;
+};
+
+class QuietSearch : public SearchUi {
+public:
+    void clearLog() override {}
+    void addLog(const QString&) override {}
+    bool askContinue() override { return true; }
+};
+
+QColor pixelOf(QWidget* w, QPoint p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
+
+// The main window started against a simulated unit on COM3.
+class Panel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(skinDir.isValid() && portDir.isValid());
+        qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
+        QString error;
+        ASSERT_TRUE(sim.start(portDir.path(), 3, &error)) << error.toStdString();
+        writeSkin();
+        program = std::make_unique<RemoteProgram>(dialogs, skinDir.path() + "/qor.ini");
+        ASSERT_EQ(program->start({"-com", "3"}, &search), RemoteProgram::Start::Ready);
+        w = program->mainWindow();
+        ASSERT_TRUE(w->Link.connected);
+        w->ops.prepareWaitMs = 10;
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        sim.clearTranscript();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        sim.stop();
+    }
+    virtual void writeSkin() { testskin::write(skinDir.path()); }
+
+    std::vector<QByteArray> received() const
+    {
+        std::vector<QByteArray> out;
+        for (const auto& f : sim.transcript())
+            if (f.direction == qorsim::Frame::In)
+                out.push_back(f.payload);
+        return out;
+    }
+    static void click(QWidget* c, QPoint p = {5, 5}, Qt::MouseButton b = Qt::LeftButton)
+    {
+        QTest::mousePress(c, b, Qt::NoModifier, p);
+        QTest::mouseRelease(c, b, Qt::NoModifier, p);
+    }
+    void selectRow(int row)
+    {
+        click(w->presetRows[row]);
+        w->Timer1.stop();  // keep-alive ticks would mix into the transcripts
+    }
+    int phaseSlot() const
+    {
+        for (int i = 0; i < 14; ++i)
+            if (w->memory.presets[w->memory.currentPreset].chain(i) == qor::ModPhase)
+                return i;
+        return -1;
+    }
+    QString warningsKey(const QString& key)
+    {
+        return qor::ProfileFile(skinDir.path() + "/qor.ini").readString("Warnings", key, "missing");
+    }
+
+    QTemporaryDir skinDir, portDir;
+    qorsim::Simulator sim;
+    FakeDialogs dialogs;
+    QuietSearch search;
+    std::unique_ptr<RemoteProgram> program;
+    TTLQForm* w = nullptr;
+};
+
+TEST_F(Panel, StartsIdleWithDefaultNamesAndTheModuleRowCovered)
+{
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(w->size(), QSize(800, 400));
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(w->presetRows[i]->shownText(), QString("%1. PRESET %1").arg(i + 1));
+    EXPECT_EQ(w->presetRows[17]->shownText(), "A. ");
+    EXPECT_EQ(w->presetRows[18]->shownText(), "B. ");
+    EXPECT_EQ(w->presetRows[19]->shownText(), "C. ");
+    EXPECT_EQ(w->memory.presets[1].name(), "PRESET 51");
+    EXPECT_EQ(w->memory.presets[98].name(), "PRESET 50");
+    EXPECT_EQ(w->memory.currentPreset, -1);
+    EXPECT_EQ(w->memory.unitActivePreset[0], 255);
+    // No row lit, the module row under the inactive picture, paste disabled, timer off.
+    EXPECT_EQ(pixelOf(w, testskin::presetRow(0).center() + QPoint(80, 0)), testskin::Unselect);
+    EXPECT_TRUE(w->inactiveCover->isVisible());
+    EXPECT_EQ(pixelOf(w, testskin::device(3).center()), testskin::Inactive);
+    EXPECT_FALSE(w->pasteButton->isEnabled());
+    EXPECT_FALSE(w->PasteItem->isEnabled());
+    EXPECT_FALSE(w->Timer1.isActive());
+    EXPECT_FALSE(w->nameEdit->isVisible());
+    EXPECT_EQ(w->elevator->y(), 100);
+    EXPECT_EQ(program->aboutBox()->INIVersion->text(), "QOR.INI Version 1.20");
+    EXPECT_TRUE(received().empty());  // nothing read from the unit at start-up
+}
+
+TEST_F(Panel, SelectingARowActivatesItOnceAndUncoversTheModules)
+{
+    selectRow(2);
+    EXPECT_EQ(w->memory.currentPreset, 4);  // preset 3
+    const auto frames = received();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front().toHex(' '), "73 02 80 0c 00 00 40 00 00 04");  // block 3, 0x40000004
+    EXPECT_EQ(frames.back().toHex(' '), "51");                            // unit 2.16: ActivationEnd
+    EXPECT_FALSE(w->inactiveCover->isVisible());
+    EXPECT_EQ(pixelOf(w, testskin::presetRow(2).center() + QPoint(80, 0)), testskin::Select);
+    EXPECT_EQ(w->nameLabel->shownText(), "Preset 3: \"PRESET 3\"");
+
+    sim.clearTranscript();
+    selectRow(2);
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(Panel, CardRowSelectsCardPreset)
+{
+    selectRow(18);
+    EXPECT_EQ(w->memory.currentPreset, 102);
+    EXPECT_EQ(w->nameLabel->shownText(), "Preset B: \"\"");
+}
+
+TEST_F(Panel, ScrollButtonsStopAtBothEndsAndPlaceTheElevator)
+{
+    click(w->scrollUpButton);
+    EXPECT_EQ(w->memory.listOffset, 0);
+    for (int i = 0; i < 90; ++i)
+        click(w->scrollDownButton);
+    EXPECT_EQ(w->memory.listOffset, 83);
+    EXPECT_EQ(w->presetRows[0]->shownText(), "84. PRESET 84");
+    EXPECT_EQ(w->presetRows[16]->shownText(), "100. PRESET 100");
+    EXPECT_EQ(w->elevator->y(), 281);  // ymaxmin 100,300 with a 20-pixel elevator
+    for (int i = 0; i < 43; ++i)
+        click(w->scrollUpButton);
+    EXPECT_EQ(w->memory.listOffset, 40);
+    EXPECT_EQ(w->elevator->y(), 187);  // 100 + 40 * 181 / 83
+}
+
+TEST_F(Panel, ElevatorDragMovesTheListInWholeRows)
+{
+    struct Case {
+        int dy;
+        int offset;
+        int top;
+    } cases[] = {{88, 40, 187}, {87, 39, 185}, {500, 83, 281}, {-50, 0, 100}, {0, 0, 100}};
+    for (const auto& c : cases) {
+        w->memory.listOffset = 0;
+        w->PlaceElevator();
+        const QPoint grab(5, 5);
+        const QPoint start = w->elevator->pos() + grab;
+        QTest::mousePress(w->elevator, Qt::LeftButton, Qt::NoModifier, grab);
+        const QPoint to = start + QPoint(0, c.dy);
+        QTest::mouseMove(w->elevator, to - w->elevator->pos());
+        QTest::mouseRelease(w->elevator, Qt::LeftButton, Qt::NoModifier, to - w->elevator->pos());
+        EXPECT_EQ(w->memory.listOffset, c.offset) << "dy " << c.dy;
+        EXPECT_EQ(w->elevator->y(), c.top) << "dy " << c.dy;
+    }
+}
+
+TEST_F(Panel, DragAndDropMovesAModuleAndBack)
+{
+    selectRow(0);
+    auto chain = [&] {
+        QList<int> c;
+        for (int i = 0; i < 14; ++i)
+            c << w->memory.presets[0].chain(i);
+        return c;
+    };
+    const QList<int> start = {10, 4, 5, 7, 11, 12, 13, 14, 2, 6, 3, 8, 9, 15};
+    ASSERT_EQ(chain(), start);
+    auto drag = [&](int from, int to) {
+        TImageControl* src = w->moduleImages[from];
+        QTest::mousePress(src, Qt::LeftButton, Qt::NoModifier, testskin::dragPoint());
+        const QPoint target = w->moduleImages[to]->pos() + testskin::dragPoint() - src->pos();
+        QTest::mouseMove(src, testskin::dragPoint() + QPoint(12, 0));
+        QTest::mouseMove(src, target);
+        QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
+    };
+    sim.clearTranscript();
+    drag(2, 6);
+    EXPECT_EQ(chain(), QList<int>({10, 4, 7, 11, 12, 13, 5, 14, 2, 6, 3, 8, 9, 15}));
+    EXPECT_FALSE(received().empty());  // re-activated
+    drag(6, 2);
+    EXPECT_EQ(chain(), start);
+    // Fixed modules (delay in slot 11) do not move; slot 0 (input) takes no drop.
+    drag(11, 5);
+    drag(3, 0);
+    EXPECT_EQ(chain(), start);
+}
+
+TEST_F(Panel, PhaseSwitchWarnsUntilToldNotTo)
+{
+    selectRow(0);
+    const int slot = phaseSlot();
+    ASSERT_EQ(slot, 2);
+    TImageControl* phase = w->moduleImages[slot];
+    const uint32_t before = w->memory.presets[0].moduleWord(9);
+    ASSERT_FALSE(before & qor::ModuleOnBit);
+
+    dialogs.tickDontShow = true;
+    sim.clearTranscript();
+    click(phase, testskin::onOffPoint());
+    EXPECT_EQ(dialogs.warnings, 1);
+    EXPECT_EQ(warningsKey("Phase"), "0");
+    const uint32_t on = w->memory.presets[0].moduleWord(9);
+    EXPECT_EQ(on, before | qor::ModuleOnBit);
+    auto frames = received();
+    ASSERT_EQ(frames.size(), 1u);
+    QByteArray expected = QByteArray::fromHex("7302807802 00");  // block 30, slot 2
+    for (int s = 24; s >= 0; s -= 8)
+        expected.append(char(on >> s));
+    EXPECT_EQ(frames[0].toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(pixelOf(w, testskin::device(2).center()), testskin::Select);  // lit
+
+    click(phase, testskin::onOffPoint());  // off: never a warning
+    click(phase, testskin::onOffPoint());  // on again: the key now says no
+    EXPECT_EQ(dialogs.warnings, 1);
+    EXPECT_EQ(w->memory.presets[0].moduleWord(9), on);
+}
+
+TEST_F(Panel, PhaseWarningWithoutTickLeavesKeyAndStillSwitches)
+{
+    selectRow(0);
+    click(w->moduleImages[2], testskin::onOffPoint());
+    EXPECT_EQ(dialogs.warnings, 1);
+    EXPECT_EQ(warningsKey("Phase"), "missing");
+    EXPECT_TRUE(w->memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
+    // The input module has no switch.
+    sim.clearTranscript();
+    const uint32_t input = w->memory.presets[0].inputWord();
+    click(w->moduleImages[0], testskin::onOffPoint());
+    EXPECT_EQ(w->memory.presets[0].inputWord(), input);
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
+{
+    selectRow(0);
+    w->memory.presets[0].setChain(3, 1);
+    w->ShowModuleChain();
+    w->Timer1.stop();
+    sim.clearTranscript();
+    const auto chainBefore = w->memory.presets[0].bytes;
+    click(w->moduleImages[3], testskin::onOffPoint());
+    click(w->moduleImages[3], testskin::editPoint());
+    TImageControl* src = w->moduleImages[3];
+    QTest::mousePress(src, Qt::LeftButton, Qt::NoModifier, testskin::dragPoint());
+    const QPoint target = w->moduleImages[5]->pos() + testskin::dragPoint() - src->pos();
+    QTest::mouseMove(src, target);
+    QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
+    EXPECT_EQ(w->memory.presets[0].bytes, chainBefore);
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(pixelOf(w, testskin::device(3).center()), testskin::Unselect);
+}
+
+TEST_F(Panel, PasteAsksAndOnlyYesOverwrites)
+{
+    selectRow(0);
+    w->memory.presets[0].setName("ANCHOR");
+    w->memory.presets[0].setModuleWord(7, 0x10000A00);
+    click(w->copyButton);
+    EXPECT_TRUE(w->pasteButton->isEnabled());
+    EXPECT_TRUE(w->PasteItem->isEnabled());
+    EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Armed);
+
+    selectRow(1);  // preset 2, record 2
+    const qor::PresetRecord before = w->memory.presets[2];
+    dialogs.answerYes = false;
+    click(w->pasteButton);
+    EXPECT_EQ(dialogs.pasteQuestions, 1);
+    EXPECT_EQ(w->memory.presets[2], before);
+
+    dialogs.answerYes = true;
+    sim.clearTranscript();
+    click(w->pasteButton);
+    EXPECT_EQ(w->memory.presets[2], w->memory.presets[0]);
+    EXPECT_EQ(w->presetRows[1]->shownText(), "2. ANCHOR");
+    EXPECT_FALSE(received().empty());  // the current preset was re-activated
+    EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Armed);
+}
+
+TEST_F(Panel, PasteButtonLeftWhilePressedPastesNothing)
+{
+    selectRow(0);
+    click(w->copyButton);
+    selectRow(1);
+    QTest::mousePress(w->pasteButton, Qt::LeftButton, Qt::NoModifier, {5, 5});
+    EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Select);
+    QTest::mouseMove(w->pasteButton, {-10, 5});
+    QTest::mouseRelease(w->pasteButton, Qt::LeftButton, Qt::NoModifier, {-10, 5});
+    EXPECT_EQ(dialogs.pasteQuestions, 0);
+    EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Armed);
+}
+
+TEST_F(Panel, CopyPasteAndRenameWithoutAPresetDoNothing)
+{
+    click(w->copyButton);
+    EXPECT_FALSE(w->pasteButton->isEnabled());
+    w->CopyItemClick(-1);
+    w->PasteItemClick(-1);
+    EXPECT_EQ(dialogs.pasteQuestions, 0);
+    click(w->nameEditButton);
+    EXPECT_FALSE(w->nameEdit->isVisible());
+    QTest::mouseDClick(w->nameLabel, Qt::LeftButton, Qt::NoModifier, {5, 5});
+    EXPECT_FALSE(w->nameEdit->isVisible());
+}
+
+TEST_F(Panel, RenamingPreset51)
+{
+    for (int i = 0; i < 50; ++i)
+        click(w->scrollDownButton);
+    ASSERT_EQ(w->presetRows[0]->shownText(), "51. PRESET 51");
+    selectRow(0);
+    ASSERT_EQ(w->memory.currentPreset, 1);
+    QTest::mouseDClick(w->nameLabel, Qt::LeftButton, Qt::NoModifier, {5, 5});
+    ASSERT_TRUE(w->nameEdit->isVisible());
+    w->nameEdit->clear();
+    QTest::keyClicks(w->nameEdit, "MORNING SHOW 2 EXTRA LONG");  // cut at 18
+    QTest::keyClick(w->nameEdit, Qt::Key_Return);
+    EXPECT_FALSE(w->nameEdit->isVisible());
+    EXPECT_EQ(w->memory.presets[1].name(), "MORNING SHOW 2 EXT");
+    EXPECT_EQ(w->nameLabel->shownText(), "Preset 51: \"MORNING SHOW 2 EXT\"");
+    EXPECT_EQ(w->presetRows[0]->shownText(), "51. MORNING SHOW 2 EXT");
+
+    // Escape puts the old name back.
+    click(w->nameEditButton);
+    ASSERT_TRUE(w->nameEdit->isVisible());
+    QTest::keyClicks(w->nameEdit, "X");
+    QTest::keyClick(w->nameEdit, Qt::Key_Escape);
+    EXPECT_EQ(w->memory.presets[1].name(), "MORNING SHOW 2 EXT");
+    EXPECT_EQ(w->nameEdit->text(), "MORNING SHOW 2 EXT");
+}
+
+TEST_F(Panel, HolderNameEditsTheCardHolder)
+{
+    QTest::mouseDClick(w->holderLabel, Qt::LeftButton, Qt::NoModifier, {5, 5});
+    ASSERT_TRUE(w->holderEdit->isVisible());
+    QTest::keyClicks(w->holderEdit, "Studio 2");
+    QTest::keyClick(w->holderEdit, Qt::Key_Return);
+    EXPECT_EQ(w->memory.holderText(), "Studio 2");
+    EXPECT_EQ(w->holderLabel->shownText(), "Studio 2");
+}
+
+TEST_F(Panel, ExitActsOnlyWhenReleasedOverTheButton)
+{
+    QSignalSpy spy(w, &TTLQForm::exitRequested);
+    QTest::mousePress(w->exitButton, Qt::LeftButton, Qt::NoModifier, {5, 5});
+    QTest::mouseMove(w->exitButton, {5, 40});
+    QTest::mouseRelease(w->exitButton, Qt::LeftButton, Qt::NoModifier, {5, 40});
+    EXPECT_EQ(spy.count(), 0);
+    click(w->exitButton);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(received().empty());  // nothing is saved at exit
+}
+
+TEST_F(Panel, HelpThatCannotOpenTheManualSaysSo)
+{
+    QTest::keyClick(w, Qt::Key_F1);
+    ASSERT_EQ(dialogs.opened.size(), 1);
+    EXPECT_TRUE(dialogs.opened[0].endsWith("/VADu_ruvuzo.zed"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "QOR");
+}
+
+TEST_F(Panel, SkinFileStaysWhereItWasAfterTheWorkingDirectoryChanges)
+{
+    const QString old = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    selectRow(0);
+    dialogs.tickDontShow = true;
+    click(w->moduleImages[2], testskin::onOffPoint());
+    QDir::setCurrent(old);
+    EXPECT_EQ(warningsKey("Phase"), "0");
+    EXPECT_FALSE(QFile::exists(elsewhere.path() + "/qor.ini"));
+}
+
+// A skin whose scroll track has no room: the list stays at its first row.
+class PanelNoTrack : public Panel {
+    void writeSkin() override { testskin::write(skinDir.path(), {{"Scrollbar/ymaxmin", "100,110"}}); }
+};
+
+TEST_F(PanelNoTrack, ElevatorDragKeepsTheFirstRow)
+{
+    QTest::mousePress(w->elevator, Qt::LeftButton, Qt::NoModifier, {5, 5});
+    QTest::mouseMove(w->elevator, {5, 60});
+    QTest::mouseRelease(w->elevator, Qt::LeftButton, Qt::NoModifier, {5, 60});
+    EXPECT_EQ(w->memory.listOffset, 0);
+    EXPECT_EQ(w->presetRows[0]->shownText(), "1. PRESET 1");
+}
+
+// A skin written by hand elsewhere: CRLF lines, keys in other letter cases, 8-bit bitmaps.
+class PanelForeignSkin : public Panel {
+    void writeSkin() override
+    {
+        testskin::write(skinDir.path(), {}, {}, true, true);
+        QFile f(skinDir.path() + "/qor.ini");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        ASSERT_TRUE(text.contains("\r\n"));
+        text.replace("[TLQForm]", "[tlqform]").replace("bmp_select=", "BMP_Select=");
+        text.replace("[Scrollbar]", "[SCROLLBAR]").replace("ymaxmin=", "YMaxMin=");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+};
+
+TEST_F(PanelForeignSkin, Loads)
+{
+    EXPECT_TRUE(w->skinOk());
+    EXPECT_EQ(w->elevatorBottom(), 281);
+    selectRow(0);
+    EXPECT_EQ(pixelOf(w, testskin::presetRow(0).center() + QPoint(80, 0)), testskin::Select);
+}
+
+// ---------------------------------------------------------------- broken skins
+
+class BrokenSkin : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BrokenSkin, EndsWithOneMessage)
+{
+    QTemporaryDir dir;
+    const QString what = GetParam();
+    if (what == "bmp_select")
+        testskin::write(dir.path(), {}, {"main1.bmp"});
+    else if (what == "garbage")
+        testskin::write(dir.path(), {{"TLQForm/bmp_inactive", "qor.ini"}});
+    // "empty": no file at all
+    FakeDialogs dialogs;
+    RemoteProgram program(dialogs, dir.path() + "/qor.ini");
+    QuietSearch search;
+    EXPECT_EQ(program.start({"-com", "3"}, &search), RemoteProgram::Start::BrokenSkin);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Error");
+    EXPECT_EQ(dialogs.messages[0].text,
+              "QOR.INI file does not exist or damaged,\nQOR resource files deleted or damaged!");
+    EXPECT_FALSE(program.mainWindow()->skinOk());
+    EXPECT_EQ(program.searchForm(), nullptr);  // nothing else was built or probed
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, BrokenSkin, ::testing::Values("empty", "bmp_select", "garbage"));
+
+} // namespace
