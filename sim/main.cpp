@@ -1,0 +1,193 @@
+// qorsim: the unit on a pseudo-terminal, until SIGINT or SIGTERM.
+
+#include "sim/Simulator.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const char* const Usage =
+    "Usage: qorsim [options]\n"
+    "Serves the QOR digital unit's side of the serial line on a pseudo-terminal,\n"
+    "linked as $QOR_PORT_DIR/COM<n>, until interrupted (Ctrl-C or SIGTERM).\n"
+    "\n"
+    "  --port N                 port number n of the link COM<n> (default 3)\n"
+    "  --port-dir DIR           folder of the link (default $QOR_PORT_DIR, else /tmp/qor-ports)\n"
+    "  --pace                   send and consume bytes at 19200 baud (1920 bytes/s)\n"
+    "  --transcript FILE        write every frame in and out, decoded, one line each\n"
+    "  --load FILE              start from this memory image\n"
+    "  --save FILE              save the memory image on exit\n"
+    "  --version X.YY           firmware version reported, hex digits (default 2.16)\n"
+    "  --permissions A,B        permission bytes reported (default 1,0)\n"
+    "  --active-preset AREA,N   active preset reported (default 0,1)\n"
+    "  --identity TEXT          identification text (default \"QOR digital\")\n"
+    "  --no-card                no smart card in the slot\n"
+    "faults:\n"
+    "  --silent                 answer nothing\n"
+    "  --refuse                 refuse every frame (0x05)\n"
+    "  --bad-checksum           data answers carry a wrong checksum\n"
+    "  --noise                  stray bytes before every answer\n"
+    "  --silent-after N         answer N frames, then nothing\n"
+    "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
+    "  --help                   this text\n"
+    "\n"
+    "Memory image: unit memory 0x000000-0x05FFFF (393216 bytes), then the smart card\n"
+    "(8192 bytes); a file of the unit memory alone is also accepted.\n";
+
+int usageError(const QString& text)
+{
+    std::fprintf(stderr, "qorsim: %s\nTry 'qorsim --help'.\n", qPrintable(text));
+    return 2;
+}
+
+std::optional<int> number(const QString& s, int lo, int hi, int base = 10)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok, base);
+    if (!ok || v < lo || v > hi || s.trimmed().startsWith('+') || s.trimmed().startsWith('-'))
+        return std::nullopt;
+    return v;
+}
+
+// "A,B" with each part in 0..255.
+bool bytePair(const QString& s, int base, char sep, uint8_t* a, uint8_t* b)
+{
+    const QStringList parts = s.split(QLatin1Char(sep));
+    if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
+        return false;
+    const auto x = number(parts[0], 0, 255, base);
+    const auto y = number(parts[1], 0, 255, base);
+    if (!x || !y)
+        return false;
+    *a = uint8_t(*x);
+    *b = uint8_t(*y);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    int port = 3;
+    QString portDir = qEnvironmentVariable("QOR_PORT_DIR");
+    if (portDir.isEmpty())
+        portDir = QStringLiteral("/tmp/qor-ports");
+    QString transcriptPath, loadPath, savePath;
+    qorsim::Options options;
+    qorsim::Faults faults;
+    bool noCard = false;
+    uint8_t version[2] = {0x02, 0x16};
+    uint8_t permissions[2] = {1, 0};
+    uint8_t active[2] = {0, 1};
+
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        const auto value = [&](QString* out) {
+            if (i + 1 >= args.size())
+                return false;
+            *out = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (a == "--pace") {
+            options.pace = true;
+        } else if (a == "--no-card") {
+            noCard = true;
+        } else if (a == "--silent") {
+            faults.silent = true;
+        } else if (a == "--refuse") {
+            faults.refuse = true;
+        } else if (a == "--bad-checksum") {
+            faults.badChecksum = true;
+        } else if (a == "--noise") {
+            faults.noise = true;
+        } else if (a == "--port" || a == "--silent-after" || a == "--busy-polls") {
+            if (!value(&v))
+                return usageError(a + " needs a number");
+            const auto n = number(v, a == "--port" ? 1 : 0, 1000000);
+            if (!n)
+                return usageError(QStringLiteral("%1: not a valid number: %2").arg(a, v));
+            (a == "--port" ? port : a == "--silent-after" ? faults.silentAfter : faults.busyPolls) = *n;
+        } else if (a == "--port-dir" || a == "--transcript" || a == "--load" || a == "--save" || a == "--identity") {
+            if (!value(&v) || v.isEmpty())
+                return usageError(a + " needs a value");
+            (a == "--port-dir" ? portDir : a == "--transcript" ? transcriptPath : a == "--load" ? loadPath
+             : a == "--save" ? savePath : options.identity) = v;
+        } else if (a == "--version") {
+            if (!value(&v) || !bytePair(v, 16, '.', &version[0], &version[1]))
+                return usageError(QStringLiteral("--version needs X.YY in hex digits, e.g. 2.16"));
+        } else if (a == "--permissions") {
+            if (!value(&v) || !bytePair(v, 10, ',', &permissions[0], &permissions[1]))
+                return usageError(QStringLiteral("--permissions needs A,B with numbers 0 to 255, e.g. 1,0"));
+        } else if (a == "--active-preset") {
+            if (!value(&v) || !bytePair(v, 10, ',', &active[0], &active[1]))
+                return usageError(QStringLiteral("--active-preset needs AREA,NUMBER, e.g. 0,1"));
+        } else {
+            return usageError(QStringLiteral("unknown argument: %1").arg(a));
+        }
+    }
+
+    std::unique_ptr<QFile> transcript;
+    if (!transcriptPath.isEmpty()) {
+        transcript = std::make_unique<QFile>(transcriptPath);
+        if (!transcript->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            std::fprintf(stderr, "qorsim: cannot write %s: %s\n", qPrintable(transcriptPath),
+                         qPrintable(transcript->errorString()));
+            return 1;
+        }
+        QFile* file = transcript.get();
+        options.onFrame = [file](const qorsim::Frame& f) {
+            file->write(f.line().toUtf8() + '\n');
+            file->flush();
+        };
+    }
+
+    // Signals are taken by sigwait below; block them before the serving thread exists.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    qorsim::Simulator sim(options);
+    QString error;
+    if (!loadPath.isEmpty() && !sim.loadImage(loadPath, &error)) {
+        std::fprintf(stderr, "qorsim: %s\n", qPrintable(error));
+        return 1;
+    }
+    sim.setCardPresent(!noCard);
+    sim.setVersion(version[0], version[1]);
+    sim.setPermissions(permissions[0], permissions[1]);
+    sim.setActivePreset(active[0], active[1]);
+    sim.setFaults(faults);
+    if (!sim.start(portDir, port, &error)) {
+        std::fprintf(stderr, "qorsim: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s -> %s\n", qPrintable(sim.devicePath()), qPrintable(sim.ptyPath()));
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    sim.stop();
+
+    if (!savePath.isEmpty() && !sim.saveImage(savePath, &error)) {
+        std::fprintf(stderr, "qorsim: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
