@@ -130,3 +130,20 @@ TEST(ConfigControls, LevelTexts)
     EXPECT_EQ(levelText(3, -24), "0 dB => -6 dBu");
     EXPECT_EQ(levelText(4, 0), "0 dB => 18 dBu");
 }
+
+#include "config/ConfigText.h"
+
+TEST(ConfigText, EveryFieldWithItsCaption)
+{
+    ConfigRecord r = ConfigRecord::defaults();
+    r.setVersion(1, 10);
+    r.set(ConfigRecord::SyncFlagsOffset, 2);
+    r.set(ConfigRecord::OutputTriggerOffset + 1, 0x07);
+    r.setLevelRef(1, -21);
+    const QStringList lines = describeRecord(r);
+    EXPECT_TRUE(lines.contains("Synchronisation / Sync Source: external"));
+    EXPECT_TRUE(lines.contains("Trigger Outputs / Output-2: Trigger (none, stored 0x07), Action Tally"));
+    EXPECT_TRUE(lines.contains("Input Levels / analog Input: -6 dBu => 0 dB"));
+    EXPECT_TRUE(lines.contains("Replace Internal Preset: Enabled"));
+    EXPECT_EQ(lines.filter("Trigger Inputs / Input-").size(), 4);
+}

@@ -1,0 +1,149 @@
+// qorctl config-read / config-write / config-show: the configuration program's
+// file and unit transfers on the same code, from the command line.
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "config/ConfigDocument.h"
+#include "config/ConfigText.h"
+#include "config/ConfigTransfers.h"
+#include "config/ConfigUi.h"
+#include "link/Comm.h"
+#include "link/PortSearch.h"
+
+#include <memory>
+
+namespace qorctl {
+
+namespace {
+
+using namespace qor::config;
+
+// The window without widgets: the controls are a model, messages go to
+// stderr, the progress to a text bar, questions are answered Yes (the command
+// itself is the user's answer).
+class CliConfigUi : public ModelConfigUi {
+public:
+    explicit CliConfigUi(bool quiet) : quiet_(quiet) {}
+    bool askYesNo(const QString&, const QString&) override { return true; }
+    void stop(const QString& text, const QString& caption) override
+    {
+        ModelConfigUi::stop(text, caption);
+        if (bar_)
+            bar_->finish();
+        printMessage(text);
+    }
+    void progressShow(const QString& text, int maximum) override
+    {
+        ModelConfigUi::progressShow(text, maximum);
+        maximum_ = maximum;
+        bar_ = std::make_unique<ProgressBar>(!quiet_);
+    }
+    void progressPosition(int position) override
+    {
+        if (bar_)
+            bar_->update(position, maximum_);
+    }
+    void progressHide() override
+    {
+        ModelConfigUi::progressHide();
+        if (bar_)
+            bar_->finish();
+        bar_.reset();
+    }
+
+private:
+    bool quiet_;
+    int maximum_ = 0;
+    std::unique_ptr<ProgressBar> bar_;
+};
+
+class QuietSearch : public SearchUi {
+public:
+    void clearLog() override {}
+    void addLog(const QString&) override {}
+    bool askContinue() override { return false; }
+};
+
+// Finds the unit as the program does at start-up; false (with the message)
+// when none answers with a QOR identity.
+bool connectUnit(TComm& comm, const CliOptions& options)
+{
+    QuietSearch search;
+    if (!searchUnit(comm, options.com, search) || !identifiesUnit(comm)) {
+        printMessage(QStringLiteral("No QOR digital connected!"));
+        return false;
+    }
+    return true;
+}
+
+bool oneFileArgument(const QStringList& args, const char* usage)
+{
+    if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
+        return true;
+    printMessage(QStringLiteral("usage: qorctl [-com N] %1").arg(QString::fromLatin1(usage)));
+    return false;
+}
+
+int runConfigRead(const CliOptions& options, const QStringList& args)
+{
+    if (!oneFileArgument(args, "config-read FILE.tlq"))
+        return ExitUsage;
+    TComm comm;
+    if (!connectUnit(comm, options))
+        return ExitFailure;
+    CliConfigUi ui(options.quiet);
+    ConfigDocument doc;
+    doc.record = ConfigRecord::defaults();
+    ConfigTransfers transfers(comm, ui);
+    // A partly read record is not worth a file.
+    if (!transfers.loadFromUnit(doc.record))
+        return ExitFailure;
+    return doc.saveFile(args.first(), ui) ? ExitOk : ExitFailure;
+}
+
+int runConfigWrite(const CliOptions& options, const QStringList& args)
+{
+    if (!oneFileArgument(args, "config-write FILE.tlq"))
+        return ExitUsage;
+    CliConfigUi ui(options.quiet);
+    ConfigDocument doc;
+    // A refused file must never send the default configuration instead.
+    if (!doc.openFile(args.first(), ui))
+        return ExitFailure;
+    TComm comm;
+    if (!connectUnit(comm, options))
+        return ExitFailure;
+    ConfigTransfers transfers(comm, ui);
+    return transfers.saveToUnit(doc.record) ? ExitOk : ExitFailure;
+}
+
+int runConfigShow(const CliOptions&, const QStringList& args)
+{
+    if (!oneFileArgument(args, "config-show FILE.tlq"))
+        return ExitUsage;
+    CliConfigUi ui(true);
+    ConfigDocument doc;
+    if (!doc.openFile(args.first(), ui))
+        return ExitFailure;
+    for (const QString& l : describeRecord(doc.record))
+        printLine(l);
+    return ExitOk;
+}
+
+}  // namespace
+
+QORCTL_COMMAND(configRead, {"config-read", "config-read FILE.tlq", "Read the unit's configuration into a file",
+                            "Reads the configuration record from the unit (Load from Unit) and saves it as\n"
+                            "FILE.tlq, as the configuration program's Save does. Exit status 1 when the unit\n"
+                            "does not answer or the file cannot be written.\n",
+                            &runConfigRead});
+QORCTL_COMMAND(configWrite, {"config-write", "config-write FILE.tlq", "Write a configuration file to the unit",
+                             "Opens FILE.tlq (it must start with \"br\") and writes it to the unit (Save to\n"
+                             "Unit): block preparation, readiness polls, seven data frames, marker, closing\n"
+                             "command. Exit status 1 on a refused file or a failed transmission.\n",
+                             &runConfigWrite});
+QORCTL_COMMAND(configShow, {"config-show", "config-show FILE.tlq", "Show a configuration file in words",
+                            "Prints every field of FILE.tlq with the caption the configuration program\n"
+                            "shows for it.\n",
+                            &runConfigShow});
+
+}  // namespace qorctl
