@@ -14,6 +14,14 @@ public:
     SerialPort()
     {
         clock_.start();
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            if (waiting_) waiting_->quit();
+        });
+        QObject::connect(this, &Port::readyRead, this, [this] {
+            if (waiting_) waiting_->quit();
+        });
         QObject::connect(&port_, &QSerialPort::readyRead, this, &Port::readyRead);
         QObject::connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
             // A device that went away (unplugged, pty closed) keeps signalling; close it
@@ -92,16 +100,17 @@ public:
         // Bytes Qt has already buffered raise no new readyRead.
         if (bytesAvailable() > 0 || ms <= 0) return;
         QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(this, &Port::readyRead, &loop, &QEventLoop::quit);
         QEventLoop* outer = waiting_;
         waiting_ = &loop;
-        timer.start(ms);
+        // One timer for the port's lifetime: waits come once per received byte.
+        const int outerLeft = outer ? timer_.remainingTime() : -1;
+        timer_.start(ms);
         loop.exec();
         waiting_ = outer;
+        if (outer && outerLeft >= 0)
+            timer_.start(outerLeft);
+        else
+            timer_.stop();
     }
 
     qint64 nowMs() const override { return clock_.elapsed(); }
@@ -113,6 +122,7 @@ private:
     QElapsedTimer clock_;
     QString error_;
     QEventLoop* waiting_ = nullptr;
+    QTimer timer_;
 };
 
 }  // namespace

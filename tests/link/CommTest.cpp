@@ -13,7 +13,7 @@
 namespace {
 
 // A TComm on a fake line whose unit answers each frame from a script.
-class CommFixture : public ::testing::Test {
+class LinkComm : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -73,7 +73,7 @@ QByteArray longAnswer(int dataBytes)
     return frame::answer(d);
 }
 
-TEST_F(CommFixture, RecognisesAnswers)
+TEST_F(LinkComm, RecognisesAnswers)
 {
     const AnswerCase cases[] = {
         {"one data byte", hex("02 41 BF 03"), 6, 1, hex("41 BF")},
@@ -111,7 +111,7 @@ TEST_F(CommFixture, RecognisesAnswers)
     }
 }
 
-TEST_F(CommFixture, WritesTheFrameAfterDiscardingStaleInput)
+TEST_F(LinkComm, WritesTheFrameAfterDiscardingStaleInput)
 {
     port->inject(hex("06"));  // stale acknowledgement from earlier
     comm.Send(hex("36"));
@@ -130,7 +130,7 @@ struct PlainCase {
     qint64 minMs, maxMs;  // virtual time taken
 };
 
-TEST_F(CommFixture, PlainCommandRounds)
+TEST_F(LinkComm, PlainCommandRounds)
 {
     const PlainCase cases[] = {
         {"silent, Repeat 3: four rounds, about 2 s", 3, 0, "", 4, 4, 2000, 2010},
@@ -160,7 +160,7 @@ TEST_F(CommFixture, PlainCommandRounds)
     }
 }
 
-TEST_F(CommFixture, DataRequestIgnoresRepeatAndWaitsLongerPerByte)
+TEST_F(LinkComm, DataRequestIgnoresRepeatAndWaitsLongerPerByte)
 {
     comm.Repeat = 3;
     script = [](int) { return hex("02 41 42"); };  // three bytes, then silence
@@ -173,7 +173,7 @@ TEST_F(CommFixture, DataRequestIgnoresRepeatAndWaitsLongerPerByte)
     EXPECT_LE(took, 500 + 3 * 25 + 5);
 }
 
-TEST_F(CommFixture, EndlessSenderEndsInTimeOut)
+TEST_F(LinkComm, EndlessSenderEndsInTimeOut)
 {
     line->byteTimeUs = 521;  // 19200 baud
     script = [](int) { return QByteArray(20000, 'A'); };
@@ -185,7 +185,7 @@ TEST_F(CommFixture, EndlessSenderEndsInTimeOut)
     EXPECT_LE(took, 500 + TComm::MaxExtendingBytes * 25 + 5);
 }
 
-TEST_F(CommFixture, OpenSettingsAndStart)
+TEST_F(LinkComm, OpenSettingsAndStart)
 {
     struct { BR rate; int baud; } rates[] = {{BR9600, 9600}, {BR19200, 19200}, {BR38400, 38400}};
     for (auto r : rates) {
@@ -201,7 +201,7 @@ TEST_F(CommFixture, OpenSettingsAndStart)
     }
 }
 
-TEST_F(CommFixture, ComZeroClosesAndKeepsState)
+TEST_F(LinkComm, ComZeroClosesAndKeepsState)
 {
     for (int com : {0, -1}) {
         comm.Com = 1;
@@ -214,7 +214,7 @@ TEST_F(CommFixture, ComZeroClosesAndKeepsState)
     }
 }
 
-TEST_F(CommFixture, OpenFailures)
+TEST_F(LinkComm, OpenFailures)
 {
     line->anyDevice = false;
     line->devices[portDevice(2)].busy = true;
@@ -229,7 +229,7 @@ TEST_F(CommFixture, OpenFailures)
     }
 }
 
-TEST_F(CommFixture, SendWithoutPortTimesOut)
+TEST_F(LinkComm, SendWithoutPortTimesOut)
 {
     comm.Com = 0;
     comm.Open();
@@ -241,7 +241,7 @@ TEST_F(CommFixture, SendWithoutPortTimesOut)
     EXPECT_TRUE(line->writes.empty());
 }
 
-TEST_F(CommFixture, PayloadLengthLimits)
+TEST_F(LinkComm, PayloadLengthLimits)
 {
     comm.Send(QByteArray(TComm::MaxPayload, char(0x01)));
     ASSERT_EQ(line->writes.size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(CommFixture, PayloadLengthLimits)
 
 // A handler running inside the wait (a timer tick, a knob) sends too: it must be dropped
 // without touching the port, the buffer or State.
-TEST_F(CommFixture, SendInsideWaitIsDropped)
+TEST_F(LinkComm, SendInsideWaitIsDropped)
 {
     int nested = 0;
     int stateSeen = -1, stateAfter = -1;
@@ -287,7 +287,7 @@ TEST_F(CommFixture, SendInsideWaitIsDropped)
     EXPECT_EQ(comm.State, 3);
 }
 
-TEST_F(CommFixture, ReadByteNeverBlocks)
+TEST_F(LinkComm, ReadByteNeverBlocks)
 {
     EXPECT_EQ(comm.ReadByte(), -1);
     port->inject(hex("FF 00"));
@@ -300,7 +300,7 @@ TEST_F(CommFixture, ReadByteNeverBlocks)
 
 namespace {
 
-TEST_F(CommFixture, SendUntilTriesAndOutcome)
+TEST_F(LinkComm, SendUntilTriesAndOutcome)
 {
     struct Case {
         const char* name;
@@ -333,7 +333,7 @@ TEST_F(CommFixture, SendUntilTriesAndOutcome)
     }
 }
 
-TEST_F(CommFixture, LinkGate)
+TEST_F(LinkComm, LinkGate)
 {
     LinkGate gate(comm);
     script = [](int) { return hex("06"); };

@@ -26,7 +26,7 @@ public:
     int asked = 0;
 };
 
-class E2e : public ::testing::Test {
+class LinkE2e : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -67,7 +67,7 @@ protected:
     TComm comm;
 };
 
-TEST_F(E2e, SearchFindsUnitOnCom3)
+TEST_F(LinkE2e, SearchFindsUnitOnCom3)
 {
     qorsim::Faults silent;
     silent.silent = true;
@@ -92,7 +92,7 @@ TEST_F(E2e, SearchFindsUnitOnCom3)
     EXPECT_EQ(rawIn(*mute).size(), 5);
 }
 
-TEST_F(E2e, FramesOnTheWireAndMemoryRead)
+TEST_F(LinkE2e, FramesOnTheWireAndMemoryRead)
 {
     auto unit = startSim(3);
     openOn(3);
@@ -117,7 +117,7 @@ TEST_F(E2e, FramesOnTheWireAndMemoryRead)
     EXPECT_EQ(rawIn(*unit), expected);
 }
 
-TEST_F(E2e, FaultsEndInFailureStates)
+TEST_F(LinkE2e, FaultsEndInFailureStates)
 {
     auto unit = startSim(3);
     openOn(3);
@@ -155,7 +155,7 @@ TEST_F(E2e, FaultsEndInFailureStates)
     EXPECT_EQ(show(QByteArray(reinterpret_cast<const char*>(comm.rxBuffer()), 2)), show(hex("02 16")));
 }
 
-TEST_F(E2e, PtyClosedMidTransaction)
+TEST_F(LinkE2e, PtyClosedMidTransaction)
 {
     auto unit = startSim(3);
     openOn(3);
@@ -171,7 +171,7 @@ TEST_F(E2e, PtyClosedMidTransaction)
     EXPECT_FALSE(comm.busy());
 }
 
-TEST_F(E2e, TimerTickInsideWaitIsDropped)
+TEST_F(LinkE2e, TimerTickInsideWaitIsDropped)
 {
     qorsim::Options paced;
     paced.pace = true;
@@ -193,7 +193,7 @@ TEST_F(E2e, TimerTickInsideWaitIsDropped)
     EXPECT_EQ(rawIn(*unit).size(), 1);
 }
 
-TEST_F(E2e, SecondOpenOfTheSamePortFails)
+TEST_F(LinkE2e, SecondOpenOfTheSamePortFails)
 {
     auto unit = startSim(3);
     openOn(3);

@@ -23,7 +23,7 @@ const FrameCase frameCases[] = {
     {"every control byte", "02 03 04 05 06 08 0A", "04 0A 22 0A 23 0A 24 0A 25 0A 26 0A 28 0A 2A DA 08"},
 };
 
-TEST(Frame, BuildsFramesByteForByte)
+TEST(LinkFrame, BuildsFramesByteForByte)
 {
     for (const auto& c : frameCases) {
         SCOPED_TRACE(c.name);
@@ -35,7 +35,7 @@ TEST(Frame, BuildsFramesByteForByte)
 }
 
 // Whatever the payload, the body carries no control byte and sums to zero.
-TEST(Frame, BodyNeverCarriesControlBytes)
+TEST(LinkFrame, BodyNeverCarriesControlBytes)
 {
     std::mt19937 rng(7);
     for (int n = 0; n < 500; ++n) {
@@ -58,7 +58,7 @@ struct PayloadCase {
     const char* expected;
 };
 
-TEST(Commands, PayloadBuilders)
+TEST(LinkCommands, PayloadBuilders)
 {
     const PayloadCase cases[] = {
         {"compressor knob", Cmd::moduleParam(26, 3, 0x00000A00), "73 02 80 68 03 00 00 00 0A 00"},

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(PortSearch, PortNumberFromArgument)
+TEST(LinkPortNumber, PortNumberFromArgument)
 {
     struct { const char* arg; int port; } cases[] = {
         {"3", 3}, {"12", 12}, {"COM3", 3}, {"3a", 30}, {"", 0}, {"x", 0},
@@ -20,7 +20,7 @@ TEST(PortSearch, PortNumberFromArgument)
     for (auto c : cases) EXPECT_EQ(portNumber(QString::fromLatin1(c.arg)), c.port) << c.arg;
 }
 
-TEST(PortSearch, RequestedPortFromCommandLine)
+TEST(LinkPortNumber, RequestedPortFromCommandLine)
 {
     struct { QStringList args; int port; } cases[] = {
         {{}, 0},
@@ -51,7 +51,7 @@ public:
     bool answer = true;
 };
 
-class SearchFixture : public ::testing::Test {
+class LinkSearch : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -92,7 +92,7 @@ protected:
 
 const QString noDevice = QStringLiteral("No such file or directory");
 
-TEST_F(SearchFixture, FindsUnitOnThirdPort)
+TEST_F(LinkSearch, FindsUnitOnThirdPort)
 {
     silentOn(2);
     unitOn(3);
@@ -114,7 +114,7 @@ TEST_F(SearchFixture, FindsUnitOnThirdPort)
     EXPECT_EQ(identifiesTo(4), 0);
 }
 
-TEST_F(SearchFixture, RequestedPortIsTheOnlyOneProbed)
+TEST_F(LinkSearch, RequestedPortIsTheOnlyOneProbed)
 {
     unitOn(1);
     unitOn(7);
@@ -124,7 +124,7 @@ TEST_F(SearchFixture, RequestedPortIsTheOnlyOneProbed)
     EXPECT_TRUE(connected);
 }
 
-TEST_F(SearchFixture, TwoArgumentsWithoutComProbeAllPorts)
+TEST_F(LinkSearch, TwoArgumentsWithoutComProbeAllPorts)
 {
     unitOn(4);
     ASSERT_TRUE(SearchPort(comm, {"x", "5"}, ui, &connected));
@@ -133,7 +133,7 @@ TEST_F(SearchFixture, TwoArgumentsWithoutComProbeAllPorts)
     EXPECT_TRUE(connected);
 }
 
-TEST_F(SearchFixture, ForeignDeviceStopsSearchButStaysDisconnected)
+TEST_F(LinkSearch, ForeignDeviceStopsSearchButStaysDisconnected)
 {
     unitOn(1, "XYZ modem");
     unitOn(2);
@@ -143,7 +143,7 @@ TEST_F(SearchFixture, ForeignDeviceStopsSearchButStaysDisconnected)
     EXPECT_FALSE(connected);
 }
 
-TEST_F(SearchFixture, NoUnitAsks)
+TEST_F(LinkSearch, NoUnitAsks)
 {
     struct { bool answer; bool goOn; } cases[] = {{false, false}, {true, true}};
     for (auto c : cases) {
@@ -168,7 +168,7 @@ TEST_F(SearchFixture, NoUnitAsks)
     }
 }
 
-TEST_F(SearchFixture, SilentProbeCostsFiveWindows)
+TEST_F(LinkSearch, SilentProbeCostsFiveWindows)
 {
     silentOn(5);
     const qint64 t0 = line->nowUs;

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(SearchForm, TextsAndLayout)
+TEST(LinkSearchForm, TextsAndLayout)
 {
     TSearchForm form;
     EXPECT_EQ(form.windowTitle(), "Search COM-Port");
@@ -27,7 +27,7 @@ TEST(SearchForm, TextsAndLayout)
     EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
 }
 
-TEST(SearchForm, AnswerDependsOnHowItCloses)
+TEST(LinkSearchForm, AnswerDependsOnHowItCloses)
 {
     struct Case {
         const char* name;

@@ -1,0 +1,112 @@
+// Serial link against the simulator on a pty: 800 MemReads (the size of a full preset read).
+//   unpaced: the simulator answers at once, so a transaction's time is software overhead
+//            (ours, the simulator's and the pty's);
+//   paced:   the simulator keeps 19200 baud both ways; compares the total with the wire time
+//            and measures the CPU the waiting link uses.
+// Prints one "name value unit" line per figure.
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "sim/Simulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Reads = 800;
+
+double threadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+struct Result {
+    std::vector<double> msPerRead;
+    double wallMs = 0;
+    double cpuMs = 0;  // this (the link's) thread
+    qint64 wireBytes = 0;
+    int failures = 0;
+};
+
+bool run(bool pace, const QString& dir, Result& r)
+{
+    qorsim::Options o;
+    o.pace = pace;
+    qorsim::Simulator sim(o);
+    QString error;
+    if (!sim.start(dir, 1, &error)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return false;
+    }
+    TComm comm;
+    comm.Com = 1;
+    comm.Open();
+    if (!comm.isOpen()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(portDevice(1)));
+        return false;
+    }
+    comm.Send(Cmd::single(Cmd::Identify));  // settle the line ("Start" already went out)
+    sim.clearTranscript();
+
+    const double cpu0 = threadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < Reads; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (SendUntil(comm, Cmd::memRead(Cmd::PresetRecordsAddress + 16u * unsigned(i)), Cmd::MemReadTries, 6))
+            ++r.failures;
+        r.msPerRead.push_back(t.nsecsElapsed() / 1e6);
+    }
+    r.wallMs = wall.nsecsElapsed() / 1e6;
+    r.cpuMs = threadCpuMs() - cpu0;
+    for (const auto& f : sim.transcript()) r.wireBytes += f.raw.size();
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void print(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.4g %s\n", name, value, unit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+
+    Result fast;
+    if (!run(false, dir.path(), fast)) return 1;
+    print("link_unpaced_median_per_read", median(fast.msPerRead), "ms");
+    print("link_unpaced_total", fast.wallMs, "ms");
+    print("link_unpaced_cpu_per_read", fast.cpuMs / Reads, "ms");
+    print("link_unpaced_failures", fast.failures, "reads");
+
+    Result paced;
+    if (!run(true, dir.path(), paced)) return 1;
+    const double wireMs = paced.wireBytes * 10.0 / 19200.0 * 1000.0;
+    print("link_paced_total", paced.wallMs, "ms");
+    print("link_paced_wire_time", wireMs, "ms");
+    print("link_paced_total_over_wire", paced.wallMs / wireMs, "ratio");
+    print("link_paced_cpu_while_waiting", 100.0 * paced.cpuMs / paced.wallMs, "%");
+    print("link_paced_failures", paced.failures, "reads");
+    return 0;
+}
