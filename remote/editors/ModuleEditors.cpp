@@ -14,21 +14,22 @@
 
 namespace qor::editors {
 
-TModuleEditors::TModuleEditors(const QString& skinFile, EditorHost& host,
+TModuleEditors::TModuleEditors(const QString& skinFile, EditorHost host,
                                std::function<qor::PresetRecord*()> currentRecord, std::function<int()> slotClicked)
-    : currentRecord_(std::move(currentRecord)), slotClicked_(std::move(slotClicked))
+    : host_(std::move(host)), currentRecord_(std::move(currentRecord)), slotClicked_(std::move(slotClicked))
 {
+    EditorHost& h = host_;
     // Built in the order of the module kinds of the skin file's editor sections.
-    agc = std::make_unique<TAGCForm>(skinFile, host);
-    comp = std::make_unique<TCompForm>(skinFile, host);
-    dees = std::make_unique<TDeesForm>(skinFile, host);
-    delay = std::make_unique<TDelayForm>(skinFile, host);
-    eq = std::make_unique<TEQForm>(skinFile, host);
-    expander = std::make_unique<TExpanderForm>(skinFile, host);
-    input = std::make_unique<TInputForm>(skinFile, host);
-    reverb = std::make_unique<TReverbForm>(skinFile, host);
-    lim = std::make_unique<TLimForm>(skinFile, host);
-    sub = std::make_unique<TSubForm>(skinFile, host);
+    agc = std::make_unique<TAGCForm>(skinFile, h);
+    comp = std::make_unique<TCompForm>(skinFile, h);
+    dees = std::make_unique<TDeesForm>(skinFile, h);
+    delay = std::make_unique<TDelayForm>(skinFile, h);
+    eq = std::make_unique<TEQForm>(skinFile, h);
+    expander = std::make_unique<TExpanderForm>(skinFile, h);
+    input = std::make_unique<TInputForm>(skinFile, h);
+    reverb = std::make_unique<TReverbForm>(skinFile, h);
+    lim = std::make_unique<TLimForm>(skinFile, h);
+    sub = std::make_unique<TSubForm>(skinFile, h);
 }
 
 TModuleEditors::~TModuleEditors() = default;

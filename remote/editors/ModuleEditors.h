@@ -30,9 +30,10 @@ class TInputForm;
 
 class TModuleEditors : public RemoteEditors {
 public:
+    // host: what the main window lends the editors (kept here, shared by all ten);
     // currentRecord: the record of the preset shown (nullptr: none);
     // slotClicked: the chain slot of the module image clicked.
-    TModuleEditors(const QString& skinFile, EditorHost& host, std::function<qor::PresetRecord*()> currentRecord,
+    TModuleEditors(const QString& skinFile, EditorHost host, std::function<qor::PresetRecord*()> currentRecord,
                    std::function<int()> slotClicked);
     ~TModuleEditors() override;
 
@@ -44,6 +45,8 @@ public:
     // Binds the editor to the current record and slot (equaliser: the band)
     // and shows it modally. False when the kind has no editor.
     bool open(int kind) override;
+
+    EditorHost& host() { return host_; }
 
     std::unique_ptr<TAGCForm> agc;
     std::unique_ptr<TCompForm> comp;
@@ -57,6 +60,7 @@ public:
     std::unique_ptr<TInputForm> input;
 
 private:
+    EditorHost host_;
     std::function<qor::PresetRecord*()> currentRecord_;
     std::function<int()> slotClicked_;
 };
