@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -32,6 +33,7 @@ double threadCpuMs()
 
 struct Result {
     std::vector<double> msPerRead;
+    std::vector<double> msOverWire;  // per read: time taken minus its bytes' wire time
     double wallMs = 0;
     double cpuMs = 0;  // this (the link's) thread
     qint64 wireBytes = 0;
@@ -40,14 +42,19 @@ struct Result {
 
 bool run(bool pace, const QString& dir, Result& r)
 {
+    std::atomic<qint64> bytes{0};
     qorsim::Options o;
     o.pace = pace;
+    o.onFrame = [&bytes](const qorsim::Frame& f) { bytes += f.raw.size(); };
     qorsim::Simulator sim(o);
     QString error;
     if (!sim.start(dir, 1, &error)) {
         std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
         return false;
     }
+    QByteArray image(Reads * 16, '\0');
+    for (int i = 0; i < image.size(); ++i) image[i] = char(i * 7 + 3);
+    sim.setUnitMemory(Cmd::PresetRecordsAddress, image);
     TComm comm;
     comm.Com = 1;
     comm.Open();
@@ -57,20 +64,26 @@ bool run(bool pace, const QString& dir, Result& r)
     }
     comm.Send(Cmd::single(Cmd::Identify));  // settle the line ("Start" already went out)
     sim.clearTranscript();
+    const qint64 bytes0 = bytes;
 
     const double cpu0 = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < Reads; ++i) {
+        const qint64 before = bytes;
         QElapsedTimer t;
         t.start();
         if (SendUntil(comm, Cmd::memRead(Cmd::PresetRecordsAddress + 16u * unsigned(i)), Cmd::MemReadTries, 6))
             ++r.failures;
-        r.msPerRead.push_back(t.nsecsElapsed() / 1e6);
+        else if (QByteArray(reinterpret_cast<const char*>(comm.rxBuffer()), 16) != image.mid(16 * i, 16))
+            ++r.failures;  // the answer must be the memory asked for
+        const double ms = t.nsecsElapsed() / 1e6;
+        r.msPerRead.push_back(ms);
+        r.msOverWire.push_back(ms - (bytes - before) * 10.0 / 19200.0 * 1000.0);
     }
     r.wallMs = wall.nsecsElapsed() / 1e6;
     r.cpuMs = threadCpuMs() - cpu0;
-    for (const auto& f : sim.transcript()) r.wireBytes += f.raw.size();
+    r.wireBytes = bytes - bytes0;
     return true;
 }
 
@@ -106,6 +119,7 @@ int main(int argc, char** argv)
     print("link_paced_total", paced.wallMs, "ms");
     print("link_paced_wire_time", wireMs, "ms");
     print("link_paced_total_over_wire", paced.wallMs / wireMs, "ratio");
+    print("link_paced_median_beyond_wire_per_read", median(paced.msOverWire), "ms");
     print("link_paced_cpu_while_waiting", 100.0 * paced.cpuMs / paced.wallMs, "%");
     print("link_paced_failures", paced.failures, "reads");
     return 0;
