@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -241,6 +242,8 @@ void Simulator::Impl::send(const QByteArray& bytes)
 
 void Simulator::Impl::run()
 {
+    // Paced bytes are 0.52 ms apart; the default 50 us timer slack would blur that.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     char buf[4096];
     while (!stopping) {
         pollfd fds[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
@@ -397,6 +400,12 @@ void Simulator::setCardMemory(uint32_t addr, const QByteArray& data)
 {
     std::lock_guard lock(d->mutex);
     d->unit.setCardMemory(addr, data);
+}
+
+void Simulator::setIdentity(const QString& text)
+{
+    std::lock_guard lock(d->mutex);
+    d->unit.identity = text;
 }
 
 void Simulator::setCardPresent(bool present)

@@ -96,6 +96,7 @@ public:
     QByteArray cardMemory(uint32_t addr, int n) const;
     void setCardMemory(uint32_t addr, const QByteArray& data);
 
+    void setIdentity(const QString& text);  // Identify answer (default from Options)
     void setCardPresent(bool present);  // default: present
     bool cardPresent() const;
     void setPermissions(uint8_t saveToUnit, uint8_t cardLocked);  // default 1, 0
