@@ -4,9 +4,14 @@
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/PortSearch.h"
+#include "link/Searchu.h"
 #include "sim/Simulator.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -202,6 +207,25 @@ TEST_F(LinkE2e, SecondOpenOfTheSamePortFails)
     other.Open();
     EXPECT_EQ(other.State, 20);
     EXPECT_FALSE(other.isOpen());
+}
+
+// No unit anywhere: the real window shows the log of all four ports and No ends it.
+TEST_F(LinkE2e, NoUnitShowsSearchWindow)
+{
+    auto other = startSim(2);  // answers, but on a port the request leaves out
+    TSearchForm form;
+    QString shownLog;
+    QTimer::singleShot(0, [&] {
+        if (QApplication::activeModalWidget() == &form) {
+            shownLog = form.Memo->toPlainText();
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        }
+    });
+    bool connected = true;
+    EXPECT_FALSE(SearchPort(comm, {"-com", "4"}, form, &connected));
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(shownLog, "Checking COM 4\nNo such file or directory\nCheck of COM4 finished");
+    EXPECT_TRUE(rawIn(*other).isEmpty());
 }
 
 }  // namespace
