@@ -1,0 +1,151 @@
+#include "config/maintenance/Updateu.h"
+
+#include "config/StartForm.h"
+#include "config/maintenance/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace qor {
+
+class TUpdateForm::FormUi : public UpdateUi {
+public:
+    explicit FormUi(TUpdateForm& form) : form_(form) {}
+
+    void progressShow(const QString& text, int maximum) override { form_.progress_.start(text, maximum); }
+    void progressPosition(int position) override { form_.progress_.setPosition(position); }
+    void progressHide() override { form_.progress_.finish(); }
+    void stop(const QString& text, const QString& caption) override { form_.boxes_->stop(&form_, text, caption); }
+    void buttonsEnabled(bool enabled) override
+    {
+        form_.BitBtn1->setEnabled(enabled);
+        form_.BitBtn2->setEnabled(enabled);
+    }
+    void processEvents() override { QApplication::processEvents(); }
+
+private:
+    TUpdateForm& form_;
+};
+
+namespace {
+
+QLabel* textLabel(QWidget* parent, const char* name, const QRect& r, const QString& text, int pixels, bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(r);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont f = l->font();
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+TUpdateForm::TUpdateForm(TComm& comm, config::TStartForm& progress, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      progress_(progress),
+      boxes_(&MessageBoxes::standard()),
+      ui_(std::make_unique<FormUi>(*this)),
+      updater_(comm, *ui_)
+{
+    setObjectName(QStringLiteral("UpdateForm"));
+    setWindowTitle(QStringLiteral("Update Firmware"));
+    setFixedSize(505, 448);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 505, 409);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(16, 16, 100, 100);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(100, 100));
+    Image1->setAttribute(Qt::WA_TranslucentBackground);
+
+    Label1 = new QLabel(QStringLiteral("Warning !"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(136, 24, 281, 72);
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont big(QStringLiteral("Arial"));
+    big.setPixelSize(64);
+    Label1->setFont(big);
+
+    Label2 = textLabel(Panel1, "Label2", QRect(16, 128, 451, 40),
+                       QStringLiteral("You are about to update the firmware of your QOR digital. Please make sure that "
+                                      "you read the update instructions carefully. "),
+                       16);
+    Label3 = textLabel(Panel1, "Label3", QRect(16, 184, 456, 40),
+                       QStringLiteral("Using the wrong file for an update will corrupt the function of QOR digital and "
+                                      "unavoidably cause the need for a factory overhaul! "),
+                       16);
+    Label4 = textLabel(Panel1, "Label4", QRect(16, 240, 473, 40),
+                       QStringLiteral("(In case you just want to activate a new configuration of QOR digital  press F1 "
+                                      "and read \"Load Setups on the QOR digital\".)"),
+                       16);
+    Label5 = textLabel(Panel1, "Label5", QRect(16, 304, 443, 40),
+                       QStringLiteral("For security reasons, please enter full path and filename of the update file "
+                                      "manually:"),
+                       16);
+
+    FileEdit = new QLineEdit(Panel1);
+    FileEdit->setObjectName(QStringLiteral("FileEdit"));
+    FileEdit->setGeometry(16, 352, 473, 21);
+
+    Label6 = textLabel(Panel1, "Label6", QRect(168, 384, 159, 20), QStringLiteral("Are you really sure?"), 16, true);
+
+    BitBtn1 = new QPushButton(QStringLiteral("&Yes"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(104, 416, 81, 25);
+    BitBtn1->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, &TUpdateForm::BitBtn1Click);
+
+    BitBtn2 = new QPushButton(QStringLiteral("&No"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(304, 416, 81, 25);
+    BitBtn2->setDefault(true);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    FileEdit->setFocus();
+}
+
+TUpdateForm::~TUpdateForm() = default;
+
+void TUpdateForm::BitBtn1Click()
+{
+    if (updating_) return;
+    updating_ = true;
+    lastResult_ = updater_.run(FileEdit->text());
+    updating_ = false;
+    if (lastResult_ == UpdateResult::Done) accept();
+}
+
+void TUpdateForm::reject()
+{
+    if (!updating_) QDialog::reject();
+}
+
+void TUpdateForm::closeEvent(QCloseEvent* e)
+{
+    if (updating_)
+        e->ignore();
+    else
+        QDialog::closeEvent(e);
+}
+
+void showUpdateForm(QWidget* parent, TComm& comm, config::TStartForm& progress)
+{
+    TUpdateForm form(comm, progress, parent);
+    form.exec();
+}
+
+} // namespace qor

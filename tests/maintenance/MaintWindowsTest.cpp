@@ -1,0 +1,220 @@
+// The password dialogs and the update window, driven through their widgets.
+#include "RecordingUpdateUi.h"
+#include "SRecordText.h"
+#include "config/StartForm.h"
+#include "config/maintenance/MessageBoxes.h"
+#include "config/maintenance/Passchangeu.h"
+#include "config/maintenance/PasswordDlg.h"
+#include "config/maintenance/PasswordStore.h"
+#include "config/maintenance/Updateu.h"
+#include "link/Comm.h"
+#include "link/FakePort.h"
+#include "link/Frame.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qor;
+
+namespace {
+
+struct RecordingBoxes : MessageBoxes {
+    QStringList shown;   // "stop|info <caption>: <text>"
+    void stop(QWidget*, const QString& text, const QString& caption) override
+    {
+        shown << QStringLiteral("stop %1: %2").arg(caption, text);
+    }
+    void information(QWidget*, const QString& text, const QString& caption) override
+    {
+        shown << QStringLiteral("info %1: %2").arg(caption, text);
+    }
+};
+
+class PasswordWindows : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    PasswordStore store{dir.filePath("TLQ.ini")};
+    RecordingBoxes boxes;
+
+    // Types into the start-up dialog and presses OK; the dialog's result.
+    int enter(const QString& typed)
+    {
+        TPasswordDlg dlg(store);
+        dlg.setMessageBoxes(&boxes);
+        QTest::keyClicks(dlg.Password, typed);
+        QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        return dlg.result();
+    }
+    void change(const QString& a, const QString& b)
+    {
+        TPassChangeForm form(store);
+        form.setMessageBoxes(&boxes);
+        QTest::keyClicks(form.Edit1, a);
+        QTest::keyClicks(form.Edit2, b);
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+};
+
+TEST_F(PasswordWindows, StartUpDialog)
+{
+    EXPECT_EQ(enter("QORdigital"), QDialog::Accepted);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(enter("QORdigitaL"), QDialog::Rejected);
+    EXPECT_EQ(boxes.shown, QStringList{"stop Password: Wrong Password"});
+
+    TPasswordDlg dlg(store);
+    EXPECT_EQ(dlg.windowTitle(), "REZorerove Configuration");
+    EXPECT_EQ(dlg.Password->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(dlg.OKBtn->isDefault());
+    QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(PasswordWindows, ChangeThenEnter)
+{
+    change("abc", "abd");
+    EXPECT_EQ(boxes.shown.last(), "stop Change Password: Password 1 is not equal Password 2! Password not changed!");
+    EXPECT_FALSE(QFile::exists(store.path()));
+    EXPECT_EQ(enter("QORdigital"), QDialog::Accepted);
+
+    change("abc", "abc");
+    EXPECT_EQ(boxes.shown.last(), "info Change Password: Password changed!");
+    EXPECT_EQ(enter("abcdef"), QDialog::Accepted);
+    EXPECT_EQ(enter("ab"), QDialog::Rejected);
+
+    // The same text again is stored again.
+    const QString before = store.storedValue();
+    change("abc", "abc");
+    EXPECT_NE(store.storedValue(), before);
+    EXPECT_EQ(enter("abc"), QDialog::Accepted);
+
+    change("", "");
+    EXPECT_EQ(enter(""), QDialog::Accepted);
+}
+
+TEST_F(PasswordWindows, EditsTakeEighteenLatin1Characters)
+{
+    TPassChangeForm form(store);
+    QTest::keyClicks(form.Edit1, "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(form.Edit1->text(), "abcdefghijklmnopqr");
+    form.Edit2->clear();
+    for (const QString& ch : {QString::fromUtf8("\xc3\xa4"), QString::fromUtf8("\xe2\x82\xac"), QStringLiteral("x")})
+        QTest::sendKeyEvent(QTest::Click, form.Edit2, Qt::Key_unknown, ch, Qt::NoModifier);
+    EXPECT_EQ(form.Edit2->text(), QString::fromUtf8("\xc3\xa4x"));
+    EXPECT_EQ(form.Edit1->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(PasswordWindows, UnwritableStoreIsReported)
+{
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    store = PasswordStore(dir.filePath("blocker/TLQ.ini"));   // a file where the folder should be
+    change("new", "new");
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_TRUE(boxes.shown.last().startsWith("stop Change Password: ")) << qPrintable(boxes.shown.last());
+    EXPECT_EQ(enter("QORdigital"), QDialog::Accepted);
+}
+
+// Update window on an in-memory line to a unit that acknowledges everything.
+class UpdateWindow : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<FakeLine> line = std::make_shared<FakeLine>();
+    TComm comm;
+    config::TStartForm progress;
+    RecordingBoxes boxes;
+    std::unique_ptr<TUpdateForm> form;
+
+    void SetUp() override
+    {
+        line->anyDevice = true;
+        line->fallback.respond = [](const QByteArray& w) {
+            const auto p = frame::decode(w);
+            if (p && !p->isEmpty() && uint8_t(p->at(0)) == 0xB0) return frame::answer(QByteArray(16, '\0'));
+            return QByteArray(1, char(frame::Ack));
+        };
+        comm.setPort(std::make_unique<FakePort>(line));
+        comm.Com = 1;
+        comm.Open();
+        comm.Repeat = 3;
+        form = std::make_unique<TUpdateForm>(comm, progress);
+        form->setMessageBoxes(&boxes);
+        form->updater().setPrepareWaitMs(0);
+        form->show();
+    }
+
+    QString updateFile()
+    {
+        const QString path = dir.filePath("fw.txt");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("QOR digital firmware update\n" + srecLine(1, 0x100, patternBytes(40)) + "\nS9030000FC\n");
+        return path;
+    }
+};
+
+TEST_F(UpdateWindow, TextsAndButtons)
+{
+    EXPECT_EQ(form->windowTitle(), "Update Firmware");
+    EXPECT_EQ(form->Label1->text(), "Warning !");
+    EXPECT_EQ(form->Label4->text(), "(In case you just want to activate a new configuration of QOR digital  press F1 "
+                                    "and read \"Load Setups on the QOR digital\".)");
+    EXPECT_EQ(form->Label6->text(), "Are you really sure?");
+    EXPECT_EQ(form->BitBtn1->text(), "&Yes");
+    EXPECT_EQ(form->BitBtn2->text(), "&No");
+    EXPECT_TRUE(form->BitBtn2->isDefault());
+    EXPECT_TRUE(form->FileEdit->text().isEmpty());
+    EXPECT_EQ(form->FileEdit->geometry(), QRect(16, 352, 473, 21));
+    // Esc chooses "&No".
+    QTest::keyClick(form->FileEdit, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+}
+
+TEST_F(UpdateWindow, ButtonsDisabledAndClosingRefusedWhileUpdating)
+{
+    QTest::keyClicks(form->FileEdit, updateFile());
+    int checks = 0, withProgress = 0;
+    line->byteTimeUs = 521;   // answers take time, so the link waits
+    line->duringWait = [&] {
+        ++checks;
+        EXPECT_FALSE(form->BitBtn1->isEnabled());
+        EXPECT_FALSE(form->BitBtn2->isEnabled());
+        withProgress += progress.isVisible();   // hidden before the closing command
+        form->reject();
+        form->close();
+        EXPECT_TRUE(form->isVisible());
+    };
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    line->duringWait = nullptr;
+    EXPECT_GT(checks, 0);
+    EXPECT_GT(withProgress, 0);
+    EXPECT_EQ(form->lastResult(), UpdateResult::Done);
+    EXPECT_EQ(form->result(), QDialog::Accepted);   // success closes the window
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(line->payloads().last(), QByteArray::fromHex("55"));
+}
+
+TEST_F(UpdateWindow, FailureKeepsTheWindowOpen)
+{
+    QTest::keyClicks(form->FileEdit, dir.filePath("missing.txt"));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(boxes.shown, QStringList{"stop Update Firmware: File does not exists"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(form->BitBtn2->isEnabled());
+    EXPECT_TRUE(line->payloads().isEmpty());
+}
+
+} // namespace
