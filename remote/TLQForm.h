@@ -47,6 +47,9 @@ public:
     // application asked to end.
     bool skinOk() const { return skinOk_; }
     const QString& skinPath() const { return skinPath_; }
+    // Shows the broken-skin message (once for the whole program) and asks the
+    // application to end; the module editors report their sections here too.
+    void reportBrokenSkin();
     float skinVersion() const { return skinVersion_; }
 
     // ---- state shared with the transfers and the module editors ----
@@ -59,7 +62,6 @@ public:
     qor::PresetTransfers presetTransfers{ops};
     bool busy = false;
     int slotClicked = 0;
-    QWidget* lastKnobTouched = nullptr;
     QPixmap potBitmap;
     int potMoveVelocity = 1;
     int waitbarStep = 0;
@@ -145,7 +147,6 @@ private:
     void build();
     static bool loadBitmap(const QString& baseDir, const QString& file, QPixmap* out);
     TImageControl* makeButton(const QRect& r, Qt::CursorShape cursor, const QString& hint);
-    void failSkin();
 
     // handlers
     void FormMouseDown(QMouseEvent* e);
@@ -188,6 +189,7 @@ private:
     QString skinPath_;
     QString manualPath_;
     bool skinOk_ = false;
+    bool brokenSkinShown_ = false;
     float skinVersion_ = 0.0f;
 
     QPixmap bmpUnselect_, bmpSelect_, bmpInactive_, blueHand_;

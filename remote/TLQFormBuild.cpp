@@ -66,9 +66,11 @@ bool TTLQForm::loadBitmap(const QString& baseDir, const QString& file, QPixmap* 
     return !out->isNull();
 }
 
-void TTLQForm::failSkin()
+void TTLQForm::reportBrokenSkin()
 {
-    skinOk_ = false;
+    if (brokenSkinShown_)
+        return;  // one message is enough
+    brokenSkinShown_ = true;
     dialogs_.message(nullptr, "Error", BrokenSkinMessage, RemoteDialogs::Icon::Stop);
     QCoreApplication::exit(1);
 }
@@ -232,10 +234,12 @@ void TTLQForm::build()
         elevatorBottom_ = ymaxmin[1] - elevator->height() + 1;
         PlaceElevator();
     } catch (const SkinFailure&) {
-        failSkin();
+        skinOk_ = false;
+        reportBrokenSkin();
         return;
     } catch (const std::exception&) {
-        failSkin();
+        skinOk_ = false;
+        reportBrokenSkin();
         return;
     }
 

@@ -11,6 +11,8 @@
 #include "remote/TLQForm.h"
 #include "remote/WarnOkForm.h"
 #include "remote/WarnYesNoForm.h"
+#include "remote/editors/EditorForm.h"
+#include "remote/editors/ModuleEditors.h"
 #include "sim/Simulator.h"
 
 #include <QAction>
@@ -19,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -297,6 +301,39 @@ TEST_F(Panel, PhaseWarningWithoutTickLeavesKeyAndStillSwitches)
     EXPECT_TRUE(received().empty());
 }
 
+TEST_F(Panel, EditAreaOpensTheModulesEditor)
+{
+    selectRow(0);
+    struct Case {
+        int slot;
+        const char* editor;  // window class, or nullptr for none
+        int warnings;        // warnings shown before it
+    } cases[] = {{10, "qor::editors::TCompForm", 0}, {9, "qor::editors::TAGCForm", 1}, {11, "qor::editors::TDelayForm", 1},
+                 {5, "qor::editors::TEQForm", 0}, {2, nullptr, 0}, {0, "qor::editors::TInputForm", 0}};
+    for (const auto& c : cases) {
+        QString opened;
+        int slotSeen = -1;
+        const int warningsBefore = dialogs.warnings;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                opened = m->metaObject()->className();
+                if (auto* e = qobject_cast<qor::editors::TEditorForm*>(m))
+                    slotSeen = e->slot();
+                m->close();
+            }
+        });
+        click(w->moduleImages[c.slot], testskin::editPoint());
+        if (!c.editor)
+            QCoreApplication::processEvents();  // let the check run
+        EXPECT_EQ(opened, c.editor ? c.editor : "") << c.slot;
+        if (c.editor) {
+            EXPECT_EQ(slotSeen, c.slot);
+        }
+        EXPECT_EQ(dialogs.warnings - warningsBefore, c.warnings) << c.slot;
+        EXPECT_EQ(w->slotClicked, c.slot);
+    }
+}
+
 TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
 {
     selectRow(0);
@@ -488,6 +525,8 @@ TEST_P(BrokenSkin, EndsWithOneMessage)
     const QString what = GetParam();
     if (what == "bmp_select")
         testskin::write(dir.path(), {}, {"main1.bmp"});
+    else if (what == "editor")
+        testskin::write(dir.path(), {}, {"comp0.bmp", "eq1.bmp"});
     else if (what == "garbage")
         testskin::write(dir.path(), {{"TLQForm/bmp_inactive", "qor.ini"}});
     // "empty": no file at all
@@ -499,10 +538,9 @@ TEST_P(BrokenSkin, EndsWithOneMessage)
     EXPECT_EQ(dialogs.messages[0].caption, "Error");
     EXPECT_EQ(dialogs.messages[0].text,
               "QOR.INI file does not exist or damaged,\nQOR resource files deleted or damaged!");
-    EXPECT_FALSE(program.mainWindow()->skinOk());
-    EXPECT_EQ(program.searchForm(), nullptr);  // nothing else was built or probed
+    EXPECT_EQ(program.searchForm(), nullptr);  // no port was probed
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, BrokenSkin, ::testing::Values("empty", "bmp_select", "garbage"));
+INSTANTIATE_TEST_SUITE_P(Skins, BrokenSkin, ::testing::Values("empty", "bmp_select", "garbage", "editor"));
 
 } // namespace

@@ -116,6 +116,14 @@ void write(const QString& dir, const QMap<QString, QString>& set, const QStringL
     QImage pot(32 * 10, 32, QImage::Format_RGB32);
     pot.fill(Qt::gray);
     bmp("pot.bmp", pot);
+    // The ten editors' pairs, in the names their sections default to.
+    QImage ed0(300, 200, QImage::Format_RGB32), ed1(300, 200, QImage::Format_RGB32);
+    ed0.fill(Unselect);
+    ed1.fill(Select);
+    for (const char* name : {"agc", "comp", "dees", "delay", "eq", "exp", "in", "reverb", "lim", "sub"}) {
+        bmp(QString(name) + "0.bmp", ed0);
+        bmp(QString(name) + "1.bmp", ed1);
+    }
     QImage blue(8, 8, QImage::Format_RGB32);
     blue.fill(Qt::blue);
     bmp("blue.bmp", blue);
