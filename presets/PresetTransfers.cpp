@@ -67,6 +67,7 @@ bool PresetTransfers::LoadFromUnit()
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
+    cardTakenOver_ = false;
 
     SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
     if (!answered16(comm)) {
@@ -171,6 +172,7 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
         if (invalid[slot])
             ui_.Warning(QStringLiteral("Smartcard Preset %1 is invalid - set to default!").arg(QChar('A' + slot)));
     m_.setCardArea(area.data());
+    cardTakenOver_ = true;
     return true;
 }
 

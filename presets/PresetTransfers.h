@@ -26,8 +26,12 @@ public:
     // Used by LoadFromUnit after the internal area.
     bool LoadCardFromUnit(bool timerWasRunning);
 
+    // Whether the last LoadFromUnit took a card over (a card with valid data was inserted).
+    bool cardTakenOver() const { return cardTakenOver_; }
+
 private:
     bool readUnitActivePreset();
+    bool cardTakenOver_ = false;
 
     UnitOperations& ops_;
     PresetMemory& m_;

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+namespace qorctl {
+
+// One message line on stderr (the system's own texts; embedded "\n" kept as line breaks).
+void printMessage(const QString& text);
+// Plain output on stdout (identify text, diff listing).
+void printLine(const QString& text);
+
+// Progress bar on stderr, shown only on a terminal and only once a transfer has taken
+// longer than a second; finish() clears the line.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled = true);
+    ~ProgressBar();
+    void update(int step, int total);
+    void finish();
+
+private:
+    bool enabled_;
+    bool shown_ = false;
+    qint64 startMs_;
+    int lastPermille_ = -1;
+};
+
+} // namespace qorctl

@@ -1,0 +1,35 @@
+#include "cli/UnitConnection.h"
+
+#include "cli/Output.h"
+
+#include "link/PortSearch.h"
+
+namespace qorctl {
+
+namespace {
+
+// The search log stays quiet unless the search fails.
+class QuietSearchUi : public SearchUi {
+public:
+    QStringList log;
+    void clearLog() override { log.clear(); }
+    void addLog(const QString& line) override { log << line; }
+    bool askContinue() override { return false; }
+};
+
+} // namespace
+
+bool UnitConnection::open(const CliOptions& options)
+{
+    QuietSearchUi ui;
+    if (!searchUnit(comm, options.com, ui) || !identifiesUnit(comm)) {
+        for (const QString& line : ui.log) printMessage(line);
+        printMessage(QStringLiteral("QOR Communication Problem"));
+        return false;
+    }
+    gate.connected = true;
+    identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
+    return true;
+}
+
+} // namespace qorctl

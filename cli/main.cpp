@@ -1,0 +1,88 @@
+// qorctl: command-line front end for scripted backups, restores and fleet work.
+#include "cli/Commands.h"
+#include "cli/Output.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace qorctl;
+
+static void printUsage()
+{
+    std::vector<Command> sorted = commands();
+    std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) {
+        return QLatin1String(a.name) < QLatin1String(b.name);
+    });
+    QString text = QStringLiteral("usage: qorctl [-com N] [-q] COMMAND [ARGS...]\n"
+                                  "       qorctl COMMAND --help\n\n"
+                                  "  -com N   use serial port N only (default: search ports 1 to 4)\n"
+                                  "  -q       no progress bar\n\ncommands:\n");
+    for (const auto& c : sorted)
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.usage), -28).arg(QString::fromLatin1(c.summary));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+static void printHelp(const Command& c)
+{
+    std::printf("usage: qorctl [-com N] %s\n\n%s", c.usage, c.help);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList words = app.arguments().mid(1);
+    CliOptions options;
+
+    // Global options come before the command word.
+    while (!words.isEmpty() && words.first().startsWith(QLatin1Char('-'))) {
+        const QString opt = words.takeFirst();
+        if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
+            printUsage();
+            return ExitOk;
+        }
+        if (opt == QLatin1String("-q")) {
+            options.quiet = true;
+        } else if (opt == QLatin1String("-com") || opt == QLatin1String("--com")) {
+            bool ok = false;
+            const int com = words.isEmpty() ? 0 : words.takeFirst().toInt(&ok);
+            if (!ok || com < 1 || com > 255) {
+                printMessage(QStringLiteral("qorctl: -com needs a port number from 1 to 255"));
+                return ExitUsage;
+            }
+            options.com = com;
+        } else {
+            printMessage(QStringLiteral("qorctl: unknown option %1").arg(opt));
+            return ExitUsage;
+        }
+    }
+    if (words.isEmpty()) {
+        printUsage();
+        return ExitUsage;
+    }
+    const QString name = words.takeFirst();
+    if (name == QLatin1String("help")) {
+        if (words.isEmpty()) {
+            printUsage();
+            return ExitOk;
+        }
+        const Command* c = findCommand(words.first());
+        if (!c) {
+            printMessage(QStringLiteral("qorctl: unknown command %1").arg(words.first()));
+            return ExitUsage;
+        }
+        printHelp(*c);
+        return ExitOk;
+    }
+    const Command* command = findCommand(name);
+    if (!command) {
+        printMessage(QStringLiteral("qorctl: unknown command %1 (see qorctl --help)").arg(name));
+        return ExitUsage;
+    }
+    if (words.contains(QLatin1String("--help")) || words.contains(QLatin1String("-h"))) {
+        printHelp(*command);
+        return ExitOk;
+    }
+    return command->run(options, words);
+}
