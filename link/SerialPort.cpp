@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -105,7 +106,14 @@ public:
         // One timer for the port's lifetime: waits come once per received byte.
         const int outerLeft = outer ? timer_.remainingTime() : -1;
         timer_.start(ms);
-        loop.exec();
+        if (loop.exec() < 0) {
+            // The application is quitting and event loops return at once: sleep on the
+            // device (or just sleep) instead of spinning to the deadline.
+            if (port_.isOpen())
+                port_.waitForReadyRead(ms);
+            else
+                QThread::msleep(ulong(ms));
+        }
         waiting_ = outer;
         if (outer && outerLeft >= 0)
             timer_.start(outerLeft);

@@ -179,3 +179,26 @@ TEST_F(LinkSearch, SilentProbeCostsFiveWindows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinkPortNumber, DeviceNames)
+{
+    const QByteArray old = qgetenv("QOR_PORT_DIR");
+    qunsetenv("QOR_PORT_DIR");
+#ifdef Q_OS_WIN
+    EXPECT_EQ(portDevice(3), "\\\\.\\COM3");
+#else
+    EXPECT_EQ(portDevice(1), "/dev/ttyS0");
+    EXPECT_EQ(portDevice(3), "/dev/ttyS2");
+#endif
+    qputenv("QOR_PORT_DIR", "/tmp/ports");
+    EXPECT_EQ(portDevice(3), "/tmp/ports/COM3");
+    EXPECT_EQ(portDevice(12), "/tmp/ports/COM12");
+    if (old.isNull())
+        qunsetenv("QOR_PORT_DIR");
+    else
+        qputenv("QOR_PORT_DIR", old);
+}
+
+}  // namespace
