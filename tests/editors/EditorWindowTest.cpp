@@ -21,6 +21,8 @@
 #include "remote/editors/Sub.h"
 #include "sim/Simulator.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -457,6 +459,30 @@ TEST_F(EditorWindow, DigitalSourceShowsDashesAndKeepsGain)
         EXPECT_TRUE(s.inputSet);
     EXPECT_EQ(frames[0].word, 0x00230000u);
     EXPECT_EQ(frames.back().word, 0x10040000u);
+}
+
+TEST_F(EditorWindow, PotEventsDuringASendAreDroppedNotQueued)
+{
+    // A unit that never answers keeps the first send waiting (one 500 ms window);
+    // the moves and keys queued meanwhile run inside that wait and are dropped.
+    comm.Repeat = 0;
+    qorsim::Faults silent;
+    silent.silent = true;
+    sim.setFaults(silent);
+    record.setModuleWord(11, 0x0A000064);
+    auto f = open<TReverbForm>(0);
+    EditorPot* pot = f->pots[1];
+    press(pot, 0);
+    for (int x = 1; x <= 20; ++x)
+        QCoreApplication::postEvent(pot, new QMouseEvent(QEvent::MouseMove, QPointF(x, 5), pot->mapToGlobal(QPointF(x, 5)),
+                                                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(f.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    moveTo(pot, 30);
+    QCoreApplication::processEvents();
+    release(pot, 30);
+    EXPECT_EQ(pot->position, 30);
+    EXPECT_EQ(sim.framesReceived(), 1);
+    EXPECT_EQ(f->spec().value(1, record.moduleWord(11)), 30);
 }
 
 TEST_F(EditorWindow, NotConnectedChangesThePresetAndSendsNothing)
