@@ -3,6 +3,8 @@
 #include "link/Port.h"
 
 #include <QElapsedTimer>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSerialPort>
 #include <QThread>
@@ -18,10 +20,10 @@ public:
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            if (waiting_) waiting_->quit();
+            wake();
         });
         QObject::connect(this, &Port::readyRead, this, [this] {
-            if (waiting_) waiting_->quit();
+            wake();
         });
         QObject::connect(&port_, &QSerialPort::readyRead, this, &Port::readyRead);
         QObject::connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
@@ -30,7 +32,7 @@ public:
             if (e == QSerialPort::ResourceError && port_.isOpen()) {
                 error_ = port_.errorString();
                 port_.close();
-                if (waiting_) waiting_->quit();
+                wake();
             }
         });
     }
@@ -100,21 +102,25 @@ public:
     {
         // Bytes Qt has already buffered raise no new readyRead.
         if (bytesAvailable() > 0 || ms <= 0) return;
-        QEventLoop loop;
-        QEventLoop* outer = waiting_;
-        waiting_ = &loop;
-        // One timer for the port's lifetime: waits come once per received byte.
-        const int outerLeft = outer ? timer_.remainingTime() : -1;
-        timer_.start(ms);
-        if (loop.exec() < 0) {
-            // The application is quitting and event loops return at once: sleep on the
-            // device (or just sleep) instead of spinning to the deadline.
+        // Let the event loop run (windows repaint, timers tick) until the port has input or
+        // the time is up. Blocking processEvents sleeps in poll(); unlike a nested exec() it
+        // needs no wake-up write per received byte, and it still waits while the
+        // application is quitting.
+        if (!QAbstractEventDispatcher::instance()) {
+            // No event loop on this thread (a plain tool): block on the device.
             if (port_.isOpen())
                 port_.waitForReadyRead(ms);
             else
                 QThread::msleep(ulong(ms));
+            return;
         }
-        waiting_ = outer;
+        bool woken = false;
+        bool* outer = woken_;
+        woken_ = &woken;
+        const int outerLeft = outer ? timer_.remainingTime() : -1;
+        timer_.start(ms);
+        while (!woken) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        woken_ = outer;
         if (outer && outerLeft >= 0)
             timer_.start(outerLeft);
         else
@@ -129,7 +135,12 @@ private:
     QSerialPort port_;
     QElapsedTimer clock_;
     QString error_;
-    QEventLoop* waiting_ = nullptr;
+    void wake()
+    {
+        if (woken_) *woken_ = true;
+    }
+
+    bool* woken_ = nullptr;
     QTimer timer_;
 };
 
