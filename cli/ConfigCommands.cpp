@@ -2,12 +2,11 @@
 // file and unit transfers on the same code, from the command line.
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/UnitConnection.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigText.h"
 #include "config/ConfigTransfers.h"
 #include "config/ConfigUi.h"
-#include "link/Comm.h"
-#include "link/PortSearch.h"
 
 #include <memory>
 
@@ -56,25 +55,6 @@ private:
     std::unique_ptr<ProgressBar> bar_;
 };
 
-class QuietSearch : public SearchUi {
-public:
-    void clearLog() override {}
-    void addLog(const QString&) override {}
-    bool askContinue() override { return false; }
-};
-
-// Finds the unit as the program does at start-up; false (with the message)
-// when none answers with a QOR identity.
-bool connectUnit(TComm& comm, const CliOptions& options)
-{
-    QuietSearch search;
-    if (!searchUnit(comm, options.com, search) || !identifiesUnit(comm)) {
-        printMessage(QStringLiteral("No QOR digital connected!"));
-        return false;
-    }
-    return true;
-}
-
 bool oneFileArgument(const QStringList& args, const char* usage)
 {
     if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
@@ -87,13 +67,13 @@ int runConfigRead(const CliOptions& options, const QStringList& args)
 {
     if (!oneFileArgument(args, "config-read FILE.tlq"))
         return ExitUsage;
-    TComm comm;
-    if (!connectUnit(comm, options))
+    UnitConnection unit;
+    if (!unit.open(options))
         return ExitFailure;
     CliConfigUi ui(options.quiet);
     ConfigDocument doc;
     doc.record = ConfigRecord::defaults();
-    ConfigTransfers transfers(comm, ui);
+    ConfigTransfers transfers(unit.comm, ui);
     // A partly read record is not worth a file.
     if (!transfers.loadFromUnit(doc.record))
         return ExitFailure;
@@ -109,10 +89,10 @@ int runConfigWrite(const CliOptions& options, const QStringList& args)
     // A refused file must never send the default configuration instead.
     if (!doc.openFile(args.first(), ui))
         return ExitFailure;
-    TComm comm;
-    if (!connectUnit(comm, options))
+    UnitConnection unit;
+    if (!unit.open(options))
         return ExitFailure;
-    ConfigTransfers transfers(comm, ui);
+    ConfigTransfers transfers(unit.comm, ui);
     return transfers.saveToUnit(doc.record) ? ExitOk : ExitFailure;
 }
 
