@@ -146,6 +146,7 @@ TEST_F(SimTest, PlainCommandsAreAcknowledgedAndMalformedOnesRefused)
         {"ModulePlace", bytes({0x73, 0x01, 0xA0, 0x00, 0x01, 0x00}), Ack},
         {"ModuleParam", bytes({0x73, 0x02, 0x80, 0x68, 0x03, 0x00, 0x00, 0x00, 0x0A, 0x00}), Ack},
         {"PrepareBlock", bytes({0x32, 7, 7}), Ack},
+        {"MemWrite of no bytes (ends a record of whole frames)", bytes({0x31, 0, 4, 0, 0x14, 0}), Ack},
         {"PrepareBlock with two block numbers", bytes({0x32, 6, 7}), Refuse},
         {"MemWrite count larger than data", bytes({0x31, 0, 5, 0xC0, 0, 4, 1, 2}), Refuse},
         {"MemWrite past the end of memory", bytes({0x31, 0, 6, 0, 0, 1, 1}), Refuse},
