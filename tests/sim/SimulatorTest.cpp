@@ -183,6 +183,38 @@ TEST_F(SimTest, BadFramesAreRefusedAndANewStartResynchronises)
     EXPECT_TRUE(parseAnswer(peer->transact(bytes({0xF0}))).data.startsWith("QOR"));
 }
 
+TEST_F(SimTest, SurvivesGarbageOnTheLine)
+{
+    // Random bytes, runaway frames without an end, dangling escapes: whatever
+    // frames they happen to form may be refused, but the next good one is served.
+    QByteArray junk;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        junk.append(char(seed >> 24));
+    }
+    junk += bytes({0x04}) + QByteArray(500, 'x') + bytes({0x04, 0x0A, 0x08});
+    // A fresh start byte drops whatever half frame the junk left open.
+    peer->write(junk + bytes({0x04}) + frame(bytes({0xF0})));
+    ASSERT_TRUE(waitFor([&] {
+        const auto t = sim.transcript();
+        return t.size() >= 2 && t[t.size() - 2].text == "Identify" && t.back().kind == Frame::Answer;
+    }));
+    const QByteArray answer = sim.transcript().back().raw;
+    const QByteArray wire = peer->readUntil([&](const QByteArray& got) { return got.endsWith(answer); });
+    EXPECT_TRUE(wire.endsWith(answer));
+    EXPECT_TRUE(parseAnswer(answer).data.startsWith("QOR"));
+}
+
+TEST_F(SimTest, CanBeStartedAgainAfterStop)
+{
+    sim.stop();
+    QString error;
+    ASSERT_TRUE(sim.start(dir.path(), 3, &error)) << error.toStdString();
+    peer = std::make_unique<PtyPeer>(sim.devicePath());
+    EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
+}
+
 TEST_F(SimTest, BusyAfterPrepareBlockUntilTheConfiguredPolls)
 {
     qorsim::Faults f;
