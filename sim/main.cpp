@@ -74,6 +74,15 @@ bool bytePair(const QString& s, int base, char sep, uint8_t* a, uint8_t* b)
 
 int main(int argc, char** argv)
 {
+    // Stop signals are taken by sigwait at the end; blocked first thing, so no
+    // thread ever gets them and an early signal still saves the image.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -154,14 +163,6 @@ int main(int argc, char** argv)
             file->flush();
         };
     }
-
-    // Signals are taken by sigwait below; block them before the serving thread exists.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     qorsim::Simulator sim(options);
     QString error;
