@@ -29,7 +29,9 @@ namespace {
 QString skinDir()
 {
     const QByteArray bin = qgetenv("QOR_BINARY_DIR");
-    return QDir(bin.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(bin)).filePath("skin");
+    if (!bin.isEmpty())
+        return QDir(QString::fromLocal8Bit(bin)).filePath("skin");
+    return QStringLiteral(QOR_DEFAULT_SKIN_DIR);
 }
 
 class DefaultSkin : public ::testing::Test {

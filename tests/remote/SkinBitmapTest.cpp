@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 using bmptest::Kind;
 using qor::SkinBitmaps;
 using qor::SkinState;
@@ -69,7 +72,13 @@ INSTANTIATE_TEST_SUITE_P(PaintProgramFiles, BmpDepth,
                                            DepthCase{Kind::Rgb24, "24-bit", 91},
                                            DepthCase{Kind::Rgb24TopDown, "24-bit top-down", 91},
                                            DepthCase{Kind::Rgb32, "32-bit", 91},
-                                           DepthCase{Kind::Rgb32V5, "32-bit V5 alpha 0", 91}));
+                                           DepthCase{Kind::Rgb32V5, "32-bit V5 alpha 0", 91}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 TEST(SkinBitmapLoad, BrokenFilesAreReported)
 {

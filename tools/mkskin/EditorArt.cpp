@@ -172,7 +172,7 @@ std::vector<EditorArt> editorArts()
                             {knob("GAIN", "0", "54", true, 0, 0), knob("LEVEL", "-20", "+20", true, 0, 1)}, 94);
         in.onOff = false;
         const int top = HeaderHeight + 8;
-        in.size.setHeight(HeaderHeight + 10 + 2 * RowStep + 46);
+        in.size.setHeight(top + 176);
         in.captions = {{QStringLiteral("SOURCE"), QString::number(top)},
                        {QStringLiteral("PHANTOM"), QString::number(top + 124)}};
         in.buttons = {{"mic1_position", "MIC 1", QRect(10, top + 16, 76, 22)},
@@ -201,7 +201,7 @@ void writeEditorSection(IniOut& ini, const EditorArt& e)
     const QString& S = e.section;
     ini.set(S, "bmp_unselect", e.shortName + "0.bmp");
     ini.set(S, "bmp_select", e.shortName + "1.bmp");
-    ini.point(S, "position", QPoint(120, 140));
+    ini.point(S, "position", QPoint(400, 250));
     if (e.eqBands) {
         ini.rect(S, "mask_1", EqMask1);
         ini.rect(S, "mask_2", EqMask2);

@@ -50,6 +50,6 @@ void writeEditorSection(IniOut& ini, const EditorArt& e);
 inline constexpr int EqBandLabelX[4] = {120, 132, 145, 158};
 inline constexpr int EqBandLabelY = 13;
 inline const QRect EqMask1(QPoint(120, 13), QPoint(171, 26));
-inline const QRect EqMask2(QPoint(120, 13), QPoint(131, 26));
+inline const QRect EqMask2(QPoint(126, 13), QPoint(137, 26));
 
 } // namespace mkskin
