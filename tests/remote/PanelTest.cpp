@@ -16,6 +16,7 @@
 #include "sim/Simulator.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -38,7 +39,15 @@ public:
         messages.push_back({caption, text});
         return true;
     }
-    bool chooseFile(QWidget*, bool, QString&, int&) override { return false; }
+    bool chooseFile(QWidget*, bool save, QString& path, int& filter) override
+    {
+        if (file.isEmpty())
+            return false;
+        files << (save ? "save " : "open ") + file;
+        path = file;
+        filter = fileFilter;
+        return true;
+    }
     bool warnOk(TWarnOkForm&) override
     {
         ++warnings;
@@ -60,6 +69,9 @@ public:
     int warnings = 0, pasteQuestions = 0, abouts = 0;
     bool tickDontShow = false, answerYes = true;
     QStringList opened;
+    QString file;  // what the file dialogs answer; empty: cancelled
+    int fileFilter = 1;
+    QStringList files;
 };
 
 class QuietSearch : public SearchUi {
@@ -332,6 +344,50 @@ TEST_F(Panel, EditAreaOpensTheModulesEditor)
         EXPECT_EQ(dialogs.warnings - warningsBefore, c.warnings) << c.slot;
         EXPECT_EQ(w->slotClicked, c.slot);
     }
+}
+
+TEST_F(Panel, PopupMenuCopiesAndPastesTheRowUnderThePointer)
+{
+    QTest::mouseMove(w->presetRows[4], {5, 5});
+    QTest::mousePress(w->presetRows[4], Qt::RightButton, Qt::NoModifier, {5, 5});
+    QTest::mouseRelease(w->presetRows[4], Qt::RightButton, Qt::NoModifier, {5, 5});
+    EXPECT_EQ(w->popupTarget, 8);  // preset 5
+    EXPECT_TRUE(w->PopupMenu1->isVisible());
+    w->PopupMenu1->hide();
+    EXPECT_EQ(w->memory.currentPreset, -1);  // the right button selects nothing
+    w->CopyItem->trigger();
+    EXPECT_TRUE(w->PasteItem->isEnabled());
+    w->popupTarget = 100;  // card preset A
+    w->PasteItem->trigger();
+    EXPECT_EQ(dialogs.pasteQuestions, 1);
+    EXPECT_EQ(w->memory.presets[100].name(), "PRESET 5");
+    EXPECT_EQ(w->presetRows[17]->shownText(), "A. PRESET 5");
+    EXPECT_TRUE(received().empty());  // not the current preset: nothing sent
+}
+
+TEST_F(Panel, TransferButtonsRunThroughTheWindow)
+{
+    selectRow(0);
+    w->memory.presets[0].setName("NEWS DESK");
+    click(w->saveQorButton);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(w->waitbarStep, 0);
+    w->memory.presets[0].setName("LOST");
+
+    dialogs.file = skinDir.path() + "/all.qor";
+    click(w->saveDiskButton);
+    w->memory.presets[2].setName("CHANGED");
+    sim.setCardPresent(false);  // a blank card would be reported as invalid
+    click(w->loadQorButton);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(w->memory.presets[0].name(), "NEWS DESK");
+    EXPECT_EQ(w->presetRows[0]->shownText(), "1. NEWS DESK");
+    EXPECT_EQ(w->memory.presets[2].name(), "PRESET 2");
+
+    click(w->loadDiskButton);
+    EXPECT_EQ(dialogs.files, QStringList({"save " + dialogs.file, "open " + dialogs.file}));
+    EXPECT_EQ(w->memory.presets[0].name(), "LOST");
+    EXPECT_EQ(w->presetRows[0]->shownText(), "1. LOST");
 }
 
 TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
