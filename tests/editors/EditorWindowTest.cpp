@@ -152,6 +152,16 @@ TEST_F(EditorWindow, OpensAtStoredValues)
         EXPECT_EQ(frameShown(f->pots[size_t(i)]), positions[i]) << i;  // 101 frames: one per position
     }
     EXPECT_EQ(f->displayTexts, (std::vector<QString>{"1.0 : 1", "  0 dB", "  0 dB"}));
+    // The text is drawn in green (smoothed at its edges) over the bitmap's part.
+    const QImage disp = f->displays[0]->picture().toImage();
+    int green = 0, bitmap = 0;
+    for (int y = 0; y < disp.height(); ++y)
+        for (int x = 0; x < disp.width(); ++x) {
+            green += qGreen(disp.pixel(x, y)) > qRed(disp.pixel(x, y)) + 60;
+            bitmap += disp.pixel(x, y) == TinySkin::resting();
+        }
+    EXPECT_GT(green, 0);
+    EXPECT_GT(bitmap, green);
     EXPECT_EQ(pixel(f->onOffSwitch), TinySkin::resting());
     EXPECT_TRUE(sent().empty());  // showing sends nothing
 }
@@ -405,6 +415,29 @@ TEST_F(EditorWindow, EqualiserShelfDisablesBandwidthPotButKeysStillTurnIt)
     EXPECT_EQ(frames[0].word, 0x094003E8u);
     EXPECT_EQ(frames[1].word, 0x092003E8u);
     EXPECT_EQ(frames[2].word, 0x012003E8u);
+}
+
+TEST_F(EditorWindow, EqualiserShowsTheBandLabelFromTheBitmap)
+{
+    // A resting bitmap whose pixels tell their own place: red = x, green = y.
+    QImage gradient(TinySkin::Width, TinySkin::Height, QImage::Format_RGB32);
+    for (int y = 0; y < TinySkin::Height; ++y)
+        for (int x = 0; x < TinySkin::Width; ++x)
+            gradient.setPixel(x, y, qRgb(x & 0xFF, y, 0));
+    ASSERT_TRUE(gradient.save(skin->dir.filePath("eq0.bmp"), "BMP"));
+    TEQForm f(skin->iniPath(), host);
+    ASSERT_TRUE(f.skinOk());
+    // mask_1 (121,13)-(180,26) covers the labels with the strip right of them.
+    EXPECT_EQ(f.mask1()->picture().toImage().pixel(0, 0), qRgb(180, 13, 0));
+    const int labelX[] = {120, 132, 145, 158};
+    for (int band = 11; band <= 14; ++band) {
+        f.setBand(band);
+        f.bind(&record, 0);
+        f.show();
+        EXPECT_EQ(f.mask2()->picture().toImage().pixel(0, 0), qRgb(labelX[band - 11], 13, 0)) << band;
+        EXPECT_EQ(f.mask2()->picture().toImage().pixel(3, 2), qRgb(labelX[band - 11] + 3, 15, 0)) << band;
+        f.hide();
+    }
 }
 
 TEST_F(EditorWindow, EqualiserShowsDashesForForeignBandwidth)
