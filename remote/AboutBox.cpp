@@ -4,6 +4,7 @@
 #include "remote/WarningPicture.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +21,19 @@ QLabel* label(QWidget* parent, int x, int y, const QString& text)
     l->move(x, y);
     l->adjustSize();
     return l;
+}
+
+// Sets the text and, where the desktop's font is wider than the window was laid out
+// for, shrinks the label's font until the text fits inside the panel.
+void setFitted(QLabel* l, const QString& text)
+{
+    l->setText(text);
+    QFont f = l->font();
+    const int room = l->parentWidget()->width() - l->x() - 4;
+    while (QFontMetrics(f).horizontalAdvance(text) > room && f.pointSizeF() > 5.0)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    l->setFont(f);
+    l->adjustSize();
 }
 
 } // namespace
@@ -62,10 +76,8 @@ TAboutBox::TAboutBox(QWidget* parent, float skinVersion, FirmwareQuery queryFirm
     Label4->installEventFilter(this);
     INIVersion = label(Panel1, 64, 56, "QOR.INI Version 0.00");
 
-    INIVersion->setText(QString::asprintf("QOR.INI Version %2.2f", double(skinVersion)));
-    INIVersion->adjustSize();
-    Version->setText(qor::remoteSoftwareVersionText());
-    Version->adjustSize();
+    setFitted(INIVersion, QString::asprintf("QOR.INI Version %2.2f", double(skinVersion)));
+    setFitted(Version, qor::remoteSoftwareVersionText());
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
@@ -82,8 +94,7 @@ void TAboutBox::FormShow()
     if (!queryFirmware_)
         return;
     if (auto v = queryFirmware_()) {
-        IVersion->setText(QString::asprintf("QOR digital Software %x.%02x", unsigned(v->first), unsigned(v->second)));
-        IVersion->adjustSize();
+        setFitted(IVersion, QString::asprintf("QOR digital Software %x.%02x", unsigned(v->first), unsigned(v->second)));
     }
 }
 
