@@ -1,0 +1,14 @@
+// Linked into every test program: gives tests the source and build folders and the
+// offscreen platform, unless the caller's environment already says otherwise.
+#include <cstdlib>
+
+namespace {
+struct TestEnvironmentDefaults {
+    TestEnvironmentDefaults()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("QOR_SOURCE_DIR", QOR_TEST_SOURCE_DIR, 0);
+        setenv("QOR_BINARY_DIR", QOR_TEST_BINARY_DIR, 0);
+    }
+} testEnvironmentDefaults;
+}
