@@ -39,12 +39,12 @@ void TRadioGroup::setItemIndex(int index)
 void TRadioGroup::resizeEvent(QResizeEvent* event)
 {
     QGroupBox::resizeEvent(event);
-    // Items share the room below the caption evenly, as the classic radio group does.
-    const int top = 16;
+    // Items share the room inside the frame evenly, as the classic radio group does.
+    const QRect inner = contentsRect();
     const int n = std::max<int>(1, static_cast<int>(buttons_.size()));
-    const int step = std::max(16, (height() - top - 4) / n);
+    const int step = std::max(17, inner.height() / n);
     for (int i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setGeometry(8, top + i * step + (step - 17) / 2, width() - 16, 17);
+        buttons_[i]->setGeometry(8, inner.top() + i * step + (step - 17) / 2, width() - 16, 17);
 }
 
 }  // namespace qor::config

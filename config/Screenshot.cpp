@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     qor::config::TMainForm form;
     form.document().newConfiguration(form);
+    form.setUnitPresent(true);  // as with a unit on the line
     form.show();
     QApplication::processEvents();
     const struct {
