@@ -329,6 +329,11 @@ bool PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
         ui_.Error(QStringLiteral("Error reading file.\nPath not existing or file has read protection enabled."));
         return false;
     }
+    return LoadFileData(data, kind);
+}
+
+bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
+{
     // A short file is not of this format: nothing past its end may be taken for presets.
     if (data.size() < presetFileSize(kind)) {
         ui_.Error(kInvalidFile);

@@ -20,6 +20,8 @@ public:
 
     // The file parts without the dialog, for callers that already know path and format.
     bool LoadFile(const QString& path, PresetFileKind kind);
+    // Loading from file contents already read (no size assumptions: short data is refused).
+    bool LoadFileData(const QByteArray& data, PresetFileKind kind);
     bool SaveFile(const QString& path, PresetFileKind kind);
 
     // Reads the smart card part of LoadFromUnit on its own (holder name, header, area).

@@ -5,6 +5,7 @@
 
 #include "link/Comm.h"
 #include "link/LinkGate.h"
+#include "presets/NameRanking.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfers.h"
 #include "sim/Simulator.h"
@@ -69,4 +70,14 @@ inline void putOnUnit(qorsim::Simulator& sim, qor::PresetMemory m)
     sim.setUnitMemory(qorsim::PresetHeaderAddress, all);
     const QByteArray card = qor::encodeCardPresets(m);
     sim.setCardMemory(qorsim::CardHeaderAddress, card);
+}
+
+// What the unit holds once this program has written `m` (ranks, dates and checksums its own).
+inline qor::PresetMemory asWritten(qor::PresetMemory m)
+{
+    qor::RankPresetNames(m);
+    m.internalHeader.setDate(qor::TodayAsHeaderDate());
+    m.cardHeader.setDate(qor::TodayAsHeaderDate());
+    qor::UpdateChecksums(m);
+    return m;
 }

@@ -20,16 +20,6 @@ int count(const std::vector<QByteArray>& frames, uint8_t code)
     return n;
 }
 
-// What the unit holds once this program has written `m` (ranks and checksums included).
-PresetMemory asWritten(PresetMemory m)
-{
-    RankPresetNames(m);
-    m.internalHeader.setDate(TodayAsHeaderDate());
-    m.cardHeader.setDate(TodayAsHeaderDate());
-    UpdateChecksums(m);
-    return m;
-}
-
 } // namespace
 
 TEST(UnitTransfers, LoadFromUnitReadsHeaderAreaThenCard)

@@ -1,0 +1,113 @@
+// Preset transfers against the paced simulator (19200 baud both ways): LoadFromUnit (header,
+// 800 area reads, the card) and SaveToUnit (1300 record frames and the header).
+// Figures: total time over wire time, and the CPU of the program's thread while transferring.
+// Prints one "name value unit" line per figure.
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/LinkGate.h"
+#include "presets/PresetTransfers.h"
+#include "sim/Simulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+double threadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+class QuietUi : public qor::TransferUi {
+public:
+    int errors = 0;
+    Answer MessageBox(const QString& text, const QString&, Icon icon, Buttons) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        errors += icon == Icon::Error;
+        return Answer::Ok;
+    }
+    bool ChooseFile(FileDialog, QString&, int&) override { return false; }
+    void ShowWaitbar(int, int) override {}
+    void SetHourglass(bool) override {}
+    void ShowPresetList() override {}
+    void ShowModuleChain() override {}
+    void PlaceElevator() override {}
+};
+
+void print(const char* name, double value, const char* unit) { std::printf("%s %.4g %s\n", name, value, unit); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+
+    std::atomic<qint64> wireBytes{0};
+    qorsim::Options o;
+    o.pace = true;
+    o.onFrame = [&wireBytes](const qorsim::Frame& f) { wireBytes += f.raw.size(); };
+    qorsim::Simulator sim(o);
+    QString error;
+    if (!sim.start(dir.path(), 1, &error)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    TComm comm;
+    comm.Com = 1;
+    comm.Repeat = 3;
+    comm.Open();
+    LinkGate gate(comm);
+    gate.connected = true;
+    qor::PresetMemory memory;
+    for (int i = 0; i < qor::ImageRecords; ++i) memory.presets[i].setName("Bench " + std::to_string(i));
+    memory.currentPreset = 0; // no activation after the save: only the transfer is timed
+    QuietUi ui;
+    qor::UnitOperations ops(gate, memory, ui);
+    qor::PresetTransfers transfers(ops);
+    comm.Send(Cmd::single(Cmd::Identify)); // settle the line
+    const double byteMs = 10.0 / 19200.0 * 1000.0;
+
+    // Save first, so the load reads valid data back.
+    qint64 bytes0 = wireBytes;
+    double cpu0 = threadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    const bool saved = transfers.SaveToUnit();
+    double totalMs = wall.nsecsElapsed() / 1e6;
+    double cpuMs = threadCpuMs() - cpu0;
+    double wireMs = (wireBytes - bytes0) * byteMs;
+    // The pause after the block preparation is the unit's, not the line's.
+    const double transferMs = totalMs - ops.prepareWaitMs;
+    print("save_to_unit_total", totalMs, "ms");
+    print("save_to_unit_wire_time", wireMs, "ms");
+    print("save_to_unit_total_over_wire", transferMs / wireMs, "ratio");
+    print("save_to_unit_cpu", 100.0 * cpuMs / totalMs, "%");
+    print("save_to_unit_ok", saved && ui.errors == 0 ? 1 : 0, "bool");
+
+    bytes0 = wireBytes;
+    cpu0 = threadCpuMs();
+    wall.restart();
+    const bool loaded = transfers.LoadFromUnit();
+    totalMs = wall.nsecsElapsed() / 1e6;
+    cpuMs = threadCpuMs() - cpu0;
+    wireMs = (wireBytes - bytes0) * byteMs;
+    print("load_from_unit_total", totalMs, "ms");
+    print("load_from_unit_wire_time", wireMs, "ms");
+    print("load_from_unit_total_over_wire", totalMs / wireMs, "ratio");
+    print("load_from_unit_cpu", 100.0 * cpuMs / totalMs, "%");
+    print("load_from_unit_ok", loaded && ui.errors == 0 ? 1 : 0, "bool");
+    return 0;
+}
