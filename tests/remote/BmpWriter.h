@@ -21,6 +21,8 @@ enum class Kind {
     Rgb32V5,    // 32-bit BI_BITFIELDS with a V5 header and an alpha mask, alpha 0
     Rgb24TopDown,
     Pal8Os2,    // 8-bit palette, old 12-byte core header
+    Rle8,       // 8-bit palette, run-length encoded
+    Rle4,       // 4-bit palette, run-length encoded
 };
 
 inline void put16(QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
@@ -40,8 +42,8 @@ inline QByteArray encode(const QImage& src, Kind kind)
     std::vector<QRgb> palette;
     switch (kind) {
     case Kind::Pal1: bits = 1; break;
-    case Kind::Pal4: bits = 4; break;
-    case Kind::Pal8: case Kind::Pal8Os2: bits = 8; break;
+    case Kind::Pal4: case Kind::Rle4: bits = 4; break;
+    case Kind::Pal8: case Kind::Pal8Os2: case Kind::Rle8: bits = 8; break;
     case Kind::Rgb555: case Kind::Rgb565: bits = 16; break;
     case Kind::Rgb32: case Kind::Rgb32V5: bits = 32; break;
     default: break;
@@ -93,6 +95,24 @@ inline QByteArray encode(const QImage& src, Kind kind)
             }
         }
     }
+    const bool rle = kind == Kind::Rle8 || kind == Kind::Rle4;
+    if (rle) {
+        // Runs of equal pixels, each row closed by 0,0 and the bitmap by 0,1.
+        QByteArray enc;
+        for (int y = h - 1; y >= 0; --y) {
+            int x = 0;
+            while (x < w) {
+                const int i = indexOf(img.pixel(x, y));
+                int n = 1;
+                while (x + n < w && n < 255 && indexOf(img.pixel(x + n, y)) == i)
+                    ++n;
+                enc.append(char(n)).append(char(bits == 8 ? i : (i << 4) | i));
+                x += n;
+            }
+            enc.append('\0').append(y == 0 ? '\1' : '\0');
+        }
+        pixels = enc;
+    }
     QByteArray header;
     const bool os2 = kind == Kind::Pal8Os2;
     const bool v5 = kind == Kind::Rgb32V5;
@@ -117,7 +137,7 @@ inline QByteArray encode(const QImage& src, Kind kind)
         put32(header, quint32(topDown ? -h : h));
         put16(header, 1);
         put16(header, bits);
-        put32(header, bitfields ? 3 : 0);
+        put32(header, bitfields ? 3 : kind == Kind::Rle8 ? 1 : kind == Kind::Rle4 ? 2 : 0);
         put32(header, quint32(pixels.size()));
         put32(header, 2835);
         put32(header, 2835);
