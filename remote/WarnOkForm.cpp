@@ -1,5 +1,6 @@
 #include "remote/WarnOkForm.h"
 
+#include "remote/FitText.h"
 #include "remote/WarningPicture.h"
 
 #include <QCheckBox>
@@ -35,6 +36,8 @@ TWarnOkForm::TWarnOkForm(QWidget* parent)
     QFont f = Label1->font();
     f.setPointSize(12);
     Label1->setFont(f);
+    qor::fitLabelFont(Label1);
+    qor::fitCheckBoxFont(CheckBox1);
 }
 
 bool TWarnOkForm::dontShowAgain() const

@@ -1,5 +1,6 @@
 #include "remote/WarnYesNoForm.h"
 
+#include "remote/FitText.h"
 #include "remote/WarningPicture.h"
 
 #include <QLabel>
@@ -33,4 +34,5 @@ TWarnYesNoForm::TWarnYesNoForm(QWidget* parent)
     QFont f = Label1->font();
     f.setPointSize(12);
     Label1->setFont(f);
+    qor::fitLabelFont(Label1);
 }
