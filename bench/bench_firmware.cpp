@@ -1,0 +1,129 @@
+// Firmware update of a 64 KiB image (S1 records of 32 data bytes) against the
+// paced simulator (19200 baud both ways). Figures: total time, wire time (the
+// bytes both ways at 19200 8N1), total over wire time with the five prescribed
+// 1000 ms pauses after the block preparations taken out (they are the unit's,
+// not the line's), and the CPU of the program's thread.
+// Prints one "name value unit" line per figure.
+
+#include "config/maintenance/FirmwareUpdater.h"
+#include "config/maintenance/UpdateFile.h"
+#include "config/maintenance/UpdateUi.h"
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "sim/Simulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+double threadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+struct QuietUi : qor::UpdateUi {
+    int errors = 0;
+    void progressShow(const QString&, int) override {}
+    void progressPosition(int) override {}
+    void progressHide() override {}
+    void stop(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        ++errors;
+    }
+};
+
+QByteArray srecLine(uint16_t address, const QByteArray& data)
+{
+    QByteArray bytes;
+    bytes.append(char(data.size() + 3)).append(char(address >> 8)).append(char(address));
+    bytes.append(data);
+    unsigned sum = 0;
+    for (char c : bytes) sum += uint8_t(c);
+    bytes.append(char(0xFF - (sum & 0xFF)));
+    return "S1" + bytes.toHex().toUpper() + "\r\n";
+}
+
+void print(const char* name, double value, const char* unit) { std::printf("%s %.4g %s\n", name, value, unit); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+
+    constexpr int ImageSize = 64 * 1024;
+    constexpr int RecordSize = 32;
+    QByteArray image(ImageSize, '\0');
+    uint32_t x = 12345;
+    for (char& c : image) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 16);
+    }
+    const QString path = dir.filePath("firmware.txt");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("QOR digital firmware update\r\nS00600004844521B\r\n");
+        for (int off = 0; off < ImageSize; off += RecordSize) f.write(srecLine(uint16_t(off), image.mid(off, RecordSize)));
+        f.write("S9030000FC\r\n");
+    }
+
+    std::atomic<qint64> wireBytes{0};
+    std::atomic<int> framesIn{0};
+    qorsim::Options o;
+    o.pace = true;
+    o.onFrame = [&](const qorsim::Frame& f) {
+        wireBytes += f.raw.size();
+        framesIn += f.direction == qorsim::Frame::In;
+    };
+    qorsim::Simulator sim(o);
+    QString error;
+    if (!sim.start(dir.path(), 1, &error)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    TComm comm;
+    comm.Com = 1;
+    comm.Repeat = 3;
+    comm.Open();
+    comm.Send(Cmd::single(Cmd::Identify)); // settle the line
+    QuietUi ui;
+    qor::FirmwareUpdater updater(comm, ui);
+    const double byteMs = 10.0 / 19200.0 * 1000.0;
+
+    const qint64 bytes0 = wireBytes;
+    const int frames0 = framesIn;
+    const double cpu0 = threadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    const qor::UpdateResult r = updater.run(path);
+    const double totalMs = wall.nsecsElapsed() / 1e6;
+    const double cpuMs = threadCpuMs() - cpu0;
+    const double wireMs = (wireBytes - bytes0) * byteMs;
+    const double pausesMs = 5.0 * qor::FirmwareUpdater::PrepareWaitMs;
+    const bool ok = r == qor::UpdateResult::Done && ui.errors == 0 &&
+                    sim.unitMemory(qor::FirmwareBase, ImageSize) == image;
+
+    print("firmware_64k_total", totalMs, "ms");
+    print("firmware_64k_wire_time", wireMs, "ms");
+    print("firmware_64k_prescribed_pauses", pausesMs, "ms");
+    print("firmware_64k_total_over_wire", (totalMs - pausesMs) / wireMs, "ratio");
+    print("firmware_64k_overhead_per_frame", (totalMs - pausesMs - wireMs) / (framesIn - frames0), "ms");
+    print("firmware_64k_cpu", 100.0 * cpuMs / totalMs, "%");
+    print("firmware_64k_ok", ok ? 1 : 0, "bool");
+    return ok ? 0 : 1;
+}
