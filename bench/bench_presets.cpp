@@ -74,6 +74,9 @@ int main(int argc, char** argv)
     qor::PresetMemory memory;
     for (int i = 0; i < qor::ImageRecords; ++i) memory.presets[i].setName("Bench " + std::to_string(i));
     memory.currentPreset = 0; // no activation after the save: only the transfer is timed
+    // A card with valid data in the slot, so the load reads it too.
+    qor::UpdateChecksums(memory);
+    sim.setCardMemory(qorsim::CardHeaderAddress, qor::encodeCardPresets(memory));
     QuietUi ui;
     qor::UnitOperations ops(gate, memory, ui);
     qor::PresetTransfers transfers(ops);
