@@ -1,0 +1,63 @@
+// Verified card writes on a scripted line: what counts as the data read back.
+#include "RecordingUi.h"
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/FakePort.h"
+#include "link/Frame.h"
+#include "link/LinkGate.h"
+#include "presets/UnitOperations.h"
+
+#include <gtest/gtest.h>
+
+using namespace qor;
+
+namespace {
+
+// A unit that acknowledges writes and answers every card read with `readBack`.
+struct CardRig {
+    TComm comm;
+    LinkGate gate{comm};
+    PresetMemory memory;
+    RecordingUi ui;
+    UnitOperations ops{gate, memory, ui};
+
+    explicit CardRig(QByteArray readBack)
+    {
+        comm.setPort(FakePort::answering([readBack](const QByteArray& written) -> QByteArray {
+            const auto payload = frame::decode(written);
+            if (!payload || payload->isEmpty()) return {};
+            if (uint8_t(payload->at(0)) == Cmd::SmartCardRead) return frame::answer(readBack);
+            return QByteArray(1, char(frame::Ack));
+        }));
+        comm.Com = 1;
+        comm.Open();
+        gate.connected = true;
+    }
+};
+
+} // namespace
+
+TEST(WriteCardVerified, WhatCountsAsAMatch)
+{
+    const QByteArray data = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10");
+    const struct {
+        const char* what;
+        QByteArray written;
+        QByteArray readBack;
+        int result;
+        int shortAnswerMessages;
+    } cases[] = {
+        {"same 16 bytes", data, data, 0, 0},
+        {"different data", data, QByteArray(16, 0), 1, 0},
+        {"answer shorter than the data never matches", data, data.left(3), 1, 40},
+        {"short write, full answer", data.left(2), data, 0, 0},
+        {"short write, answer as long as the data", data.left(3), data.left(3), 0, 1},
+    };
+    for (const auto& c : cases) {
+        CardRig rig(c.readBack);
+        EXPECT_EQ(rig.ops.WriteCardVerified(Cmd::smartCardWrite(0x1030, c.written)), c.result) << c.what;
+        EXPECT_EQ(int(rig.ui.messages.size()), c.shortAnswerMessages) << c.what;
+        for (const auto& m : rig.ui.messages) EXPECT_EQ(m.text, "Error reading from QOR.");
+    }
+}
