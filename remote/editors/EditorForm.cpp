@@ -68,8 +68,8 @@ TEditorForm::TEditorForm(const EditorSpec& spec, const QString& skinFile, Editor
 
 TEditorForm::~TEditorForm()
 {
-    if (host_.lastKnobTouched && host_.lastKnobTouched->parentWidget() == this)
-        host_.lastKnobTouched = nullptr;
+    if (lastKnob())
+        host_.lastKnobTouched = nullptr;  // never leave the host pointing into a gone window
 }
 
 void TEditorForm::build(const QString& skinFile)
