@@ -190,6 +190,7 @@ struct ScriptedUnit {
     int refuseWriteAt = -1;  // MemWrite offset that is always refused
     bool refusePrepare = false;
     int answerSize = 16;
+    int readsAnswered = -1;  // reads answered before the unit falls silent (-1: all)
     QByteArray respond(const QByteArray& written)
     {
         const auto p = frame::decode(written);
@@ -208,6 +209,10 @@ struct ScriptedUnit {
                 --busyLeft;
                 return {};
             }
+            if (readsAnswered == 0)
+                return {};
+            if (readsAnswered > 0)
+                --readsAnswered;
             return frame::answer(QByteArray(answerSize, 'b'));
         }
         return code < 0x80 ? QByteArray(1, char(frame::Ack)) : QByteArray();
@@ -313,4 +318,19 @@ TEST_F(FakeTransfer, ShortReplyCountsAsFailedRead)
     EXPECT_EQ(ui.boxes[0].caption, "KVN");
     EXPECT_EQ(ui.boxes[1].text, "Invalid ChipCard or ChipCard not present!");
     EXPECT_EQ(loaded, ConfigRecord::defaults());
+}
+
+TEST_F(FakeTransfer, FailedLoadShowsTheBlocksReadSoFar)
+{
+    unit.readsAnswered = 2;
+    ConfigRecord loaded = ConfigRecord::defaults();
+    EXPECT_FALSE(transfers.loadFromUnit(loaded));
+    EXPECT_EQ(count(0xB0), 2 + 3);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(loaded.at(i), 'b') << "byte " << i;
+    for (int i = 32; i < 56; ++i)
+        EXPECT_EQ(loaded.at(i), ConfigRecord::defaults().at(i)) << "byte " << i;
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].text, "Error while Transmission!");
+    EXPECT_FALSE(ui.progressVisible);
 }

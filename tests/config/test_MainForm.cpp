@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -297,3 +298,35 @@ TEST_P(StartUp, UnitPresentOnlyForAQorIdentity)
 
 INSTANTIATE_TEST_SUITE_P(Identities, StartUp,
                          ::testing::Values(StartCase{"QOR digital", true}, StartCase{"XYZ digital", false}));
+
+TEST_F(MainFormTest, LoadFromUnitMenuShowsTheUnitsRecord)
+{
+    QTemporaryDir dir;
+    qorsim::Simulator sim;
+    ASSERT_TRUE(sim.start(dir.path(), 7));
+    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+    ASSERT_TRUE(form->startUp({"7"}));
+    ASSERT_TRUE(form->unitPresent());
+    QByteArray unit("br\x01\x0a\x01\x02\x00\x01\x01\x01\x00\x00\x83\x00\x00\x00\x44\x00\x00\x00\xf6\x00\x00\x00\xf4",
+                    25);
+    unit += QByteArray(31, '\0');
+    sim.setUnitMemory(0x058000, unit);
+    form->LoadfromUnit1Click();
+    EXPECT_EQ(form->Frequency->itemIndex(), 1);
+    EXPECT_EQ(form->EnableInternalPreset->itemIndex(), 1);
+    EXPECT_EQ(form->SmartCard->itemIndex(), 1);
+    EXPECT_EQ(form->TriggerOut[0]->currentIndex(), 3);
+    EXPECT_EQ(form->Action[0]->currentIndex(), 2);
+    EXPECT_EQ(form->Input[0]->currentIndex(), 4);
+    EXPECT_EQ(form->PulseWidth->currentIndex(), 1);
+    EXPECT_EQ(form->Panel[0]->text(), "-10 dBFS => 0 dB");
+    EXPECT_EQ(form->Panel[4]->text(), "0 dB => 6 dBu");
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+
+    // Saved back unchanged through the window.
+    dialogs->saveName = dir.filePath("unit.tlq");
+    form->Saveas1Click();
+    QFile f(dir.filePath("unit.tlq"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), unit);
+}
