@@ -62,7 +62,8 @@ int runBackup(const CliOptions& options, const QStringList& args)
         if (s.ui.errors == 0) printMessage(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
         return ExitFailure;
     }
-    // The image keeps the area headers as read, so the file is the unit's data byte for byte.
+    // Headers stay as read and checksums are recomputed, so data written by the programs
+    // comes out byte for byte.
     if (!s.transfers.SaveFile(args[0], kind)) return ExitFailure;
     return s.ui.errors ? ExitFailure : ExitOk;
 }

@@ -116,6 +116,9 @@ bool PresetTransfers::LoadFromUnit()
     if (pause.wasRunning() && m_.currentPreset >= 0) {
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
+    } else {
+        // Nothing to activate: the keep-alive goes on as it did before the load.
+        pause.restore();
     }
     ui_.ShowWaitbar(0, 100);
     return true;

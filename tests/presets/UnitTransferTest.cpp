@@ -70,6 +70,18 @@ TEST(UnitTransfers, LoadWithRunningTimerKeepsAliveAndActivates)
     EXPECT_EQ(rig.ui.moduleChainShown, 1);
 }
 
+TEST(UnitTransfers, LoadWithRunningTimerButNoCurrentPresetKeepsTheTimer)
+{
+    SimRig rig;
+    putOnUnit(rig.sim, asWritten(sampleUnitMemory()));
+    rig.ops.Timer1.start();
+    ASSERT_TRUE(rig.transfers.LoadFromUnit());
+    EXPECT_EQ(count(rig.received(), 0x51), 0);
+    EXPECT_EQ(rig.ui.moduleChainShown, 0);
+    EXPECT_EQ(rig.memory.currentPreset, -1);
+    EXPECT_TRUE(rig.ops.Timer1.isActive());
+}
+
 TEST(UnitTransfers, RoundTripUnitThroughQorFileBackToUnit)
 {
     SimRig rig;
