@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace qor {
 
@@ -34,6 +36,8 @@ private:
 
 namespace {
 
+// The layout was made for a narrow 16-pixel font; where the system's font is
+// wider, step the size down until the whole text fits its rectangle.
 QLabel* textLabel(QWidget* parent, const char* name, const QRect& r, const QString& text, int pixels, bool bold = false)
 {
     auto* l = new QLabel(text, parent);
@@ -42,10 +46,33 @@ QLabel* textLabel(QWidget* parent, const char* name, const QRect& r, const QStri
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont f = l->font();
-    f.setPixelSize(pixels);
     f.setBold(bold);
+    for (int px = pixels; px >= 8; --px) {
+        f.setPixelSize(px);
+        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, text);
+        if (need.width() <= r.width() && need.height() <= r.height()) break;
+    }
     l->setFont(f);
     return l;
+}
+
+// Yellow warning triangle with an exclamation mark, drawn so that no artwork
+// file is needed.
+QPixmap warningPicture(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPolygonF tri{QPointF(size / 2.0, 4), QPointF(size - 4, size - 8), QPointF(4, size - 8)};
+    p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(255, 214, 0));
+    p.drawPolygon(tri);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(size / 2.0 - 5, size * 0.32, 10, size * 0.34), 4, 4);
+    p.drawEllipse(QPointF(size / 2.0, size * 0.77), 6, 6);
+    return pm;
 }
 
 } // namespace
@@ -69,7 +96,7 @@ TUpdateForm::TUpdateForm(TComm& comm, config::TStartForm& progress, QWidget* par
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(16, 16, 100, 100);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(100, 100));
+    Image1->setPixmap(warningPicture(100));
     Image1->setAttribute(Qt::WA_TranslucentBackground);
 
     Label1 = new QLabel(QStringLiteral("Warning !"), Panel1);
@@ -96,6 +123,15 @@ TUpdateForm::TUpdateForm(TComm& comm, config::TStartForm& progress, QWidget* par
                        QStringLiteral("For security reasons, please enter full path and filename of the update file "
                                       "manually:"),
                        16);
+
+    // One size for the four paragraphs: the smallest that fits them all.
+    int px = 16;
+    for (QLabel* l : {Label2, Label3, Label4, Label5}) px = std::min(px, l->font().pixelSize());
+    for (QLabel* l : {Label2, Label3, Label4, Label5}) {
+        QFont f = l->font();
+        f.setPixelSize(px);
+        l->setFont(f);
+    }
 
     FileEdit = new QLineEdit(Panel1);
     FileEdit->setObjectName(QStringLiteral("FileEdit"));
