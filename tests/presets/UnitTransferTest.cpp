@@ -82,6 +82,50 @@ TEST(UnitTransfers, LoadWithRunningTimerButNoCurrentPresetKeepsTheTimer)
     EXPECT_TRUE(rig.ops.Timer1.isActive());
 }
 
+// What the unit's data itself may be wrong in: each finding's messages; the load goes on.
+TEST(UnitTransfers, LoadFromUnitFindingsInTheData)
+{
+    const struct {
+        const char* what;
+        void (*mutate)(qorsim::Simulator&);
+        QStringList messages;
+        bool cardTaken;
+    } cases[] = {
+        {"no magic in the unit's header", [](qorsim::Simulator& s) { s.setUnitMemory(0x0005C000, QByteArray(4, 0)); },
+         {"Invalid Preset Data."}, false},
+        {"wrong area checksum, preset 70 broken",
+         [](qorsim::Simulator& s) { s.setUnitMemory(0x0005C010 + DisplayToRecord(69) * 128 + 0x14, QByteArray(1, 3)); },
+         {"Invalid QOR checksum.", "Preset 70 is invalid - set to default!"}, true},
+        {"no error detection, preset 70 broken",
+         [](qorsim::Simulator& s) {
+             s.setUnitMemory(0x0005C00C, QByteArray(4, 0));
+             s.setUnitMemory(0x0005C010 + DisplayToRecord(69) * 128 + 0x14, QByteArray(1, 3));
+         },
+         {"QOR contains no error detection checkworks."}, true},
+        {"card without magic", [](qorsim::Simulator& s) { s.setCardMemory(0x1000, QByteArray(4, 0)); },
+         {"Invalid smartcard data."}, false},
+        {"card checksum wrong, preset B broken",
+         [](qorsim::Simulator& s) { s.setCardMemory(0x1030 + 256 + 0x14, QByteArray(1, 3)); },
+         {"Invalid Smartcard checksum.", "Smartcard Preset B is invalid - set to default!"}, true},
+        {"card without error detection", [](qorsim::Simulator& s) { s.setCardMemory(0x100C, QByteArray(4, 0)); },
+         {"Smartcard contains no error detection checkworks."}, true},
+    };
+    for (const auto& c : cases) {
+        SimRig rig;
+        const PresetMemory unit = asWritten(sampleUnitMemory());
+        putOnUnit(rig.sim, unit);
+        c.mutate(rig.sim);
+        rig.transfers.LoadFromUnit();
+        EXPECT_EQ(rig.ui.texts(), c.messages) << c.what;
+        EXPECT_EQ(rig.memory.presets[104] == unit.presets[104], c.cardTaken) << c.what;
+        if (c.cardTaken) {
+            // Card presets are not renamed: an invalid one is plainly the default.
+            const bool bBroken = c.messages.size() == 2 && c.messages[1].contains("Preset B");
+            EXPECT_EQ(rig.memory.presets[102].name(), bBroken ? "default" : "Voice 898") << c.what;
+        }
+    }
+}
+
 TEST(UnitTransfers, RoundTripUnitThroughQorFileBackToUnit)
 {
     SimRig rig;
