@@ -1,5 +1,7 @@
 #include "config/AboutBox.h"
 
+#include "config/DialogFont.h"
+
 #include "link/Comm.h"
 #include "link/Commands.h"
 
@@ -30,6 +32,7 @@ TAboutBox::TAboutBox(TComm& comm, QWidget* parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Info"));
+    setFont(dialogFont());
     setFixedSize(249, 199);
 
     auto* panel = new QFrame(this);
@@ -41,13 +44,13 @@ TAboutBox::TAboutBox(TComm& comm, QWidget* parent)
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
 
     ProductName = new QLabel(QStringLiteral("BRINDLESK REZorerove"), panel);
-    ProductName->setGeometry(64, 8, 165, 16);
+    ProductName->setGeometry(64, 8, 167, 16);
     Version = new QLabel(QStringLiteral("Configuration Software 1.00"), panel);
     Version->setObjectName(QStringLiteral("Version"));
-    Version->setGeometry(64, 24, 165, 16);
+    Version->setGeometry(64, 24, 167, 16);
     IVersion = new QLabel(QStringLiteral("REZorerove Software 1.00"), panel);
     IVersion->setObjectName(QStringLiteral("IVersion"));
-    IVersion->setGeometry(64, 40, 165, 16);
+    IVersion->setGeometry(64, 40, 167, 16);
 
     const char* lines[4] = {"Brindlesk Audio Systems GmbH", "Kelterweg 12", "Brindelheim, Germany",
                             "www.brindlesk-audio.example"};

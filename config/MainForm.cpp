@@ -1,6 +1,7 @@
 #include "config/MainForm.h"
 
 #include "config/AboutBox.h"
+#include "config/DialogFont.h"
 #include "config/MaintenanceHooks.h"
 #include "config/StartForm.h"
 #include "link/PortSearch.h"
@@ -24,14 +25,7 @@ TMainForm::TMainForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("REZorerove - Configuration"));
-    // The classic dialog font is rarely installed here: prefer its narrow look-alikes.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    f.setStyleHint(QFont::SansSerif);
-    setFont(f);
+    setFont(dialogFont());
 
     auto* client = new QWidget(this);
     client->setFixedSize(666, 514);

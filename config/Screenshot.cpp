@@ -1,6 +1,9 @@
 // Writes pictures of both tab pages of the configuration window:
-//   tlq_screenshot DIR   ->  DIR/tlq-general.png, DIR/tlq-control-logic.png
+//   tlq_screenshot DIR   ->  DIR/tlq-general.png, DIR/tlq-control-logic.png,
+//                            DIR/tlq-about.png, DIR/tlq-progress.png
+#include "config/AboutBox.h"
 #include "config/MainForm.h"
+#include "config/StartForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +31,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", p.file);
             return 1;
         }
+    }
+    // The small windows too, to check their captions fit.
+    form.AboutBox->refreshVersions();
+    form.StartForm->start(QStringLiteral("Load Configuration from Chip Card"), 56);
+    form.StartForm->setPosition(32);
+    QApplication::processEvents();
+    if (!form.AboutBox->grab().save(out.filePath(QStringLiteral("tlq-about.png"))) ||
+        !form.StartForm->grab().save(out.filePath(QStringLiteral("tlq-progress.png")))) {
+        std::fprintf(stderr, "cannot write the small windows\n");
+        return 1;
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "config/StartForm.h"
 
+#include "config/DialogFont.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,6 +14,7 @@ TStartForm::TStartForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("StartForm"));
     setWindowTitle(QStringLiteral("Processing"));
+    setFont(dialogFont());
     setFixedSize(328, 65);
     setModal(false);
     Label7 = new QLabel(this);
