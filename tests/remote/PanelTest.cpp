@@ -260,8 +260,15 @@ TEST_F(Panel, DragAndDropMovesAModuleAndBack)
     drag(2, 6);
     EXPECT_EQ(chain(), QList<int>({10, 4, 7, 11, 12, 13, 5, 14, 2, 6, 3, 8, 9, 15}));
     EXPECT_FALSE(received().empty());  // re-activated
+    // Modules away from their standard slot carry the marker (blue, at x 40 in the test skin).
+    auto marked = [&](int slot) { return pixelOf(w, testskin::device(slot).topLeft() + QPoint(42, 2)) == QColor(Qt::blue); };
+    EXPECT_TRUE(marked(6));   // phase belongs in slot 2
+    EXPECT_TRUE(marked(2));   // de-esser belongs in slot 3
+    EXPECT_FALSE(marked(1));  // sub in its own slot
+    EXPECT_FALSE(marked(5));  // an equaliser band inside slots 4 to 7
     drag(6, 2);
     EXPECT_EQ(chain(), start);
+    EXPECT_FALSE(marked(2));
     // Fixed modules (delay in slot 11) do not move; slot 0 (input) takes no drop.
     drag(11, 5);
     drag(3, 0);
@@ -388,6 +395,34 @@ TEST_F(Panel, TransferButtonsRunThroughTheWindow)
     EXPECT_EQ(dialogs.files, QStringList({"save " + dialogs.file, "open " + dialogs.file}));
     EXPECT_EQ(w->memory.presets[0].name(), "LOST");
     EXPECT_EQ(w->presetRows[0]->shownText(), "1. LOST");
+}
+
+TEST_F(Panel, WaitBarFillsFromTheLeft)
+{
+    const QRect bar(300, 90, 301, 8);
+    w->ShowWaitbar(50, 100);  // 150 of 301 pixels
+    EXPECT_EQ(pixelOf(w, bar.topLeft() + QPoint(10, 4)), testskin::Select);
+    EXPECT_EQ(pixelOf(w, bar.topLeft() + QPoint(149, 4)), testskin::Select);
+    EXPECT_EQ(pixelOf(w, bar.topLeft() + QPoint(151, 4)), testskin::Unselect);
+    w->ShowWaitbar(100, 100);  // never the last pixel
+    EXPECT_EQ(pixelOf(w, bar.topLeft() + QPoint(300, 4)), testskin::Unselect);
+    w->ShowWaitbar(0, 100);
+    EXPECT_EQ(pixelOf(w, bar.topLeft() + QPoint(10, 4)), testskin::Unselect);
+    EXPECT_EQ(w->waitbarStep, 0);
+}
+
+TEST_F(Panel, TopStripDragsTheWindow)
+{
+    const QPoint start = w->pos();
+    QTest::mousePress(w->background, Qt::LeftButton, Qt::NoModifier, {400, 10});
+    QTest::mouseMove(w->background, {430, 25});
+    QTest::mouseRelease(w->background, Qt::LeftButton, Qt::NoModifier, {430, 25});
+    EXPECT_EQ(w->pos(), start + QPoint(30, 15));
+    const QPoint moved = w->pos();
+    QTest::mousePress(w->background, Qt::LeftButton, Qt::NoModifier, {400, 41});  // below the strip
+    QTest::mouseMove(w->background, {430, 60});
+    QTest::mouseRelease(w->background, Qt::LeftButton, Qt::NoModifier, {430, 60});
+    EXPECT_EQ(w->pos(), moved);
 }
 
 TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
