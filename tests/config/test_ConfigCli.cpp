@@ -15,8 +15,9 @@ QCoreApplication& app()
     static int argc = 1;
     static char name[] = "test_config_cli";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return *a;
 }
 
 struct CliRun {

@@ -20,8 +20,9 @@ QCoreApplication& app()
     static int argc = 1;
     static char name[] = "test_config_transfers";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return *a;
 }
 
 QByteArray hexBytes(const char* hex) { return QByteArray::fromHex(hex); }

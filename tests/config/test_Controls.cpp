@@ -20,8 +20,9 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "test_config_controls";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 bool isBlack(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; }

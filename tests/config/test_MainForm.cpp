@@ -31,8 +31,9 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "test_config_mainform";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 // Answers every box and dialog without a modal loop, and remembers them.
