@@ -10,12 +10,14 @@
 #include "tests/editors/TinySkin.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -123,8 +125,11 @@ void latency()
 
 void burst()
 {
-    // The unit takes 50 ms to acknowledge each frame; meanwhile 200 moves
-    // are waiting in the event queue.
+    // The unit takes 50 ms to acknowledge each frame while the pointer keeps
+    // moving: 200 moves, one a millisecond, delivered the way the window
+    // system delivers input, also inside a send's wait. (The offscreen
+    // platform holds back events posted from inside a posted event, and a
+    // timer does not fire inside its own handler, so each move has a timer.)
     std::atomic<int> inFlight{0}, maxInFlight{0};
     qorsim::Options o;
     o.onFrame = [&](const qorsim::Frame& f) {
@@ -144,19 +149,35 @@ void burst()
     form.show();
     EditorPot* pot = form.pots[1];
     form.PotMouseDown(pot, 0);
+
     constexpr int Moves = 200;
-    for (int i = 1; i <= Moves; ++i)
-        QCoreApplication::postEvent(pot, new QMouseEvent(QEvent::MouseMove, QPointF(i % 60, 5),
-                                                         pot->mapToGlobal(QPointF(i % 60, 5)), Qt::NoButton,
-                                                         Qt::LeftButton, Qt::NoModifier));
+    int moved = 0, deliveredBusy = 0;
+    QEventLoop done;
+    // One single-shot timer per move, a millisecond apart: each is its own
+    // timer, so the others still fire while one move's send waits.
+    std::vector<std::unique_ptr<QTimer>> pointer;
+    for (int i = 1; i <= Moves; ++i) {
+        auto t = std::make_unique<QTimer>();
+        t->setSingleShot(true);
+        t->setInterval(i);
+        QObject::connect(t.get(), &QTimer::timeout, [&, i] {
+            ++moved;
+            if (form.potBusy)
+                ++deliveredBusy;
+            sendMove(pot, i % 60);
+            if (moved == Moves)
+                QTimer::singleShot(0, &done, &QEventLoop::quit);
+        });
+        pointer.push_back(std::move(t));
+    }
     const auto t0 = Clock::now();
-    QCoreApplication::processEvents();
-    // Whatever is still queued after the first send drains here.
-    for (int k = 0; k < 10; ++k)
-        QCoreApplication::processEvents();
+    for (auto& t : pointer)
+        t->start();
+    done.exec();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     form.PotMouseUp(pot);
     std::printf("editor_burst_moves %d events\n", Moves);
+    std::printf("editor_burst_moves_during_send %d events\n", deliveredBusy);
     std::printf("editor_burst_frames_sent %d frames\n", rig.sim.framesReceived());
     std::printf("editor_burst_max_frames_in_flight %d frames\n", maxInFlight.load());
     std::printf("editor_burst_time %.0f ms\n", ms);
