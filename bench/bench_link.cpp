@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -34,6 +35,7 @@ double threadCpuMs()
 struct Result {
     std::vector<double> msPerRead;
     std::vector<double> msOverWire;  // per read: time taken minus its bytes' wire time
+    std::vector<double> ratio;       // per read: time taken / its bytes' wire time
     double wallMs = 0;
     double cpuMs = 0;  // this (the link's) thread
     qint64 wireBytes = 0;
@@ -79,7 +81,9 @@ bool run(bool pace, const QString& dir, Result& r)
             ++r.failures;  // the answer must be the memory asked for
         const double ms = t.nsecsElapsed() / 1e6;
         r.msPerRead.push_back(ms);
-        r.msOverWire.push_back(ms - (bytes - before) * 10.0 / 19200.0 * 1000.0);
+        const double wire = (bytes - before) * 10.0 / 19200.0 * 1000.0;
+        r.msOverWire.push_back(ms - wire);
+        r.ratio.push_back(wire > 0 ? ms / wire : 0);
     }
     r.wallMs = wall.nsecsElapsed() / 1e6;
     r.cpuMs = threadCpuMs() - cpu0;
@@ -91,6 +95,12 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double loadAverage()
+{
+    double l[1] = {0};
+    return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
 void print(const char* name, double value, const char* unit)
@@ -120,6 +130,8 @@ int main(int argc, char** argv)
     print("link_paced_wire_time", wireMs, "ms");
     print("link_paced_total_over_wire", paced.wallMs / wireMs, "ratio");
     print("link_paced_median_beyond_wire_per_read", median(paced.msOverWire), "ms");
+    print("link_paced_median_read_over_wire", median(paced.ratio), "ratio");
+    print("link_load_average", loadAverage(), "load");
     print("link_paced_cpu_while_waiting", 100.0 * paced.cpuMs / paced.wallMs, "%");
     print("link_paced_failures", paced.failures, "reads");
     return 0;
