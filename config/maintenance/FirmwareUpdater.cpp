@@ -6,10 +6,11 @@
 #include "link/Commands.h"
 
 #include <QEventLoop>
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace qor {
 
