@@ -1,5 +1,6 @@
 // The real serial code (QSerialPort on a pseudo-terminal) against the unit simulator.
 #include "Hex.h"
+#include "PtyPeer.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
@@ -207,6 +208,40 @@ TEST_F(LinkE2e, SecondOpenOfTheSamePortFails)
     other.Open();
     EXPECT_EQ(other.State, 20);
     EXPECT_FALSE(other.isOpen());
+}
+
+// Bad answers through the real port: each ends in a failure State, none hangs.
+TEST_F(LinkE2e, BadLineThroughRealPort)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.start(dir.path() + "/COM5"));
+    openOn(5);
+    QByteArray longAnswer(1, char(0x02));
+    longAnswer += QByteArray(60, 'x') + QByteArray(1, char(0x03));
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        bool flood;
+        int state;
+    } cases[] = {
+        {"truncated", hex("02 41"), false, 4},
+        {"over-long", longAnswer, false, 5},
+        {"empty answer", hex("02 03"), false, 5},
+        {"noise only", hex("00 01 20 7F FF"), false, 4},
+        {"endless sender", {}, true, 4},
+        {"good answer after all that", frame::answer("QOR"), false, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray reply = c.reply;
+        peer.reply = [reply] { return reply; };
+        peer.flood = c.flood;
+        comm.Send(Cmd::memRead(0));
+        peer.flood = false;
+        EXPECT_EQ(comm.State, c.state);
+        EXPECT_LT(comm.EmpfAnz, TComm::RxStoredMax);
+    }
+    EXPECT_EQ(comm.EmpfAnz, 3);
 }
 
 // No unit anywhere: the real window shows the log of all four ports and No ends it.
