@@ -141,6 +141,7 @@ void TComm::dataRequest()
     int received = 0;
     bool started = false;
     int stored = 0;  // bytes stored since the start byte
+    bool overflow = false;
 
     while (port_->nowMs() <= deadline) {
         const int b = port_->readByte();
@@ -159,9 +160,11 @@ void TComm::dataRequest()
             sum = 0;
             started = true;
             stored = 0;
+            overflow = false;
         } else if (d == frame::AnswerEnd) {
-            // No start byte, or nothing after it (not even a checksum): a bad answer.
-            if (!started || stored == 0 || sum % 256 != 0) {
+            // No start byte, nothing after it (not even a checksum), or more than fits:
+            // a bad answer, whatever its sum.
+            if (!started || stored == 0 || overflow || sum % 256 != 0) {
                 State = Refused;
                 EmpfAnz = 0;
                 emptyRx();
@@ -185,9 +188,10 @@ void TComm::dataRequest()
                 escaped = false;
             }
             if (pos >= RxStoredMax) {
-                // More than fits: start over, and make sure the answer fails its checksum.
+                // More than fits: start over; the answer can no longer pass.
                 pos = 0;
                 sum += 10;
+                overflow = true;
             }
             rx_[pos] = v;
             sum += v;

@@ -92,6 +92,8 @@ TEST_F(LinkComm, RecognisesAnswers)
         {"35 data bytes fit", longAnswer(35), 6, 35, longAnswer(35).mid(1, 35)},
         {"36 data bytes overflow", longAnswer(36), 5, 0, {}},
         {"over-long answer", longAnswer(60), 5, 0, {}},
+        {"over-long answer whose sum would pass",
+         hex("02") + QByteArray(36, 'A') + hex("D2 03"), 5, 0, {}},
         {"truncated answer", hex("02 41"), 4, 0, {}},
         {"silence", QByteArray(), 4, 0, {}},
     };
