@@ -9,6 +9,14 @@ namespace qor {
 const char* const PresetFileFilter =
     "QOR-digital Preset File|*.qor|QOR-digital Smartcard Preset File|*.qsm|QOR-digital Single Preset File|*.qsp";
 
+QStringList presetFileDialogFilters()
+{
+    const QStringList parts = QString::fromLatin1(PresetFileFilter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) out << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+    return out;
+}
+
 int presetFileSize(PresetFileKind kind)
 {
     switch (kind) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace qor {
 
@@ -15,6 +16,9 @@ constexpr int SinglePresetFileSize = PresetRecord::Size;                        
 
 // Filter text of the open and save dialogs, in filter order.
 extern const char* const PresetFileFilter;
+
+// The same filters as Qt file dialogs take them ("QOR-digital Preset File (*.qor)", ...), in filter order.
+QStringList presetFileDialogFilters();
 
 int presetFileSize(PresetFileKind kind);
 // Kind by the name's extension (.qor, .qsm, .qsp, any case); false for others.

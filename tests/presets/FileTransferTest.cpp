@@ -75,6 +75,13 @@ TEST(PresetFiles, SizesAndLayout)
     EXPECT_EQ(card.mid(48 + 256, 128), encodeSinglePreset(m.presets[102]));
 }
 
+TEST(PresetFiles, DialogFiltersInOrder)
+{
+    EXPECT_EQ(presetFileDialogFilters(),
+              (QStringList{"QOR-digital Preset File (*.qor)", "QOR-digital Smartcard Preset File (*.qsm)",
+                           "QOR-digital Single Preset File (*.qsp)"}));
+}
+
 TEST(FileTransfers, RoundTripsEveryFormat)
 {
     FileRig rig;
