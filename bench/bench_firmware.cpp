@@ -2,7 +2,8 @@
 // paced simulator (19200 baud both ways). Figures: total time, wire time (the
 // bytes both ways at 19200 8N1), total over wire time with the five prescribed
 // 1000 ms pauses after the block preparations taken out (they are the unit's,
-// not the line's), and the CPU of the program's thread.
+// not the line's), the same from the median time lost per frame (robust to
+// the stalls of a shared machine), and the CPU of the program's thread.
 // Prints one "name value unit" line per figure.
 
 #include "config/maintenance/FirmwareUpdater.h"
@@ -19,8 +20,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -83,11 +86,24 @@ int main(int argc, char** argv)
 
     std::atomic<qint64> wireBytes{0};
     std::atomic<int> framesIn{0};
+    // Cycle from one received frame to the next, less the line time of the
+    // bytes between them: the time lost per frame. Its median leaves out the
+    // stalls a shared, loaded machine adds now and then.
+    std::vector<double> lostMs;
+    QElapsedTimer simClock;
+    simClock.start();
+    qint64 lastInNs = -1, bytesSinceIn = 0;
     qorsim::Options o;
     o.pace = true;
     o.onFrame = [&](const qorsim::Frame& f) {
         wireBytes += f.raw.size();
-        framesIn += f.direction == qorsim::Frame::In;
+        bytesSinceIn += f.raw.size();
+        if (f.direction != qorsim::Frame::In) return;
+        ++framesIn;
+        const qint64 now = simClock.nsecsElapsed();
+        if (lastInNs >= 0) lostMs.push_back((now - lastInNs) / 1e6 - bytesSinceIn * 10.0 / 19.2);
+        lastInNs = now;
+        bytesSinceIn = 0;
     };
     qorsim::Simulator sim(o);
     QString error;
@@ -117,12 +133,18 @@ int main(int argc, char** argv)
     const double pausesMs = 5.0 * qor::FirmwareUpdater::PrepareWaitMs;
     const bool ok = r == qor::UpdateResult::Done && ui.errors == 0 &&
                     sim.unitMemory(qor::FirmwareBase, ImageSize) == image;
+    sim.stop();   // no more callbacks from here on
+    std::sort(lostMs.begin(), lostMs.end());
+    const double medianLostMs = lostMs.empty() ? 0 : lostMs[lostMs.size() / 2];
+    const double frameWireMs = wireMs / std::max(1, framesIn - frames0);
 
     print("firmware_64k_total", totalMs, "ms");
     print("firmware_64k_wire_time", wireMs, "ms");
     print("firmware_64k_prescribed_pauses", pausesMs, "ms");
     print("firmware_64k_total_over_wire", (totalMs - pausesMs) / wireMs, "ratio");
     print("firmware_64k_overhead_per_frame", (totalMs - pausesMs - wireMs) / (framesIn - frames0), "ms");
+    print("firmware_64k_median_lost_per_frame", medianLostMs, "ms");
+    print("firmware_64k_median_total_over_wire", (frameWireMs + medianLostMs) / frameWireMs, "ratio");
     print("firmware_64k_cpu", 100.0 * cpuMs / totalMs, "%");
     print("firmware_64k_ok", ok ? 1 : 0, "bool");
     return ok ? 0 : 1;
