@@ -2,6 +2,7 @@
 #include "RecordingUpdateUi.h"
 #include "SRecordText.h"
 #include "config/StartForm.h"
+#include "config/MaintenanceHooks.h"
 #include "config/maintenance/MessageBoxes.h"
 #include "config/maintenance/Passchangeu.h"
 #include "config/maintenance/PasswordDlg.h"
@@ -11,13 +12,16 @@
 #include "link/FakePort.h"
 #include "link/Frame.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qor;
@@ -121,6 +125,58 @@ TEST_F(PasswordWindows, UnwritableStoreIsReported)
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_TRUE(boxes.shown.last().startsWith("stop Change Password: ")) << qPrintable(boxes.shown.last());
     EXPECT_EQ(enter("QORdigital"), QDialog::Accepted);
+}
+
+// The program's start-up door, with the real boxes and the per-user file:
+// the modal dialogs are answered from timers.
+class StartUpPassword : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", dir.path().toUtf8()); }
+    void TearDown() override
+    {
+        if (oldXdg.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldXdg);
+    }
+
+    // Types into the password dialog once it is up, presses OK, and closes
+    // the message box that may follow; returns what AskPassword said.
+    bool ask(const QString& typed, QString* box)
+    {
+        QTimer::singleShot(0, [typed, box] {
+            auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            QTest::keyClicks(dlg->Password, typed);
+            QTimer::singleShot(0, [box] {
+                if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    *box = m->windowTitle() + ": " + m->text();
+                    m->accept();
+                }
+            });
+            QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+        });
+        return AskPassword(nullptr);
+    }
+};
+
+TEST_F(StartUpPassword, DefaultLetsInAndWrongEndsTheProgram)
+{
+    QString box;
+    EXPECT_TRUE(ask("QORdigital", &box));
+    EXPECT_TRUE(box.isEmpty());
+    EXPECT_FALSE(ask("qordigital", &box));
+    EXPECT_EQ(box, "Password: Wrong Password");
+    EXPECT_FALSE(QFile::exists(dir.filePath("TLQ.ini")));
+
+    ASSERT_TRUE(PasswordStore().change("open sesame"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("TLQ.ini")));
+    box.clear();
+    EXPECT_TRUE(ask("open sesame", &box));
+    EXPECT_FALSE(ask("QORdigital", &box));
 }
 
 // Update window on an in-memory line to a unit that acknowledges everything.
