@@ -1,4 +1,4 @@
-// Verified card writes on a scripted line: what counts as the data read back.
+// On a scripted line: what counts as a verified card write, and keep-alive ticks inside waits.
 #include "RecordingUi.h"
 
 #include "link/Comm.h"
@@ -22,6 +22,8 @@ struct CardRig {
     RecordingUi ui;
     UnitOperations ops{gate, memory, ui};
 
+    std::shared_ptr<FakeLine> line;
+
     explicit CardRig(QByteArray readBack)
     {
         comm.setPort(FakePort::answering([readBack](const QByteArray& written) -> QByteArray {
@@ -29,7 +31,7 @@ struct CardRig {
             if (!payload || payload->isEmpty()) return {};
             if (uint8_t(payload->at(0)) == Cmd::SmartCardRead) return frame::answer(readBack);
             return QByteArray(1, char(frame::Ack));
-        }));
+        }, &line));
         comm.Com = 1;
         comm.Open();
         gate.connected = true;
@@ -60,4 +62,28 @@ TEST(WriteCardVerified, WhatCountsAsAMatch)
         EXPECT_EQ(int(rig.ui.messages.size()), c.shortAnswerMessages) << c.what;
         for (const auto& m : rig.ui.messages) EXPECT_EQ(m.text, "Error reading from QOR.");
     }
+}
+
+TEST(KeepAlive, TickWhileATransactionWaitsSendsNothing)
+{
+    CardRig rig(QByteArray(16, 0));
+    rig.line->byteTimeUs = 1000; // answers take a while, so every transaction waits
+    int ticks = 0;
+    rig.line->duringWait = [&] {
+        ++ticks;
+        rig.ops.Timer1Timer();
+    };
+    rig.line->writes.clear();
+    const QByteArray header(16, 1);
+    EXPECT_EQ(rig.ops.WriteUnitMemory(0x0005C000, reinterpret_cast<const uint8_t*>(header.constData()), 16), 0);
+    EXPECT_GT(ticks, 0);
+    const auto payloads = rig.line->payloads();
+    ASSERT_EQ(payloads.size(), 2);
+    EXPECT_EQ(uint8_t(payloads[0][0]), Cmd::MemWrite);
+    EXPECT_EQ(uint8_t(payloads[1][0]), Cmd::MemWrite);
+
+    // Between transactions the tick goes out.
+    rig.line->duringWait = nullptr;
+    rig.ops.Timer1Timer();
+    EXPECT_EQ(rig.line->payloads().back(), Cmd::single(Cmd::KeepAlive));
 }

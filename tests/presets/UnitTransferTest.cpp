@@ -281,22 +281,6 @@ TEST(UnitOperations, ClosedGateWritesNothing)
     EXPECT_EQ(rig.sim.framesReceived(), 0);
 }
 
-TEST(UnitOperations, KeepAliveTickInsideAWaitIsSkipped)
-{
-    SimRig rig;
-    rig.ops.Timer1.setInterval(1);
-    rig.ops.Timer1.start();
-    // The busy polls after PrepareBlock wait for answers; ticks land inside those waits.
-    rig.sim.setFaults({.busyPolls = 2});
-    EXPECT_EQ(rig.ops.PrepareBlockAndWait(7), 0);
-    rig.ops.Timer1.stop();
-    // Every frame the unit got is a whole command the program meant to send.
-    for (const auto& f : rig.sim.transcript())
-        if (f.direction == qorsim::Frame::In) {
-            EXPECT_TRUE(f.checksumOk);
-        }
-}
-
 // Failure paths: each fault of the unit, the message shown and what the image keeps.
 struct FaultCase {
     const char* what;
