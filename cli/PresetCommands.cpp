@@ -57,15 +57,24 @@ int runBackup(const CliOptions& options, const QStringList& args)
     }
     Session s(options);
     if (!s.unit.open(options)) return ExitFailure;
-    if (!s.transfers.LoadFromUnit()) return ExitFailure;
-    if (kind == qor::PresetFileKind::CardPresets && !s.transfers.cardTakenOver()) {
-        if (s.ui.errors == 0) printMessage(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
-        return ExitFailure;
+    s.transfers.LoadFromUnit();
+    // Only the part that goes into the file decides: a card problem does not fail a .qor backup.
+    bool taken, clean;
+    if (kind == qor::PresetFileKind::AllPresets) {
+        taken = s.transfers.internalTakenOver();
+        clean = s.transfers.internalFindings().clean();
+    } else {
+        taken = s.transfers.cardTakenOver();
+        clean = s.transfers.cardFindings().clean();
+        if (!taken && s.transfers.internalTakenOver() && s.ui.errors == 0)
+            printMessage(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
     }
+    if (!taken) return ExitFailure;
     // Headers stay as read and checksums are recomputed, so data written by the programs
-    // comes out byte for byte.
+    // comes out byte for byte. Data the checks found fault with is written as loaded (invalid
+    // presets replaced), and the command still fails.
     if (!s.transfers.SaveFile(args[0], kind)) return ExitFailure;
-    return s.ui.errors ? ExitFailure : ExitOk;
+    return clean ? ExitOk : ExitFailure;
 }
 
 int restore(const CliOptions& options, const QStringList& args, qor::PresetFileKind kind, const char* usage)

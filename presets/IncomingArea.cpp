@@ -10,13 +10,16 @@ const AreaMessages UnitAreaMessages = {"Invalid QOR checksum.", "QOR contains no
 const AreaMessages FileAreaMessages = {"Invalid Preset File Checksum.",
                                        "Preset file contains no error detection checkworks."};
 
-void TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, InternalAreaBytes>& area,
-                          const AreaMessages& messages, PresetMemory& memory, TransferUi& ui)
+AreaFindings TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, InternalAreaBytes>& area,
+                                  const AreaMessages& messages, PresetMemory& memory, TransferUi& ui)
 {
+    AreaFindings findings;
     bool suppressed = false;
     if (!header.hasNoErrorDetection()) {
-        if (Crc16(area.data(), area.size()) != header.areaCrc())
+        if (Crc16(area.data(), area.size()) != header.areaCrc()) {
+            findings.checksumMismatch = true;
             ui.Error(QString::fromLatin1(messages.checksum));
+        }
     } else {
         ui.Warning(QString::fromLatin1(messages.noErrorDetection));
         suppressed = true;
@@ -26,6 +29,7 @@ void TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, Internal
         PresetRecord r;
         std::memcpy(r.bytes.data(), at, PresetRecord::Size);
         if (ValidatePreset(r)) {
+            ++findings.invalidPresets;
             if (!suppressed && m >= 50)
                 ui.Warning(QStringLiteral("Preset %1 is invalid - set to default!").arg(m + 1));
             r.setName("PRESET " + std::to_string(m + 1));
@@ -34,6 +38,7 @@ void TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, Internal
     }
     memory.internalHeader = header;
     memory.setInternalArea(area.data());
+    return findings;
 }
 
 std::array<bool, 3> ValidateCardArea(std::array<uint8_t, CardAreaBytes>& area)

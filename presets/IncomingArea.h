@@ -14,10 +14,17 @@ struct AreaMessages {
 extern const AreaMessages UnitAreaMessages;
 extern const AreaMessages FileAreaMessages;
 
+// What the checks of an incoming area found (the data is taken over all the same).
+struct AreaFindings {
+    bool checksumMismatch = false;
+    int invalidPresets = 0;
+    bool clean() const { return !checksumMismatch && invalidPresets == 0; }
+};
+
 // Checks an incoming internal area against its header, validates every preset in it
 // (invalid ones become the default, renamed "PRESET n") and then takes header and area
 // over into the image.
-void TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, InternalAreaBytes>& area,
+AreaFindings TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, InternalAreaBytes>& area,
                           const AreaMessages& messages, PresetMemory& memory, TransferUi& ui);
 
 // Validates the three card presets of a 768-byte card area in place; returns, for each

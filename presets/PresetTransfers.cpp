@@ -67,7 +67,8 @@ bool PresetTransfers::LoadFromUnit()
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
-    cardTakenOver_ = false;
+    internalTakenOver_ = cardTakenOver_ = false;
+    internalFindings_ = cardFindings_ = AreaFindings();
 
     SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
     if (!answered16(comm)) {
@@ -100,7 +101,8 @@ bool PresetTransfers::LoadFromUnit()
             ops_.Timer1Timer();
     }
     pause.restore();
-    TakeOverIncomingArea(header, area, UnitAreaMessages, m_, ui_);
+    internalFindings_ = TakeOverIncomingArea(header, area, UnitAreaMessages, m_, ui_);
+    internalTakenOver_ = true;
 
     ops_.Timer1.stop();
     m_.clearHolderName();
@@ -163,8 +165,10 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
     if (timerWasRunning) ops_.Timer1.start();
 
     if (!header.hasNoErrorDetection()) {
-        if (Crc16(area.data(), area.size()) != header.areaCrc())
+        if (Crc16(area.data(), area.size()) != header.areaCrc()) {
+            cardFindings_.checksumMismatch = true;
             ui_.Error(QStringLiteral("Invalid Smartcard checksum."));
+        }
     } else {
         ui_.Warning(QStringLiteral("Smartcard contains no error detection checkworks."));
     }
@@ -172,8 +176,10 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
     m_.holderName = holder;
     const auto invalid = ValidateCardArea(area);
     for (int slot = 0; slot < 3; ++slot)
-        if (invalid[slot])
+        if (invalid[slot]) {
+            ++cardFindings_.invalidPresets;
             ui_.Warning(QStringLiteral("Smartcard Preset %1 is invalid - set to default!").arg(QChar('A' + slot)));
+        }
     m_.setCardArea(area.data());
     cardTakenOver_ = true;
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The five preset transfers of the remote panel: unit, smart card and disk files.
 // They report to the user through TransferUi; the remote's buttons and qorctl call them.
+#include "presets/IncomingArea.h"
 #include "presets/PresetFiles.h"
 #include "presets/UnitOperations.h"
 
@@ -28,12 +29,19 @@ public:
     // Used by LoadFromUnit after the internal area.
     bool LoadCardFromUnit(bool timerWasRunning);
 
-    // Whether the last LoadFromUnit took a card over (a card with valid data was inserted).
+    // What the last LoadFromUnit took over, and what the checks found in it. The load also
+    // returns false when only the card part broke off; the internal presets are then taken.
+    bool internalTakenOver() const { return internalTakenOver_; }
     bool cardTakenOver() const { return cardTakenOver_; }
+    const AreaFindings& internalFindings() const { return internalFindings_; }
+    const AreaFindings& cardFindings() const { return cardFindings_; }
 
 private:
     bool readUnitActivePreset();
+    bool internalTakenOver_ = false;
     bool cardTakenOver_ = false;
+    AreaFindings internalFindings_;
+    AreaFindings cardFindings_;
 
     UnitOperations& ops_;
     PresetMemory& m_;
