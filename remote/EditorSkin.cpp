@@ -10,7 +10,7 @@ constexpr const char* OnOff = "20,12,48,37";
 EditorSkinKey rect(const char* key, const char* def) { return {key, false, def}; }
 EditorSkinKey point(const char* key, const char* def) { return {key, true, def}; }
 
-std::vector<EditorSkinSpec> makeSpecs()
+std::vector<EditorSkinDef> makeDefs()
 {
     const std::vector<EditorSkinKey> compLike = {
         rect("close_position", Close),         rect("onoff_position", OnOff),
@@ -79,15 +79,15 @@ int countPrefixed(const std::vector<EditorSkin::Control>& controls, const char* 
 
 } // namespace
 
-const std::vector<EditorSkinSpec>& editorSkinSpecs()
+const std::vector<EditorSkinDef>& editorSkinDefs()
 {
-    static const std::vector<EditorSkinSpec> specs = makeSpecs();
-    return specs;
+    static const std::vector<EditorSkinDef> defs = makeDefs();
+    return defs;
 }
 
-const EditorSkinSpec* editorSkinSpec(const QString& section)
+const EditorSkinDef* editorSkinDef(const QString& section)
 {
-    for (const auto& s : editorSkinSpecs())
+    for (const auto& s : editorSkinDefs())
         if (section.compare(QLatin1String(s.section), Qt::CaseInsensitive) == 0)
             return &s;
     return nullptr;
@@ -116,16 +116,16 @@ SkinPoint EditorSkin::point(const QString& key) const
 int EditorSkin::potCount() const { return countPrefixed(controls, "pot"); }
 int EditorSkin::displayCount() const { return countPrefixed(controls, "disp"); }
 
-EditorSkin readEditorSkin(SkinReader& r, const EditorSkinSpec& spec)
+EditorSkin readEditorSkin(SkinReader& r, const EditorSkinDef& def)
 {
     EditorSkin s;
-    const QString S = QLatin1String(spec.section);
-    const QString name = QLatin1String(spec.shortName);
+    const QString S = QLatin1String(def.section);
+    const QString name = QLatin1String(def.shortName);
     s.section = S;
     s.bmpUnselect = r.string(S, "bmp_unselect", name + "0.bmp");
     s.bmpSelect = r.string(S, "bmp_select", name + "1.bmp");
     s.position = r.point(S, "position", "0,0");
-    for (const EditorSkinKey& k : spec.keys) {
+    for (const EditorSkinKey& k : def.keys) {
         EditorSkin::Control c;
         c.key = QLatin1String(k.key);
         c.isPoint = k.isPoint;

@@ -18,15 +18,15 @@ struct EditorSkinKey {
     const char* def;   // default as written in a skin
 };
 
-struct EditorSkinSpec {
+struct EditorSkinDef {
     const char* section;   // "CompForm"
     const char* shortName; // "comp": default bitmaps comp0.bmp and comp1.bmp
     std::vector<EditorSkinKey> keys;
 };
 
 // The ten editors' sections with every key and default.
-const std::vector<EditorSkinSpec>& editorSkinSpecs();
-const EditorSkinSpec* editorSkinSpec(const QString& section);
+const std::vector<EditorSkinDef>& editorSkinDefs();
+const EditorSkinDef* editorSkinDef(const QString& section);
 
 struct EditorSkin {
     struct Control {
@@ -51,6 +51,6 @@ struct EditorSkin {
     int displayCount() const;  // disp1_position .. dispN_position
 };
 
-EditorSkin readEditorSkin(SkinReader& reader, const EditorSkinSpec& spec);
+EditorSkin readEditorSkin(SkinReader& reader, const EditorSkinDef& def);
 
 } // namespace qor

@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TAGCForm::TAGCForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(agcSpec(), skinFile, host, parent)
+    : TEditorForm(agcDef(), skinFile, host, parent)
 {
 }
 

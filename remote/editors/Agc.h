@@ -1,5 +1,5 @@
 // TAGCForm: the automatic gain control; pots 1 and 2 snap to the grid of their values.
-// Everything it edits is described by agcSpec() (EditorSpec).
+// Everything it edits is described by agcDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

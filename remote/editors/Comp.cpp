@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TCompForm::TCompForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(compSpec(), skinFile, host, parent)
+    : TEditorForm(compDef(), skinFile, host, parent)
 {
 }
 

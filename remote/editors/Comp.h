@@ -1,5 +1,5 @@
 // TCompForm: the compressor: ratio, threshold, make-up gain, attack and release.
-// Everything it edits is described by compSpec() (EditorSpec).
+// Everything it edits is described by compDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

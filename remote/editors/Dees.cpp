@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TDeesForm::TDeesForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(deesSpec(), skinFile, host, parent)
+    : TEditorForm(deesDef(), skinFile, host, parent)
 {
 }
 

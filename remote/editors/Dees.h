@@ -1,5 +1,5 @@
 // TDeesForm: the de-esser: frequency, ratio and range.
-// Everything it edits is described by deesSpec() (EditorSpec).
+// Everything it edits is described by deesDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TDelayForm::TDelayForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(delaySpec(), skinFile, host, parent)
+    : TEditorForm(delayDef(), skinFile, host, parent)
 {
 }
 

@@ -1,5 +1,5 @@
 // TDelayForm: the delay; its commands go to the slot clicked + 3.
-// Everything it edits is described by delaySpec() (EditorSpec).
+// Everything it edits is described by delayDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

@@ -58,10 +58,10 @@ bool loadKnobStrip(const QString& skinFile, EditorHost& host)
     return true;
 }
 
-TEditorForm::TEditorForm(const EditorSpec& spec, const QString& skinFile, EditorHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), spec_(spec), host_(host)
+TEditorForm::TEditorForm(const EditorDef& def, const QString& skinFile, EditorHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), def_(def), host_(host)
 {
-    setObjectName(spec.formName);
+    setObjectName(def.formName);
     setFocusPolicy(Qt::StrongFocus);
     build(skinFile);
 }
@@ -77,10 +77,10 @@ void TEditorForm::build(const QString& skinFile)
     const QFileInfo info(skinFile);
     ProfileFile ini(info.absoluteFilePath());
     SkinReader r(ini);
-    const QString S = spec_.section;
+    const QString S = def_.section;
 
-    const QString resting = r.string(S, "bmp_unselect", spec_.bmpUnselect);
-    const QString lit = r.string(S, "bmp_select", spec_.bmpSelect);
+    const QString resting = r.string(S, "bmp_unselect", def_.bmpUnselect);
+    const QString lit = r.string(S, "bmp_select", def_.bmpSelect);
     if (!bitmaps_.load(info.absolutePath(), resting, lit)) {
         skinOk_ = false;
         if (host_.brokenSkin)
@@ -99,31 +99,31 @@ void TEditorForm::build(const QString& skinFile)
     background->onMove = [this](QMouseEvent* e) { BackMouseMove(mouseX(e), mouseY(e)); };
     background->onUp = [this](QMouseEvent*) { BackMouseUp(); };
 
-    for (const RectKey& k : spec_.rectsBefore)
+    for (const RectKey& k : def_.rectsBefore)
         extraRects.push_back(new EditorControl(this, r.rect(S, k.key, k.rectDefault).toQRect()));
 
-    closeButton = new EditorControl(this, r.rect(S, "close_position", spec_.closeDefault).toQRect());
+    closeButton = new EditorControl(this, r.rect(S, "close_position", def_.closeDefault).toQRect());
     closeButton->setToolTip("Close!");
     closeButton->onDown = [this](QMouseEvent* e) { CloseMouseDown(e->button()); };
     closeButton->onMove = [this](QMouseEvent* e) { CloseMouseMove(mouseX(e), mouseY(e)); };
     closeButton->onUp = [this](QMouseEvent* e) { CloseMouseUp(e->button()); };
 
-    if (spec_.onoffDefault) {
-        onOffSwitch = new EditorControl(this, r.rect(S, "onoff_position", spec_.onoffDefault).toQRect());
+    if (def_.onoffDefault) {
+        onOffSwitch = new EditorControl(this, r.rect(S, "onoff_position", def_.onoffDefault).toQRect());
         onOffSwitch->onDown = [this](QMouseEvent* e) { OnOffMouseDown(e->button()); };
     }
 
-    for (const RectKey& k : spec_.buttons)
+    for (const RectKey& k : def_.buttons)
         buttons.push_back(new EditorControl(this, r.rect(S, k.key, k.rectDefault).toQRect()));
 
-    for (size_t i = 0; i < spec_.pots.size(); ++i) {
+    for (size_t i = 0; i < def_.pots.size(); ++i) {
         const QString key = QString("pot%1_position").arg(i + 1);
-        pots.push_back(addPot(int(i), r.point(S, key, spec_.pots[i].positionDefault).toQPoint()));
+        pots.push_back(addPot(int(i), r.point(S, key, def_.pots[i].positionDefault).toQPoint()));
     }
 
-    for (size_t i = 0; i < spec_.displayDefaults.size(); ++i) {
+    for (size_t i = 0; i < def_.displayDefaults.size(); ++i) {
         const QString key = QString("disp%1_position").arg(i + 1);
-        displays.push_back(new EditorControl(this, r.rect(S, key, spec_.displayDefaults[i]).toQRect()));
+        displays.push_back(new EditorControl(this, r.rect(S, key, def_.displayDefaults[i]).toQRect()));
     }
     displayTexts.resize(displays.size());
     displayFont = displayFontFor(r.string(S, "font", "Arial"), r.integer(S, "font_size", 8));
@@ -238,10 +238,10 @@ void TEditorForm::showControls()
 void TEditorForm::showPot(int i)
 {
     const uint32_t w = word();
-    DrawPot(pots[size_t(i)], spec_.shownPosition(i, w));
-    const PotSpec& s = spec_.pots[size_t(i)];
+    DrawPot(pots[size_t(i)], def_.shownPosition(i, w));
+    const PotDef& s = def_.pots[size_t(i)];
     if (s.display >= 0)
-        ShowDisplay(s.display, QString::fromStdString(spec_.textWhenShown(i, spec_.value(i, w))));
+        ShowDisplay(s.display, QString::fromStdString(def_.textWhenShown(i, def_.value(i, w))));
 }
 
 void TEditorForm::paintLit(EditorControl* c, bool lit)
@@ -281,14 +281,14 @@ void TEditorForm::PotMouseMove(EditorPot* pot, int x)
     potBusy = true;
     if (pot->pressed) {
         const int i = pot->index;
-        const PotSpec& s = spec_.pots[size_t(i)];
+        const PotDef& s = def_.pots[size_t(i)];
         const int p = DrawPot(pot, pointerPosition(x, knobSpeed(host_.knobSpeed), pot->grab));
-        setWord(spec_.moved(i, word(), p));
-        const int v = spec_.value(i, word());
+        setWord(def_.moved(i, word(), p));
+        const int v = def_.value(i, word());
         if (s.snap)
             DrawPot(pot, s.show(v));
         if (s.display >= 0)
-            ShowDisplay(s.display, QString::fromStdString(spec_.textAfterMove(i, v)));
+            ShowDisplay(s.display, QString::fromStdString(def_.textAfterMove(i, v)));
         sendWord();
     }
     potBusy = false;
@@ -424,10 +424,10 @@ void TEditorForm::sendWord()
 {
     if (!host_.gate)
         return;
-    if (spec_.block < 0)
+    if (def_.block < 0)
         host_.gate->SendCommand(Cmd::inputSet(word()));
     else
-        host_.gate->SendModuleParam(spec_.block, slot_ + spec_.slotAdd, word());
+        host_.gate->SendModuleParam(def_.block, slot_ + def_.slotAdd, word());
 }
 
 } // namespace qor::editors

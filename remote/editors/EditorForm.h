@@ -3,13 +3,13 @@
 // bit field of the module word of the bound preset record and send the whole
 // word at once; an on/off switch toggles bit 28; a close button, Escape and
 // the keyboard's pot keys; the window is dragged by its top strip. What an
-// editor edits is data (EditorSpec); the subclasses only add their buttons.
+// editor edits is data (EditorDef); the subclasses only add their buttons.
 #pragma once
 
 #include "remote/SkinBitmaps.h"
 #include "remote/editors/EditorControls.h"
 #include "remote/editors/EditorHost.h"
-#include "remote/editors/EditorSpec.h"
+#include "remote/editors/EditorDef.h"
 
 #include <QFont>
 #include <QWidget>
@@ -29,11 +29,11 @@ public:
     // Builds the window from the editor's section of skinFile (bitmap names
     // relative to the skin file's folder). On a broken skin host.brokenSkin is
     // called and skinOk() is false.
-    TEditorForm(const EditorSpec& spec, const QString& skinFile, EditorHost& host, QWidget* parent = nullptr);
+    TEditorForm(const EditorDef& def, const QString& skinFile, EditorHost& host, QWidget* parent = nullptr);
     ~TEditorForm() override;
 
     bool skinOk() const { return skinOk_; }
-    const EditorSpec& spec() const { return spec_; }
+    const EditorDef& def() const { return def_; }
 
     // The record whose word this editor edits in place, and the chain slot
     // whose module image was clicked (the slot of every command sent).
@@ -85,7 +85,7 @@ signals:
 
 protected:
     // Which word of the record is edited (the equaliser picks its band's).
-    virtual int wordIndex() const { return spec_.wordIndex; }
+    virtual int wordIndex() const { return def_.wordIndex; }
     // The editor-specific part of FormShow, after the last knob was reset.
     virtual void showControls();
     // Sends the word: ModuleParam with the module's block, or InputSet.
@@ -107,7 +107,7 @@ private:
     EditorPot* addPot(int index, const QPoint& topLeft);
     void stepLastKnob(int steps);
 
-    const EditorSpec& spec_;
+    const EditorDef& def_;
     EditorHost& host_;
     qor::SkinBitmaps bitmaps_;
     bool skinOk_ = false;

@@ -12,7 +12,7 @@ const QPoint BandLabel[4] = {{120, 13}, {132, 13}, {145, 13}, {158, 13}};
 } // namespace
 
 TEQForm::TEQForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(eqSpec(), skinFile, host, parent)
+    : TEditorForm(eqDef(), skinFile, host, parent)
 {
     if (!skinOk())
         return;
@@ -37,7 +37,7 @@ void TEQForm::showControls()
     paintLit(onOffSwitch, word() & OnBit);
     showPot(0);
     showPot(1);
-    DrawPot(pots[2], spec().shownPosition(2, word()));
+    DrawPot(pots[2], def().shownPosition(2, word()));
     showType(int(EqTypeField.get(word())));
 }
 
@@ -49,7 +49,7 @@ void TEQForm::showType(int type)
     // Type 1 (never stored by this editor) shows like a shelf without a lit button.
     const bool bell = type == EqBell;
     pots[2]->setEnabled(bell);
-    ShowDisplay(2, bell ? QString::fromStdString(eqBandwidthText(spec().value(2, word()))) : QString("---"));
+    ShowDisplay(2, bell ? QString::fromStdString(eqBandwidthText(def().value(2, word()))) : QString("---"));
 }
 
 void TEQForm::TypeMouseDown(int type, Qt::MouseButton button)

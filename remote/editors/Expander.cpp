@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TExpanderForm::TExpanderForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(expanderSpec(), skinFile, host, parent)
+    : TEditorForm(expanderDef(), skinFile, host, parent)
 {
 }
 

@@ -1,5 +1,5 @@
 // TExpanderForm: the expander, laid out like the compressor.
-// Everything it edits is described by expanderSpec() (EditorSpec).
+// Everything it edits is described by expanderDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

@@ -5,7 +5,7 @@
 namespace qor::editors {
 
 TInputForm::TInputForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(inputSpec(), skinFile, host, parent)
+    : TEditorForm(inputDef(), skinFile, host, parent)
 {
     if (!skinOk())
         return;
@@ -18,7 +18,7 @@ void TInputForm::showControls()
     paintLit(button(Phantom), word() & OnBit);
     for (int b = Mic1; b <= DigitalRight; ++b)
         paintLit(buttons[size_t(b)], false);
-    DrawPot(pots[0], spec().shownPosition(0, word()));
+    DrawPot(pots[0], def().shownPosition(0, word()));
     showSource(int(InputSourceField.get(word())));
     showPot(1);
 }
@@ -31,7 +31,7 @@ void TInputForm::showSource(int source)
     const bool digital = source == DigitalLeft || source == DigitalRight;
     pots[0]->setEnabled(!digital);
     ShowDisplay(0, digital ? QString("---")
-                           : QString::fromStdString(spec().textWhenShown(0, spec().value(0, word()))));
+                           : QString::fromStdString(def().textWhenShown(0, def().value(0, word()))));
 }
 
 void TInputForm::SourceMouseDown(int b, Qt::MouseButton mouseButton)

@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TLimForm::TLimForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(limSpec(), skinFile, host, parent)
+    : TEditorForm(limDef(), skinFile, host, parent)
 {
 }
 

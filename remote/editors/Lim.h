@@ -1,5 +1,5 @@
 // TLimForm: the limiter; its commands go to the slot clicked + 3.
-// Everything it edits is described by limSpec() (EditorSpec).
+// Everything it edits is described by limDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TReverbForm::TReverbForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(reverbSpec(), skinFile, host, parent)
+    : TEditorForm(reverbDef(), skinFile, host, parent)
 {
 }
 

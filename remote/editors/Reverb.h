@@ -1,5 +1,5 @@
 // TReverbForm: the reverb; its commands go to the slot clicked + 3.
-// Everything it edits is described by reverbSpec() (EditorSpec).
+// Everything it edits is described by reverbDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

@@ -3,7 +3,7 @@
 namespace qor::editors {
 
 TSubForm::TSubForm(const QString& skinFile, EditorHost& host, QWidget* parent)
-    : TEditorForm(subSpec(), skinFile, host, parent)
+    : TEditorForm(subDef(), skinFile, host, parent)
 {
 }
 

@@ -1,5 +1,5 @@
 // TSubForm: the sub, the low-cut filter.
-// Everything it edits is described by subSpec() (EditorSpec).
+// Everything it edits is described by subDef() (EditorDef).
 #pragma once
 
 #include "remote/editors/EditorForm.h"

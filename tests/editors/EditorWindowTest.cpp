@@ -218,7 +218,7 @@ TEST_F(EditorWindow, PotPastEitherEndStaysThereAndReturnsFromGrabPoint)
     moveTo(threshold, -200);
     EXPECT_EQ(threshold->position, 0);
     release(threshold, -200);
-    EXPECT_EQ(f->spec().value(1, record.moduleWord(7)), -50);
+    EXPECT_EQ(f->def().value(1, record.moduleWord(7)), -50);
 }
 
 TEST_F(EditorWindow, PageKeysEndAtTheRangeEnds)
@@ -515,7 +515,7 @@ TEST_F(EditorWindow, PotEventsDuringASendAreDroppedNotQueued)
     release(pot, 30);
     EXPECT_EQ(pot->position, 30);
     EXPECT_EQ(sim.framesReceived(), 1);
-    EXPECT_EQ(f->spec().value(1, record.moduleWord(11)), 30);
+    EXPECT_EQ(f->def().value(1, record.moduleWord(11)), 30);
 }
 
 TEST_F(EditorWindow, NotConnectedChangesThePresetAndSendsNothing)
@@ -578,7 +578,7 @@ TEST_F(EditorWindow, EveryEditorSendsItsWordToItsBlockAndSlot)
     for (const FrameCase& c : cases) {
         qor::ResetPreset(record);
         auto f = c.make(skin->iniPath(), host);
-        SCOPED_TRACE(f->spec().formName);
+        SCOPED_TRACE(f->def().formName);
         ASSERT_TRUE(f->skinOk());
         if (c.eqBand)
             static_cast<TEQForm*>(f.get())->setBand(c.eqBand);
@@ -591,7 +591,7 @@ TEST_F(EditorWindow, EveryEditorSendsItsWordToItsBlockAndSlot)
         moveTo(f->pots[0], 50);
         release(f->pots[0], 50);
         const uint32_t w = c.wordIndex == 20 ? record.inputWord() : record.moduleWord(c.wordIndex);
-        EXPECT_EQ(w, f->spec().moved(0, before, p));
+        EXPECT_EQ(w, f->def().moved(0, before, p));
         const auto frames = sent();
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0].inputSet, c.block < 0);
@@ -648,7 +648,7 @@ TEST_F(EditorWindow, EditorSetOpensTheEditorOfAKind)
 // The editors' skin keys and defaults agree with the skin model's list.
 TEST(EditorSkinKeys, MatchTheSkinModel)
 {
-    for (const EditorSpec* s : allEditorSpecs()) {
+    for (const EditorDef* s : allEditorDefs()) {
         SCOPED_TRACE(s->section);
         std::vector<std::pair<std::string, std::string>> mine;
         for (const RectKey& k : s->rectsBefore) mine.emplace_back(k.key, k.rectDefault);
@@ -660,7 +660,7 @@ TEST(EditorSkinKeys, MatchTheSkinModel)
         for (size_t i = 0; i < s->displayDefaults.size(); ++i)
             mine.emplace_back("disp" + std::to_string(i + 1) + "_position", s->displayDefaults[i]);
 
-        const qor::EditorSkinSpec* theirs = qor::editorSkinSpec(s->section);
+        const qor::EditorSkinDef* theirs = qor::editorSkinDef(s->section);
         ASSERT_NE(theirs, nullptr);
         std::vector<std::pair<std::string, std::string>> model;
         for (const qor::EditorSkinKey& k : theirs->keys) model.emplace_back(k.key, k.def);

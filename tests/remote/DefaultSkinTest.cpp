@@ -7,7 +7,7 @@
 #include "remote/SkinBitmap.h"
 
 #ifdef QOR_HAVE_EDITOR_MAPS
-#include "remote/editors/EditorSpec.h"
+#include "remote/editors/EditorDef.h"
 #endif
 
 #include <QDir>
@@ -75,8 +75,8 @@ std::vector<std::pair<QString, QString>> allAskedKeys(const ProfileFile& ini)
 {
     SkinReader reader(ini);
     readMainSkin(reader);
-    for (const auto& spec : editorSkinSpecs())
-        readEditorSkin(reader, spec);
+    for (const auto& def : editorSkinDefs())
+        readEditorSkin(reader, def);
     auto asked = reader.asked();
     for (const char* key : {"AGC", "Delay", "Phase"})
         asked.emplace_back(WarningsSection, key);
@@ -95,7 +95,7 @@ TEST_F(DefaultSkin, HoldsEveryKeyTheReadersAskFor)
 TEST_F(DefaultSkin, HoldsEveryKeyOfTheEditorDescriptions)
 {
     const QString missing = QStringLiteral("\x01missing");
-    for (const editors::EditorSpec* e : editors::allEditorSpecs()) {
+    for (const editors::EditorDef* e : editors::allEditorDefs()) {
         const QString s = QString::fromLatin1(e->section);
         QStringList keys = {"bmp_unselect", "bmp_select", "position", "close_position", "font", "font_size"};
         if (e->onoffDefault)
@@ -116,9 +116,9 @@ TEST_F(DefaultSkin, HoldsEveryKeyOfTheEditorDescriptions)
 // Every text a value display can show fits its display in the skin's font.
 TEST_F(DefaultSkin, EveryDisplayTextFits)
 {
-    for (const editors::EditorSpec* e : editors::allEditorSpecs()) {
+    for (const editors::EditorDef* e : editors::allEditorDefs()) {
         SkinReader reader(*ini_);
-        const EditorSkin skin = readEditorSkin(reader, *editorSkinSpec(e->section));
+        const EditorSkin skin = readEditorSkin(reader, *editorSkinDef(e->section));
         QFont font(skin.font);
         font.setPointSize(skin.fontSize);
         font.setStyleHint(QFont::TypeWriter);
@@ -156,15 +156,15 @@ TEST_F(DefaultSkin, BitmapsExistAndMatchInSize)
     const QImage marker = load(m.blueHandBmp);
     ASSERT_FALSE(marker.isNull());
 
-    for (const auto& spec : editorSkinSpecs()) {
-        const EditorSkin e = readEditorSkin(reader, spec);
+    for (const auto& def : editorSkinDefs()) {
+        const EditorSkin e = readEditorSkin(reader, def);
         const QImage r = load(e.bmpUnselect), l = load(e.bmpSelect);
-        ASSERT_FALSE(r.isNull()) << spec.section;
-        EXPECT_EQ(l.size(), r.size()) << spec.section;
+        ASSERT_FALSE(r.isNull()) << def.section;
+        EXPECT_EQ(l.size(), r.size()) << def.section;
         const QRect window(QPoint(0, 0), r.size());
         for (const auto& c : e.controls) {
             const QRect area = c.isPoint ? QRect(c.point.toQPoint(), QSize(pot.height(), pot.height())) : c.rect.toQRect();
-            EXPECT_TRUE(window.contains(area)) << spec.section << "/" << c.key.toStdString();
+            EXPECT_TRUE(window.contains(area)) << def.section << "/" << c.key.toStdString();
         }
         // Controls of one editor never overlap: each has its own place.
         for (size_t i = 0; i < e.controls.size(); ++i)
@@ -175,7 +175,7 @@ TEST_F(DefaultSkin, BitmapsExistAndMatchInSize)
                 if (e.controls[i].key.startsWith("mask") || e.controls[j].key.startsWith("mask"))
                     continue;
                 EXPECT_FALSE(area(e.controls[i]).intersects(area(e.controls[j])))
-                    << spec.section << ": " << e.controls[i].key.toStdString() << " / " << e.controls[j].key.toStdString();
+                    << def.section << ": " << e.controls[i].key.toStdString() << " / " << e.controls[j].key.toStdString();
             }
         if (e.section == "EQForm") {
             // The program shows the band labels from fixed places of the resting bitmap.

@@ -210,12 +210,12 @@ TEST(EditorSkinRead, DefaultsAndOrder)
         {"InputForm", "in0.bmp", 2, 2, "close_position"},  {"ReverbForm", "reverb0.bmp", 4, 3, "close_position"},
         {"SubForm", "sub0.bmp", 1, 1, "close_position"},   {"LimForm", "lim0.bmp", 2, 2, "close_position"},
     };
-    ASSERT_EQ(qor::editorSkinSpecs().size(), std::size(cases));
+    ASSERT_EQ(qor::editorSkinDefs().size(), std::size(cases));
     for (const auto& c : cases) {
-        const qor::EditorSkinSpec* spec = qor::editorSkinSpec(c.section);
-        ASSERT_NE(spec, nullptr) << c.section;
+        const qor::EditorSkinDef* def = qor::editorSkinDef(c.section);
+        ASSERT_NE(def, nullptr) << c.section;
         qor::SkinReader reader(ini);
-        const qor::EditorSkin s = qor::readEditorSkin(reader, *spec);
+        const qor::EditorSkin s = qor::readEditorSkin(reader, *def);
         EXPECT_EQ(s.bmpUnselect, c.unselect) << c.section;
         EXPECT_EQ(s.potCount(), c.pots) << c.section;
         EXPECT_EQ(s.displayCount(), c.displays) << c.section;
@@ -225,11 +225,11 @@ TEST(EditorSkinRead, DefaultsAndOrder)
         EXPECT_EQ(s.rect("close_position"), (qor::SkinRect{276, 7, 293, 24})) << c.section;
     }
     qor::SkinReader reader(ini);
-    const qor::EditorSkin eq = qor::readEditorSkin(reader, *qor::editorSkinSpec("eqform"));
+    const qor::EditorSkin eq = qor::readEditorSkin(reader, *qor::editorSkinDef("eqform"));
     EXPECT_EQ(eq.rect("mask_2"), (qor::SkinRect{121, 13, 132, 26}));
     EXPECT_EQ(eq.point("pot2_position"), (qor::SkinPoint{171, 96}));
     EXPECT_EQ(eq.find("onoff_position")->rect, (qor::SkinRect{20, 12, 48, 37}));
-    EXPECT_EQ(qor::readEditorSkin(reader, *qor::editorSkinSpec("InputForm")).find("onoff_position"), nullptr);
+    EXPECT_EQ(qor::readEditorSkin(reader, *qor::editorSkinDef("InputForm")).find("onoff_position"), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The equaliser band, sub (low cut), delay, reverb and input editors.
 #include "remote/editors/DisplayFormat.h"
-#include "remote/editors/EditorSpec.h"
+#include "remote/editors/EditorDef.h"
 #include "remote/editors/EqFrequency.h"
 
 namespace qor::editors {
@@ -23,10 +23,10 @@ std::string eqBandwidthText(int code)
     return format("%1.1f", 10.0 / code);
 }
 
-const EditorSpec& eqSpec()
+const EditorDef& eqDef()
 {
     // One window for the four bands; wordIndex is band 1's, the window picks the band's word.
-    static const EditorSpec s{
+    static const EditorDef s{
         "TEQForm", "EQForm", "eq0.bmp", "eq1.bmp", 1, 25, 0,
         {{"mask_1", "121,13,180,26"}, {"mask_2", "121,13,132,26"}},
         CloseDefault, OnOffDefault,
@@ -44,9 +44,9 @@ const EditorSpec& eqSpec()
     return s;
 }
 
-const EditorSpec& subSpec()
+const EditorDef& subDef()
 {
-    static const EditorSpec s{
+    static const EditorDef s{
         "TSubForm", "SubForm", "sub0.bmp", "sub1.bmp", 0, 31, 0, {}, CloseDefault, OnOffDefault, {},
         {
             {"171,110", {0, 16, false}, [](int p) { return p * 170 / 100 + 30; },
@@ -56,10 +56,10 @@ const EditorSpec& subSpec()
     return s;
 }
 
-const EditorSpec& delaySpec()
+const EditorDef& delayDef()
 {
     // Stored in tenths of a millisecond, set in whole milliseconds: 0 to 100 ms.
-    static const EditorSpec s{
+    static const EditorDef s{
         "TDelayForm", "DelayForm", "delay0.bmp", "delay1.bmp", 10, 32, 3, {}, CloseDefault, OnOffDefault, {},
         {
             {"171,110", {0, 16, false}, [](int p) { return p * 1000 / 100; },
@@ -69,9 +69,9 @@ const EditorSpec& delaySpec()
     return s;
 }
 
-const EditorSpec& reverbSpec()
+const EditorDef& reverbDef()
 {
-    static const EditorSpec s{
+    static const EditorDef s{
         "TReverbForm", "ReverbForm", "reverb0.bmp", "reverb1.bmp", 11, 29, 3, {}, CloseDefault, OnOffDefault, {},
         {
             {"21,53", {0, 8, false}, [](int p) { return p / 2 + 50; }, [](int v) { return (v * 100 - 5000) / 50; },
@@ -84,10 +84,10 @@ const EditorSpec& reverbSpec()
     return s;
 }
 
-const EditorSpec& inputSpec()
+const EditorDef& inputDef()
 {
     // No on/off switch: bit 28 of the input word is phantom power, on its own button.
-    static const EditorSpec s{
+    static const EditorDef s{
         "TInputForm", "InputForm", "in0.bmp", "in1.bmp", InputWordIndex, -1, 0, {}, CloseDefault, nullptr,
         {{"mic1_position", "12,44,39,69"},
          {"mic2_position", "12,83,39,108"},
@@ -106,10 +106,10 @@ const EditorSpec& inputSpec()
     return s;
 }
 
-std::vector<const EditorSpec*> allEditorSpecs()
+std::vector<const EditorDef*> allEditorDefs()
 {
-    return {&agcSpec(), &compSpec(), &deesSpec(), &expanderSpec(), &limSpec(),
-            &eqSpec(),  &subSpec(),  &delaySpec(), &reverbSpec(),  &inputSpec()};
+    return {&agcDef(), &compDef(), &deesDef(), &expanderDef(), &limDef(),
+            &eqDef(),  &subDef(),  &delayDef(), &reverbDef(),  &inputDef()};
 }
 
 } // namespace qor::editors

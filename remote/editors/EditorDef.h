@@ -19,7 +19,7 @@ using TextFn = std::string (*)(int v);       // field value -> display text
 // Word index of the input word (moduleWord indices are 0..19).
 inline constexpr int InputWordIndex = 20;
 
-struct PotSpec {
+struct PotDef {
     const char* positionDefault;  // "x,y" of key potN_position
     BitField field;
     MoveFn move;
@@ -36,7 +36,7 @@ struct RectKey {
     const char* rectDefault;
 };
 
-struct EditorSpec {
+struct EditorDef {
     const char* formName;     // window class, "TCompForm"
     const char* section;      // skin section, "CompForm"
     const char* bmpUnselect;  // default bitmap names
@@ -48,7 +48,7 @@ struct EditorSpec {
     const char* closeDefault;
     const char* onoffDefault;          // nullptr: no on/off switch (input)
     std::vector<RectKey> buttons;      // created after the on/off switch (type, source buttons)
-    std::vector<PotSpec> pots;
+    std::vector<PotDef> pots;
     std::vector<const char*> displayDefaults;  // "x1,y1,x2,y2" of dispN_position
 
     // Field value of a pot in word, and the position the window shows it at.
@@ -57,30 +57,30 @@ struct EditorSpec {
     // The word after pot was moved to position p (other bits kept).
     uint32_t moved(int pot, uint32_t word, int p) const
     {
-        const PotSpec& s = pots[size_t(pot)];
+        const PotDef& s = pots[size_t(pot)];
         return s.field.put(word, s.move(p));
     }
     std::string textAfterMove(int pot, int v) const { return pots[size_t(pot)].text(v); }
     std::string textWhenShown(int pot, int v) const
     {
-        const PotSpec& s = pots[size_t(pot)];
+        const PotDef& s = pots[size_t(pot)];
         return s.shownText ? s.shownText(v) : s.text(v);
     }
 };
 
-const EditorSpec& agcSpec();
-const EditorSpec& compSpec();
-const EditorSpec& deesSpec();
-const EditorSpec& expanderSpec();
-const EditorSpec& limSpec();
-const EditorSpec& eqSpec();
-const EditorSpec& subSpec();
-const EditorSpec& delaySpec();
-const EditorSpec& reverbSpec();
-const EditorSpec& inputSpec();
+const EditorDef& agcDef();
+const EditorDef& compDef();
+const EditorDef& deesDef();
+const EditorDef& expanderDef();
+const EditorDef& limDef();
+const EditorDef& eqDef();
+const EditorDef& subDef();
+const EditorDef& delayDef();
+const EditorDef& reverbDef();
+const EditorDef& inputDef();
 
 // All ten, in the order above.
-std::vector<const EditorSpec*> allEditorSpecs();
+std::vector<const EditorDef*> allEditorDefs();
 
 // Equaliser band word fields besides the pots.
 inline constexpr BitField EqTypeField{26, 2, false};  // 0 bell, 2 high shelf, 3 low shelf

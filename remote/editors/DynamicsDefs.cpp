@@ -2,7 +2,7 @@
 // expander and limiter. All divisions truncate toward zero, as the unit's
 // own front panel works them out.
 #include "remote/editors/DisplayFormat.h"
-#include "remote/editors/EditorSpec.h"
+#include "remote/editors/EditorDef.h"
 
 #include <cstdint>
 
@@ -23,9 +23,9 @@ const char* const OnOffDefault = "20,12,48,37";
 
 } // namespace
 
-const EditorSpec& compSpec()
+const EditorDef& compDef()
 {
-    static const EditorSpec s{
+    static const EditorDef s{
         "TCompForm", "CompForm", "comp0.bmp", "comp1.bmp", 7, 26, 0, {}, CloseDefault, OnOffDefault, {},
         {
             {"21,53", {8, 8, false}, [](int p) { return p * 90 / 100 + 10; },
@@ -40,10 +40,10 @@ const EditorSpec& compSpec()
     return s;
 }
 
-const EditorSpec& expanderSpec()
+const EditorDef& expanderDef()
 {
     // The ratio is stored negative: 1 : 1.0 is -10, 1 : 3.0 is -30.
-    static const EditorSpec s{
+    static const EditorDef s{
         "TExpanderForm", "ExpanderForm", "exp0.bmp", "exp1.bmp", 6, 26, 0, {}, CloseDefault, OnOffDefault, {},
         {
             {"21,53", {8, 8, true}, [](int p) { return -(p * 20 / 100 + 10); },
@@ -59,10 +59,10 @@ const EditorSpec& expanderSpec()
     return s;
 }
 
-const EditorSpec& agcSpec()
+const EditorDef& agcDef()
 {
     // Pots 1 and 2 snap to the grid of their coarse values after each move.
-    static const EditorSpec s{
+    static const EditorDef s{
         "TAGCForm", "AGCForm", "agc0.bmp", "agc1.bmp", 5, 28, 0, {}, CloseDefault, OnOffDefault, {},
         {
             {"19,77", {8, 8, true}, [](int p) { return p * 40 / 100 - 20; },
@@ -79,11 +79,11 @@ const EditorSpec& agcSpec()
     return s;
 }
 
-const EditorSpec& deesSpec()
+const EditorDef& deesDef()
 {
     // The show mappings divide as unsigned numbers: a value below the range
     // (never stored by this editor) shows the pot at its right end.
-    static const EditorSpec s{
+    static const EditorDef s{
         "TDeesForm", "DeesForm", "dees0.bmp", "dees1.bmp", 8, 27, 0, {}, CloseDefault, OnOffDefault, {},
         {
             {"19,77", {8, 8, false}, [](int p) { return p * 10 / 100 + 8; },
@@ -99,9 +99,9 @@ const EditorSpec& deesSpec()
     return s;
 }
 
-const EditorSpec& limSpec()
+const EditorDef& limDef()
 {
-    static const EditorSpec s{
+    static const EditorDef s{
         "TLimForm", "LimForm", "lim0.bmp", "lim1.bmp", 19, 20, 3, {}, CloseDefault, OnOffDefault, {},
         {
             {"171,110", {0, 8, true}, [](int p) { return p * 25 / 100 - 5; },
