@@ -1,6 +1,7 @@
 // The real serial code (QSerialPort on a pseudo-terminal) against the unit simulator.
 #include "Hex.h"
 #include "PtyPeer.h"
+#include "SearchTestSupport.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
@@ -19,33 +20,12 @@
 
 namespace {
 
-class RecordingUi : public SearchUi {
-public:
-    void clearLog() override { log.clear(); }
-    void addLog(const QString& line) override { log << line; }
-    bool askContinue() override
-    {
-        ++asked;
-        return true;
-    }
-    QStringList log;
-    int asked = 0;
-};
-
 class LinkE2e : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        oldDir = qgetenv("QOR_PORT_DIR");
-        qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (oldDir.isNull())
-            qunsetenv("QOR_PORT_DIR");
-        else
-            qputenv("QOR_PORT_DIR", oldDir);
+        portDir.set(dir.path().toLocal8Bit());
     }
     std::unique_ptr<qorsim::Simulator> startSim(int com, qorsim::Options o = {})
     {
@@ -69,7 +49,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QByteArray oldDir;
+    PortDirOverride portDir;
     TComm comm;
 };
 

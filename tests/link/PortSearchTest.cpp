@@ -4,6 +4,7 @@
 #include "link/FakePort.h"
 #include "link/Frame.h"
 #include "link/PortSearch.h"
+#include "SearchTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,36 +38,14 @@ TEST(LinkPortNumber, RequestedPortFromCommandLine)
     for (const auto& c : cases) EXPECT_EQ(requestedPort(c.args), c.port) << c.args.join(' ').toStdString();
 }
 
-class RecordingUi : public SearchUi {
-public:
-    void clearLog() override { log.clear(); }
-    void addLog(const QString& line) override { log << line; }
-    bool askContinue() override
-    {
-        ++asked;
-        return answer;
-    }
-    QStringList log;
-    int asked = 0;
-    bool answer = true;
-};
-
 class LinkSearch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        oldDir = qgetenv("QOR_PORT_DIR");
-        qputenv("QOR_PORT_DIR", "/fake");
+        portDir.set("/fake");
         line = std::make_shared<FakeLine>();
         comm.setPortFactory(FakePort::factory(line));
         comm.setPort(std::make_unique<FakePort>(line));
-    }
-    void TearDown() override
-    {
-        if (oldDir.isNull())
-            qunsetenv("QOR_PORT_DIR");
-        else
-            qputenv("QOR_PORT_DIR", oldDir);
     }
     void unitOn(int com, const QByteArray& identity = "QOR digital")
     {
@@ -83,7 +62,7 @@ protected:
         return n;
     }
 
-    QByteArray oldDir;
+    PortDirOverride portDir;
     std::shared_ptr<FakeLine> line;
     TComm comm;
     RecordingUi ui;
@@ -184,21 +163,17 @@ namespace {
 
 TEST(LinkPortNumber, DeviceNames)
 {
-    const QByteArray old = qgetenv("QOR_PORT_DIR");
-    qunsetenv("QOR_PORT_DIR");
+    PortDirOverride portDir;
+    portDir.unset();
 #ifdef Q_OS_WIN
     EXPECT_EQ(portDevice(3), "\\\\.\\COM3");
 #else
     EXPECT_EQ(portDevice(1), "/dev/ttyS0");
     EXPECT_EQ(portDevice(3), "/dev/ttyS2");
 #endif
-    qputenv("QOR_PORT_DIR", "/tmp/ports");
+    portDir.set("/tmp/ports");
     EXPECT_EQ(portDevice(3), "/tmp/ports/COM3");
     EXPECT_EQ(portDevice(12), "/tmp/ports/COM12");
-    if (old.isNull())
-        qunsetenv("QOR_PORT_DIR");
-    else
-        qputenv("QOR_PORT_DIR", old);
 }
 
 }  // namespace
