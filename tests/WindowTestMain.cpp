@@ -1,4 +1,5 @@
-// Editor window tests need a widget application (offscreen platform).
+// Test main with a widget application (offscreen unless told otherwise): waits run local
+// event loops, and windows and dialogs are real widgets.
 #include <QApplication>
 
 #include <gtest/gtest.h>
