@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/UnitConnection.h"
+#include "cli/Usage.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigText.h"
 #include "config/ConfigTransfers.h"
@@ -55,17 +56,9 @@ private:
     std::unique_ptr<ProgressBar> bar_;
 };
 
-bool oneFileArgument(const QStringList& args, const char* usage)
-{
-    if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-')))
-        return true;
-    printMessage(QStringLiteral("usage: qorctl [-com N] %1").arg(QString::fromLatin1(usage)));
-    return false;
-}
-
 int runConfigRead(const CliOptions& options, const QStringList& args)
 {
-    if (!oneFileArgument(args, "config-read FILE.tlq"))
+    if (!oneFileArgument(args, "config-read FILE.tlq", FileWord::NotOption))
         return ExitUsage;
     UnitConnection unit;
     if (!unit.open(options))
@@ -82,7 +75,7 @@ int runConfigRead(const CliOptions& options, const QStringList& args)
 
 int runConfigWrite(const CliOptions& options, const QStringList& args)
 {
-    if (!oneFileArgument(args, "config-write FILE.tlq"))
+    if (!oneFileArgument(args, "config-write FILE.tlq", FileWord::NotOption))
         return ExitUsage;
     CliConfigUi ui(options.quiet);
     ConfigDocument doc;
@@ -98,7 +91,7 @@ int runConfigWrite(const CliOptions& options, const QStringList& args)
 
 int runConfigShow(const CliOptions&, const QStringList& args)
 {
-    if (!oneFileArgument(args, "config-show FILE.tlq"))
+    if (!oneFileArgument(args, "config-show FILE.tlq", FileWord::NotOption))
         return ExitUsage;
     CliConfigUi ui(true);
     ConfigDocument doc;

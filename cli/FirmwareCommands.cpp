@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/UnitConnection.h"
+#include "cli/Usage.h"
 #include "config/maintenance/FirmwareUpdater.h"
 #include "config/maintenance/UpdateFile.h"
 #include "config/maintenance/UpdateFileCheck.h"
@@ -73,7 +74,7 @@ int runFirmware(const CliOptions& options, const QStringList& args)
 {
     const bool check = args.size() == 2 && args.first() == QLatin1String("--check");
     if (!check && (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))) {
-        printMessage(QStringLiteral("usage: qorctl [-com N] firmware FILE | firmware --check FILE"));
+        printCommandUsage("firmware FILE | firmware --check FILE");
         return ExitUsage;
     }
     if (check) return runCheck(args.last());

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/UnitConnection.h"
+#include "cli/Usage.h"
 
 #include "link/Commands.h"
 #include "presets/PresetTransfers.h"
@@ -21,17 +22,10 @@ struct Session {
     qor::PresetTransfers transfers{ops};
 };
 
-bool expectOneFile(const QStringList& args, const char* usage)
-{
-    if (args.size() == 1) return true;
-    printMessage(QStringLiteral("usage: qorctl [-com N] %1").arg(QLatin1String(usage)));
-    return false;
-}
-
 int runIdentify(const CliOptions& options, const QStringList& args)
 {
     if (!args.isEmpty()) {
-        printMessage(QStringLiteral("usage: qorctl [-com N] identify"));
+        printCommandUsage("identify");
         return ExitUsage;
     }
     UnitConnection unit;
@@ -49,7 +43,7 @@ int runIdentify(const CliOptions& options, const QStringList& args)
 
 int runBackup(const CliOptions& options, const QStringList& args)
 {
-    if (!expectOneFile(args, "backup FILE.qor|FILE.qsm")) return ExitUsage;
+    if (!oneFileArgument(args, "backup FILE.qor|FILE.qsm")) return ExitUsage;
     qor::PresetFileKind kind;
     if (!qor::presetFileKindFromName(args[0], kind) || kind == qor::PresetFileKind::SinglePreset) {
         printMessage(QStringLiteral("qorctl: backup writes .qor (internal presets) or .qsm (smart card) files"));
@@ -79,10 +73,10 @@ int runBackup(const CliOptions& options, const QStringList& args)
 
 int restore(const CliOptions& options, const QStringList& args, qor::PresetFileKind kind, const char* usage)
 {
-    if (!expectOneFile(args, usage)) return ExitUsage;
+    if (!oneFileArgument(args, usage)) return ExitUsage;
     qor::PresetFileKind named;
     if (!qor::presetFileKindFromName(args[0], named) || named != kind) {
-        printMessage(QStringLiteral("usage: qorctl [-com N] %1").arg(QLatin1String(usage)));
+        printCommandUsage(usage);
         return ExitUsage;
     }
     Session s(options);
