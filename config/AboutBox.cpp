@@ -4,6 +4,7 @@
 
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/ProgramVersion.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -11,19 +12,11 @@
 #include <QPushButton>
 #include <QStyle>
 
-#ifndef QOR_VERSION_MAJOR
-#define QOR_VERSION_MAJOR 0
-#define QOR_VERSION_MINOR 0
-#define QOR_VERSION_PATCH 0
-#define QOR_VERSION_TWEAK 0
-#endif
-
 namespace qor::config {
 
 QString programVersionText()
 {
-    return QString::asprintf("Configuration Software %ld.%02ld %02ld.%02ld", long(QOR_VERSION_MAJOR),
-                             long(QOR_VERSION_MINOR), long(QOR_VERSION_PATCH), long(QOR_VERSION_TWEAK + 0));
+    return versionText("Configuration Software", programVersion);
 }
 
 TAboutBox::TAboutBox(TComm& comm, QWidget* parent)
