@@ -2,6 +2,7 @@
 // frame fully received by a simulator that paces the line at 19200 baud, and
 // a burst of moves while the unit acknowledges slowly (dropped, not queued).
 // Prints "name value unit" lines.
+#include "bench/BenchSupport.h"
 #include "link/Comm.h"
 #include "link/LinkGate.h"
 #include "presets/PresetRecord.h"
@@ -51,6 +52,8 @@ double percentile(std::vector<double> v, double q)
     return v[size_t(q * double(v.size() - 1) + 0.5)];
 }
 
+constexpr int Moves = 200;
+
 struct Rig {
     QTemporaryDir portDir;
     qorsim::Simulator sim;
@@ -59,15 +62,13 @@ struct Rig {
     TinySkin skin;
     EditorHost host;
     qor::PresetRecord record;
+    std::unique_ptr<TCompForm> form;  // last, so it goes before the link it sends on
+    EditorPot* pot = nullptr;
 
     explicit Rig(qorsim::Options o) : sim(std::move(o))
     {
         qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
-        QString error;
-        if (!sim.start(portDir.path(), 1, &error)) {
-            std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
-            std::exit(1);
-        }
+        if (!bench::startSimulator(sim, portDir.path())) std::exit(1);
         comm.Com = 1;
         comm.Repeat = 3;
         comm.Open();
@@ -75,6 +76,16 @@ struct Rig {
         qor::ResetPreset(record);
         host.gate = &gate;
         loadKnobStrip(skin.iniPath(), host);
+    }
+
+    // The compressor window on record 2, shown, with its second pot held down.
+    void grabKnob()
+    {
+        form = std::make_unique<TCompForm>(skin.iniPath(), host);
+        form->bind(&record, 2);
+        form->show();
+        pot = form->pots[1];
+        form->PotMouseDown(pot, 0);
     }
 };
 
@@ -90,13 +101,9 @@ void latency()
         arrivals.in.emplace_back(Clock::now(), int(f.raw.size()));
     };
     Rig rig(o);
-    TCompForm form(rig.skin.iniPath(), rig.host);
-    form.bind(&rig.record, 2);
-    form.show();
-    EditorPot* pot = form.pots[1];
-    form.PotMouseDown(pot, 0);
-
-    constexpr int Moves = 200;
+    rig.grabKnob();
+    TCompForm& form = *rig.form;
+    EditorPot* pot = rig.pot;
     std::vector<Clock::time_point> starts;
     for (int i = 1; i <= Moves; ++i) {
         starts.push_back(Clock::now());
@@ -144,13 +151,9 @@ void burst()
         }
     };
     Rig rig(o);
-    TCompForm form(rig.skin.iniPath(), rig.host);
-    form.bind(&rig.record, 2);
-    form.show();
-    EditorPot* pot = form.pots[1];
-    form.PotMouseDown(pot, 0);
-
-    constexpr int Moves = 200;
+    rig.grabKnob();
+    TCompForm& form = *rig.form;
+    EditorPot* pot = rig.pot;
     int moved = 0, deliveredBusy = 0;
     QEventLoop done;
     // One single-shot timer per move, a millisecond apart: each is its own

@@ -6,6 +6,7 @@
 // the stalls of a shared machine), and the CPU of the program's thread.
 // Prints one "name value unit" line per figure.
 
+#include "bench/BenchSupport.h"
 #include "config/maintenance/FirmwareUpdater.h"
 #include "config/maintenance/UpdateFile.h"
 #include "config/maintenance/UpdateUi.h"
@@ -18,21 +19,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-double threadCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 struct QuietUi : qor::UpdateUi {
     int errors = 0;
@@ -57,9 +49,10 @@ QByteArray srecLine(uint16_t address, const QByteArray& data)
     return "S1" + bytes.toHex().toUpper() + "\r\n";
 }
 
-void print(const char* name, double value, const char* unit) { std::printf("%s %.4g %s\n", name, value, unit); }
-
 } // namespace
+
+using bench::print;
+using bench::threadCpuMs;
 
 int main(int argc, char** argv)
 {
@@ -106,16 +99,11 @@ int main(int argc, char** argv)
         bytesSinceIn = 0;
     };
     qorsim::Simulator sim(o);
-    QString error;
-    if (!sim.start(dir.path(), 1, &error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
-        return 1;
-    }
+    if (!bench::startSimulator(sim, dir.path())) return 1;
 
     TComm comm;
-    comm.Com = 1;
     comm.Repeat = 3;
-    comm.Open();
+    if (!bench::openLink(comm)) return 1;
     comm.Send(Cmd::single(Cmd::Identify)); // settle the line
     QuietUi ui;
     qor::FirmwareUpdater updater(comm, ui);
@@ -147,5 +135,6 @@ int main(int argc, char** argv)
     print("firmware_64k_median_total_over_wire", (frameWireMs + medianLostMs) / frameWireMs, "ratio");
     print("firmware_64k_cpu", 100.0 * cpuMs / totalMs, "%");
     print("firmware_64k_ok", ok ? 1 : 0, "bool");
+    print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return ok ? 0 : 1;
 }

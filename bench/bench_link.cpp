@@ -5,6 +5,7 @@
 //            and measures the CPU the waiting link uses.
 // Prints one "name value unit" line per figure.
 
+#include "bench/BenchSupport.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "sim/Simulator.h"
@@ -13,24 +14,18 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+using bench::print;
+using bench::threadCpuMs;
+
 namespace {
 
 constexpr int Reads = 800;
-
-double threadCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 struct Result {
     std::vector<double> msPerRead;
@@ -49,21 +44,12 @@ bool run(bool pace, const QString& dir, Result& r)
     o.pace = pace;
     o.onFrame = [&bytes](const qorsim::Frame& f) { bytes += f.raw.size(); };
     qorsim::Simulator sim(o);
-    QString error;
-    if (!sim.start(dir, 1, &error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
-        return false;
-    }
+    if (!bench::startSimulator(sim, dir)) return false;
     QByteArray image(Reads * 16, '\0');
     for (int i = 0; i < image.size(); ++i) image[i] = char(i * 7 + 3);
     sim.setUnitMemory(Cmd::PresetRecordsAddress, image);
     TComm comm;
-    comm.Com = 1;
-    comm.Open();
-    if (!comm.isOpen()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(portDevice(1)));
-        return false;
-    }
+    if (!bench::openLink(comm)) return false;
     comm.Send(Cmd::single(Cmd::Identify));  // settle the line ("Start" already went out)
     sim.clearTranscript();
     const qint64 bytes0 = bytes;
@@ -103,11 +89,6 @@ double loadAverage()
     return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
-void print(const char* name, double value, const char* unit)
-{
-    std::printf("%s %.4g %s\n", name, value, unit);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -134,5 +115,6 @@ int main(int argc, char** argv)
     print("link_load_average", loadAverage(), "load");
     print("link_paced_cpu_while_waiting", 100.0 * paced.cpuMs / paced.wallMs, "%");
     print("link_paced_failures", paced.failures, "reads");
+    print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return 0;
 }

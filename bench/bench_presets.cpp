@@ -3,6 +3,8 @@
 // Figures: total time over wire time, and the CPU of the program's thread while transferring.
 // Prints one "name value unit" line per figure.
 
+#include "bench/BenchSupport.h"
+#include "bench/QuietTransferUi.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/LinkGate.h"
@@ -13,40 +15,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <cstdio>
 
-namespace {
-
-double threadCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-class QuietUi : public qor::TransferUi {
-public:
-    int errors = 0;
-    Answer MessageBox(const QString& text, const QString&, Icon icon, Buttons) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        errors += icon == Icon::Error;
-        return Answer::Ok;
-    }
-    bool ChooseFile(FileDialog, QString&, int&) override { return false; }
-    void ShowWaitbar(int, int) override {}
-    void SetHourglass(bool) override {}
-    void ShowPresetList() override {}
-    void ShowModuleChain() override {}
-    void PlaceElevator() override {}
-};
-
-void print(const char* name, double value, const char* unit) { std::printf("%s %.4g %s\n", name, value, unit); }
-
-} // namespace
+using bench::print;
+using bench::threadCpuMs;
 
 int main(int argc, char** argv)
 {
@@ -59,16 +32,11 @@ int main(int argc, char** argv)
     o.pace = true;
     o.onFrame = [&wireBytes](const qorsim::Frame& f) { wireBytes += f.raw.size(); };
     qorsim::Simulator sim(o);
-    QString error;
-    if (!sim.start(dir.path(), 1, &error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
-        return 1;
-    }
+    if (!bench::startSimulator(sim, dir.path())) return 1;
 
     TComm comm;
-    comm.Com = 1;
     comm.Repeat = 3;
-    comm.Open();
+    if (!bench::openLink(comm)) return 1;
     LinkGate gate(comm);
     gate.connected = true;
     qor::PresetMemory memory;
@@ -77,7 +45,7 @@ int main(int argc, char** argv)
     // A card with valid data in the slot, so the load reads it too.
     qor::UpdateChecksums(memory);
     sim.setCardMemory(qorsim::CardHeaderAddress, qor::encodeCardPresets(memory));
-    QuietUi ui;
+    QuietTransferUi ui;
     qor::UnitOperations ops(gate, memory, ui);
     qor::PresetTransfers transfers(ops);
     comm.Send(Cmd::single(Cmd::Identify)); // settle the line
@@ -112,5 +80,7 @@ int main(int argc, char** argv)
     print("load_from_unit_total_over_wire", totalMs / wireMs, "ratio");
     print("load_from_unit_cpu", 100.0 * cpuMs / totalMs, "%");
     print("load_from_unit_ok", loaded && ui.errors == 0 ? 1 : 0, "bool");
+    sim.stop();
+    print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return 0;
 }

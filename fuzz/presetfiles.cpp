@@ -1,5 +1,6 @@
 // Arbitrary bytes as each preset file kind and as an incoming unit area: no crash, nothing
 // read past the input, and every preset of the image valid afterwards.
+#include "bench/QuietTransferUi.h"
 #include "link/Comm.h"
 #include "link/LinkGate.h"
 #include "presets/IncomingArea.h"
@@ -12,15 +13,10 @@
 
 namespace {
 
-class NullUi : public qor::TransferUi {
+// Silent, and no event delivery: the inputs go straight through the parsers.
+class NullUi : public QuietTransferUi {
 public:
-    Answer MessageBox(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
-    bool ChooseFile(FileDialog, QString&, int&) override { return false; }
-    void ShowWaitbar(int, int) override {}
-    void SetHourglass(bool) override {}
-    void ShowPresetList() override {}
-    void ShowModuleChain() override {}
-    void PlaceElevator() override {}
+    NullUi() : QuietTransferUi(false) {}
     void ProcessEvents() override {}
 };
 

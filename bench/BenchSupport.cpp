@@ -1,0 +1,75 @@
+#include "bench/BenchSupport.h"
+
+#include "link/Comm.h"
+#include "link/Port.h"
+#include "sim/Simulator.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace bench {
+
+void print(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.4g %s\n", name, value, unit);
+}
+
+double threadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double sleepOvershoot(double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr long StepNs = 520'000;
+    const long steps = seconds > 0 ? long(seconds * 1e9 / StepNs) : 0;
+    if (steps == 0) return 0;
+    std::vector<double> lateNs;
+    lateNs.reserve(size_t(steps));
+    for (long i = 0; i < steps; ++i) {
+        const auto t0 = Clock::now();
+        timespec step{0, StepNs};
+        while (nanosleep(&step, &step) != 0) {
+        }
+        lateNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() - StepNs);
+    }
+    // Every wake-up comes a little late (timer slack, scheduling): the median step shows how
+    // much. Only what a step loses beyond that is a stall.
+    std::vector<double> sorted = lateNs;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double usualNs = sorted[sorted.size() / 2];
+    double stalledNs = 0;
+    for (double late : lateNs) stalledNs += std::max(0.0, late - usualNs);
+    return stalledNs / (double(steps) * StepNs);
+}
+
+bool startSimulator(qorsim::Simulator& sim, const QString& dir)
+{
+    QString error;
+    if (!sim.start(dir, 1, &error)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+bool openLink(TComm& comm)
+{
+    comm.Com = 1;
+    comm.Open();
+    if (!comm.isOpen()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(portDevice(1)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace bench

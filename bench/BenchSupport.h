@@ -1,0 +1,30 @@
+#pragma once
+// Small pieces the benchmarks share: figures out, CPU and machine measurements, the simulator rig.
+#include <QString>
+
+class TComm;
+namespace qorsim {
+class Simulator;
+}
+
+namespace bench {
+
+// One "name value unit" line on stdout.
+void print(const char* name, double value, const char* unit);
+
+// CPU time (user and system) of the calling thread so far.
+double threadCpuMs();
+
+// The machine's own stalls: sleeps in 520 us steps (one byte on the line at 19200 baud) for
+// `seconds` and returns the time the steps overran, beyond the usual (median) wake-up delay
+// of a step, over the time asked for. A quiet machine gives about 0; every stall of the
+// scheduler adds its whole length.
+double sleepOvershoot(double seconds);
+
+// Starts the simulator on COM1 in `dir`. False, with the reason on stderr, if it cannot.
+bool startSimulator(qorsim::Simulator& sim, const QString& dir);
+
+// Opens the link on COM1. False, with the device on stderr, if it cannot.
+bool openLink(TComm& comm);
+
+} // namespace bench
