@@ -63,14 +63,7 @@ TEST_F(LinkE2e, SearchFindsUnitOnCom3)
     RecordingUi ui;
     bool connected = false;
     ASSERT_TRUE(SearchPort(comm, {}, ui, &connected));
-    const QString missing = QStringLiteral("No such file or directory");
-    const QStringList expected = {
-        "Checking COM 1", missing, "Check of COM1 finished",
-        "Checking COM 2", "COM 2 OK", "Searching REZorerove on COM2", "REZorerove not found on COM2",
-        "Check of COM2 finished",
-        "Checking COM 3", "COM 3 OK", "Searching REZorerove on COM3",
-    };
-    EXPECT_EQ(ui.log, expected);
+    EXPECT_EQ(ui.log, logUnitOnThirdPort());
     EXPECT_EQ(ui.asked, 0);
     EXPECT_TRUE(connected);
     EXPECT_EQ(comm.Com, 3);

@@ -76,13 +76,7 @@ TEST_F(LinkSearch, FindsUnitOnThirdPort)
     silentOn(2);
     unitOn(3);
     ASSERT_TRUE(SearchPort(comm, {}, ui, &connected));
-    const QStringList expected = {
-        "Checking COM 1", noDevice, "Check of COM1 finished",
-        "Checking COM 2", "COM 2 OK", "Searching REZorerove on COM2", "REZorerove not found on COM2",
-        "Check of COM2 finished",
-        "Checking COM 3", "COM 3 OK", "Searching REZorerove on COM3",
-    };
-    EXPECT_EQ(ui.log, expected);
+    EXPECT_EQ(ui.log, logUnitOnThirdPort());
     EXPECT_EQ(ui.asked, 0);
     EXPECT_TRUE(connected);
     EXPECT_EQ(comm.Com, 3);

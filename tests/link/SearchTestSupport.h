@@ -20,6 +20,17 @@ public:
     bool answer = true;
 };
 
+// What the search shows with no port 1, a port 2 where nothing answers and the unit on port 3.
+inline QStringList logUnitOnThirdPort()
+{
+    return {
+        "Checking COM 1", "No such file or directory", "Check of COM1 finished",
+        "Checking COM 2", "COM 2 OK", "Searching REZorerove on COM2", "REZorerove not found on COM2",
+        "Check of COM2 finished",
+        "Checking COM 3", "COM 3 OK", "Searching REZorerove on COM3",
+    };
+}
+
 // Points QOR_PORT_DIR somewhere else for one test and puts the old value back afterwards.
 class PortDirOverride {
 public:
