@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the benchmarks share: figures out, CPU and machine measurements, the simulator rig.
-#include <QString>
+#include <QTemporaryDir>
 
 class TComm;
 namespace qorsim {
@@ -20,6 +20,12 @@ double threadCpuMs();
 // of a step, over the time asked for. A quiet machine gives about 0; every stall of the
 // scheduler adds its whole length.
 double sleepOvershoot(double seconds);
+
+// A temporary folder for the simulator's port links, made the link's port folder (QOR_PORT_DIR).
+class PortDir : public QTemporaryDir {
+public:
+    PortDir() { qputenv("QOR_PORT_DIR", path().toLocal8Bit()); }
+};
 
 // Starts the simulator on COM1 in `dir`. False, with the reason on stderr, if it cannot.
 bool startSimulator(qorsim::Simulator& sim, const QString& dir);

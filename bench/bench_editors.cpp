@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,7 +54,7 @@ double percentile(std::vector<double> v, double q)
 constexpr int Moves = 200;
 
 struct Rig {
-    QTemporaryDir portDir;
+    bench::PortDir portDir;
     qorsim::Simulator sim;
     TComm comm;
     LinkGate gate{comm};
@@ -67,7 +66,6 @@ struct Rig {
 
     explicit Rig(qorsim::Options o) : sim(std::move(o))
     {
-        qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
         if (!bench::startSimulator(sim, portDir.path())) std::exit(1);
         comm.Com = 1;
         comm.Repeat = 3;

@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -57,8 +56,7 @@ using bench::threadCpuMs;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+    bench::PortDir dir;
 
     constexpr int ImageSize = 64 * 1024;
     constexpr int RecordSize = 32;

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -94,8 +93,7 @@ double loadAverage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+    bench::PortDir dir;
 
     Result fast;
     if (!run(false, dir.path(), fast)) return 1;

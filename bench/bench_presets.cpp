@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdio>
@@ -24,8 +23,7 @@ using bench::threadCpuMs;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+    bench::PortDir dir;
 
     std::atomic<qint64> wireBytes{0};
     qorsim::Options o;
