@@ -78,8 +78,9 @@ QByteArray decodeStoredPassword(const QString& stored)
 
 bool passwordAccepted(const QString& stored, const QString& typed)
 {
-    const QByteArray want = decodeStoredPassword(stored);
-    return passwordBytes(typed).startsWith(want);
+    // Compared as text: a typed character outside Latin-1 must not turn into
+    // the '?' that a conversion to bytes would make of it.
+    return typed.startsWith(QString::fromLatin1(decodeStoredPassword(stored)));
 }
 
 } // namespace qor

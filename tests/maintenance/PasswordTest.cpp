@@ -58,6 +58,8 @@ const Case cases[] = {
     {"LongerIsCutTo18", true, "abcdefghijklmnopqrSTUV", {"abcdefghijklmnopqr", "abcdefghijklmnopqrSTUV"},
      {"abcdefghijklmnopq"}},
     {"Latin1Characters", true, "\xc3\xa4\xc3\x9f", {"\xc3\xa4\xc3\x9f"}, {"a\xc3\x9f"}},
+    // A character beyond Latin-1 is not the '?' it would become as a byte.
+    {"QuestionMarkIsOnlyItself", true, "a?b", {"a?b"}, {"a\xe2\x82\xac" "b", "a\xe4\xb8\x80" "b"}},
 };
 
 class PasswordCases : public PasswordStoreTest, public ::testing::WithParamInterface<Case> {};
