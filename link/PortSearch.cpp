@@ -58,8 +58,8 @@ bool searchUnit(TComm& comm, int requested, SearchUi& ui)
             }
         }
         ui.addLog(QStringLiteral("Check of COM%1 finished").arg(p));
-        ++p;
-        if (p > 4 || requested > 0) return false;
+        // A requested port is the only one probed (it may be as large as INT_MAX: no ++ then).
+        if (requested > 0 || ++p > 4) return false;
     }
 }
 

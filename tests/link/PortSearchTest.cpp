@@ -141,6 +141,16 @@ TEST_F(LinkSearch, NoUnitAsks)
     }
 }
 
+// The largest number an argument can name is probed once; the search must not step past it.
+TEST_F(LinkSearch, LargestRequestedPortIsProbedOnce)
+{
+    ui.answer = true;
+    EXPECT_TRUE(SearchPort(comm, {"99999999999999999999"}, ui, &connected));
+    EXPECT_EQ(ui.log, QStringList({"Checking COM 2147483647", noDevice, "Check of COM2147483647 finished"}));
+    EXPECT_EQ(ui.asked, 1);
+    EXPECT_FALSE(connected);
+}
+
 TEST_F(LinkSearch, SilentProbeCostsFiveWindows)
 {
     silentOn(5);
