@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
@@ -69,6 +70,48 @@ TEST_F(LinkE2e, SearchFindsUnitOnCom3)
     EXPECT_EQ(comm.Com, 3);
     EXPECT_EQ(rawIn(*unit), QList<QByteArray>({hex("04 F0 0A 30 08")}));
     EXPECT_EQ(rawIn(*mute).size(), 5);
+}
+
+// The unit as a separate program: qorsim on COM3, a silent one on COM2, nothing on COM1.
+TEST_F(LinkE2e, SearchFindsQorsimProgramOnCom3)
+{
+    const QString qorsim = qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorsim";
+    const QString transcript = dir.filePath("com3.txt");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QOR_PORT_DIR", dir.path());
+    QProcess mute, unit;
+    for (QProcess* p : {&mute, &unit}) {
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    mute.start(qorsim, {"--port", "2", "--silent"});
+    unit.start(qorsim, {"--port", "3", "--transcript", transcript});
+    for (QProcess* p : {&mute, &unit}) {
+        // The program prints its link once it serves.
+        ASSERT_TRUE(p->waitForReadyRead(10000)) << qorsim.toStdString();
+        EXPECT_TRUE(p->readLine().contains("/COM"));
+    }
+
+    RecordingUi ui;
+    bool connected = false;
+    const bool goOn = SearchPort(comm, {}, ui, &connected);
+    comm.Com = 0;
+    comm.Open();  // let go of the port before the program ends
+    for (QProcess* p : {&mute, &unit}) {
+        p->terminate();
+        EXPECT_TRUE(p->waitForFinished(10000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    EXPECT_TRUE(goOn);
+    EXPECT_EQ(ui.log, logUnitOnThirdPort());
+    EXPECT_TRUE(connected);
+    QFile t(transcript);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = t.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("in  Identify | 04 F0 0A 30 08")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("out answer n=11")) << lines[1].toStdString();
 }
 
 TEST_F(LinkE2e, FramesOnTheWireAndMemoryRead)
