@@ -304,6 +304,17 @@ void TEditorForm::stepLastKnob(int steps)
     EditorPot* pot = lastKnob();
     if (!pot)
         return;
+    // A snapping pot sits on its value grid, so a step too small to reach the
+    // next value would snap straight back and the key would never move it:
+    // the step goes on to the first position of the next value.
+    const PotDef& s = def_.pots[size_t(pot->index)];
+    if (s.snap) {
+        const int v = def_.value(pot->index, word());
+        const int dir = steps > 0 ? 1 : -1;
+        for (int target = pot->position + steps; target >= PotMin && target <= PotMax && s.move(target) == v;
+             target += dir)
+            steps += dir;
+    }
     PotMouseDown(pot, 0);
     PotMouseMove(pot, steps * knobSpeed(host_.knobSpeed));
     PotMouseUp(pot);

@@ -353,6 +353,37 @@ TEST_F(EditorWindow, AgcPotSnapsToItsValueGrid)
     EXPECT_EQ(sent().size(), 3u);
 }
 
+// Arrow keys on a snapping pot reach the neighbouring value both ways; a plain
+// one-step move would snap back to where it started.
+TEST_F(EditorWindow, AgcArrowKeysStepThroughTheValueGrid)
+{
+    record.setModuleWord(5, 0x0506ECD8);  // pot 1 at -20 dB, pot 2 at -40 dB
+    auto f = open<TAGCForm>(0);
+    const struct {
+        int pot;
+        int key;
+        int position;  // after the key
+        const char* text;
+    } steps[] = {
+        {0, Qt::Key_Up, 2, "-19 dB"},     {0, Qt::Key_Right, 5, "-18 dB"}, {0, Qt::Key_Down, 2, "-19 dB"},
+        {0, Qt::Key_Left, 0, "-20 dB"},   {0, Qt::Key_Left, 0, "-20 dB"},  {0, Qt::Key_PageUp, 10, "-16 dB"},
+        {1, Qt::Key_Up, 5, "-39 dB"},     {1, Qt::Key_Up, 10, "-38 dB"},   {1, Qt::Key_Down, 5, "-39 dB"},
+    };
+    int pressedPot = -1;
+    for (const auto& s : steps) {
+        if (s.pot != pressedPot) {
+            press(f->pots[size_t(s.pot)], 0);
+            release(f->pots[size_t(s.pot)], 0);
+            pressedPot = s.pot;
+        }
+        QTest::keyClick(f.get(), Qt::Key(s.key));
+        EXPECT_EQ(f->pots[size_t(s.pot)]->position, s.position) << s.pot << " " << s.text;
+        EXPECT_EQ(f->displayTexts[size_t(s.pot)], s.text);
+    }
+    EXPECT_EQ(record.moduleWord(5), 0x0506F0D9u);  // -16 dB, -39 dB
+    EXPECT_EQ(sent().size(), 9u);
+}
+
 TEST_F(EditorWindow, DeesserRatioTextLosesBlankAfterMove)
 {
     record.setModuleWord(8, 0x001E0A0A);
