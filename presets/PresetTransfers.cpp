@@ -108,6 +108,9 @@ bool PresetTransfers::LoadFromUnit()
     m_.clearHolderName();
     if (ops_.QueryCardPresent() != 0) {
         if (!LoadCardFromUnit(pause.wasRunning())) {
+            // The internal presets (and the emptied holder name) are already taken over:
+            // the list must show them, not what was there before the load.
+            ui_.ShowPresetList();
             ui_.ShowWaitbar(0, 100);
             return false;
         }

@@ -332,6 +332,8 @@ TEST_P(FaultTest, MessageAndImage)
         else if (c.internalTaken) EXPECT_EQ(rig.memory.holderText(), "");
         else EXPECT_EQ(rig.memory.holderText(), "kept");
         EXPECT_EQ(rig.memory.currentPreset, 2);
+        // Whenever the image took something over, the list was redrawn from it.
+        EXPECT_EQ(rig.ui.presetListShown > 0, c.internalTaken);
     }
 }
 
