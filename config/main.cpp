@@ -8,7 +8,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tlq"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QOR digital Configuration"));
+    // No display name: on X11 it would be appended to every window title, and
+    // the captions of the window and its message boxes must read exactly as given.
 
     qor::config::TMainForm form;
     if (!AskPassword(nullptr))
