@@ -194,12 +194,17 @@ TEST_F(EditorWindow, KnobSpeedBelowOneCountsAsOne)
 {
     useSkin(0);
     EXPECT_EQ(host.knobSpeed, 1);
+    // The windows guard it themselves too, whoever fills the host.
+    host.knobSpeed = 0;
     auto f = open<TReverbForm>(0);
     EditorPot* pot = f->pots[1];
     press(pot, 0);
     moveTo(pot, 7);
     release(pot, 7);
     EXPECT_EQ(pot->position, 7);
+    host.knobSpeed = -2;
+    QTest::keyClick(f.get(), Qt::Key_Up);
+    EXPECT_EQ(pot->position, 8);
 }
 
 TEST_F(EditorWindow, PotPastEitherEndStaysThereAndReturnsFromGrabPoint)
