@@ -358,6 +358,8 @@ const FaultCase faultCases[] = {
     {"save unit, refusal", FaultCase::SaveUnit, {.refuse = true}, true, {1, 0}, {kReadingQor}, false, false},
     {"save unit, bad checksums", FaultCase::SaveUnit, {.badChecksum = true}, true, {1, 0}, {kReadingQor}, false, false},
     {"save unit, silent mid-area", FaultCase::SaveUnit, {.silentAfter = 500}, true, {1, 0}, {kWriteQor}, false, false},
+    {"save unit, silent after the permissions", FaultCase::SaveUnit, {.silentAfter = 1}, true, {1, 0},
+     {"Error while Transmission", kWriteQor}, false, false},
     {"save unit, not allowed", FaultCase::SaveUnit, {}, true, {0, 0},
      {"Save to QOR not allowed.\nPlease run QOR configuration to enable this feature."}, false, false},
     {"save unit, permissions 1,1", FaultCase::SaveUnit, {}, true, {1, 1}, {}, false, false},
@@ -400,4 +402,16 @@ TEST(UnitTransfers, SaveToUnitTakesOnlyAValidActivePreset)
             EXPECT_EQ(rig.memory.listOffset, 7);
         }
     }
+}
+
+TEST(UnitOperations, PrepareBlockWaitsUntilTheUnitAnswersAgain)
+{
+    SimRig rig;
+    rig.sim.setFaults({.busyPolls = 2});
+    EXPECT_EQ(rig.ops.PrepareBlockAndWait(7), 0);
+    const auto in = rig.received();
+    ASSERT_EQ(in.size(), 4u);
+    EXPECT_EQ(in[0], hexBytes("320707"));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(in[i], Cmd::memRead(0x00050000)) << i;
+    EXPECT_TRUE(rig.ui.messages.empty());
 }
