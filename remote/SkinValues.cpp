@@ -2,9 +2,8 @@
 
 #include <QByteArray>
 
-#include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
 
 namespace qor {
 
@@ -70,12 +69,21 @@ int scanInt(const QString& text, int def)
 float scanFloat(const QString& text, float def)
 {
     const QByteArray t = text.toLatin1();
-    const char* begin = t.constData();
-    char* end = nullptr;
-    errno = 0;
-    // strtof honours the C locale's decimal point, which Qt programs keep at '.'.
-    const float v = std::strtof(begin, &end);
-    if (end == begin || errno == ERANGE)
+    const char* p = t.constData();
+    const char* end = p + t.size();
+    while (p < end && isSpace(*p))
+        ++p;
+    // from_chars takes no plus sign; "+-1" is no number.
+    if (p < end && *p == '+') {
+        ++p;
+        if (p < end && *p == '-')
+            return def;
+    }
+    // A skin writes "1.2" whatever the user's locale: strtof would stop at the
+    // '.' under a locale with a decimal comma (QApplication adopts the user's).
+    float v = 0.0f;
+    const auto r = std::from_chars(p, end, v, std::chars_format::general);
+    if (r.ec != std::errc())
         return def;
     return v;
 }

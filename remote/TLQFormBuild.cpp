@@ -104,7 +104,10 @@ void TTLQForm::build()
     PasteItem = PopupMenu1->addAction("Paste Parameters");
     PasteItem->setEnabled(false);
     connect(CopyItem, &QAction::triggered, this, [this] { CopyItemClick(popupTarget); });
-    connect(PasteItem, &QAction::triggered, this, [this] { PasteItemClick(popupTarget); });
+    connect(PasteItem, &QAction::triggered, this, [this] {
+        if (!busy)
+            PasteItemClick(popupTarget);
+    });
 
     try {
         const ProfileFile ini(skinPath_);

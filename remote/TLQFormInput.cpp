@@ -23,23 +23,27 @@ using namespace qor;
 namespace {
 
 // Sets a flag for the lifetime of a scope; the flag is ours alone, so nested
-// handlers that see it set simply return.
+// handlers that see it set simply return. The hourglass is for work that asks
+// nothing of the user: over a dialog it would make a waiting window look hung.
 class BusyScope {
 public:
-    explicit BusyScope(bool& flag, QWidget* w) : flag_(flag), w_(w)
+    enum Cursor { Hourglass, KeepCursor };
+    explicit BusyScope(bool& flag, Cursor cursor = Hourglass) : flag_(flag), hourglass_(cursor == Hourglass)
     {
         flag_ = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (hourglass_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~BusyScope()
     {
         flag_ = false;
-        QApplication::restoreOverrideCursor();
+        if (hourglass_)
+            QApplication::restoreOverrideCursor();
     }
 
 private:
     bool& flag_;
-    QPointer<QWidget> w_;
+    bool hourglass_;
 };
 
 } // namespace
@@ -95,7 +99,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
         PopupMenu1->popup(row->mapToGlobal(e->position().toPoint()));
         return;
     }
-    BusyScope scope(busy, this);
+    BusyScope scope(busy);
     if (nameEdit->isVisible())
         AcceptName();
     if (e->button() != Qt::LeftButton)
@@ -173,7 +177,7 @@ void TTLQForm::Image1DragDrop(int fromSlot, int toSlot)
     if (!rec || fromSlot == toSlot || busy)
         return;
     moveChainSlot(rec->bytes.data() + PresetRecord::ChainOffset, ModuleSlots, fromSlot, toSlot);
-    BusyScope scope(busy, this);
+    BusyScope scope(busy);
     ShowModuleChain();
     ActivatePreset();
 }
@@ -206,7 +210,12 @@ void TTLQForm::moduleOnOff(int slot, int kind)
         warningRule(k->warningKey);
     word ^= ModuleOnBit;
     rec->setModuleWord(k->onWord, word);
-    SendModuleParam(k->block, slot + k->slotAdd, word);
+    {
+        // A row press during the wait would activate a preset whose frames the
+        // port drops (one transaction at a time): keep it out.
+        BusyScope scope(busy, BusyScope::KeepCursor);
+        SendModuleParam(k->block, slot + k->slotAdd, word);
+    }
     ShowModuleChain();
 }
 
@@ -237,8 +246,13 @@ void TTLQForm::PasteItemClick(int record)
     memory.presets[record] = presetClipboard;
     ShowPresetList();
     if (record == memory.currentPreset) {
+        // From the popup menu no button holds the flag: without it a row press
+        // during the activation would select a preset the unit never gets.
+        const bool wasBusy = busy;
+        busy = true;
         ShowModuleChain();
         ActivatePreset();
+        busy = wasBusy;
     }
 }
 
@@ -352,7 +366,9 @@ void TTLQForm::ButtonMouseUp(TImageControl* b, QMouseEvent* e)
     if (busy)
         return;
     {
-        BusyScope scope(busy, this);
+        // Actions open dialogs (About, files, paste question); the unit transfers
+        // show their own hourglass.
+        BusyScope scope(busy, BusyScope::KeepCursor);
         if (e->button() == Qt::LeftButton && pressedMarks_.contains(b)) {
             ButtonAction(b);
             drawButtonResting(b);

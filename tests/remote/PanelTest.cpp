@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct Message {
@@ -36,11 +38,13 @@ class FakeDialogs : public RemoteDialogs {
 public:
     bool message(QWidget*, const QString& caption, const QString& text, Icon, bool) override
     {
+        noteCursor();
         messages.push_back({caption, text});
         return true;
     }
     bool chooseFile(QWidget*, bool save, QString& path, int& filter) override
     {
+        noteCursor();
         if (file.isEmpty())
             return false;
         files << (save ? "save " : "open ") + file;
@@ -55,10 +59,22 @@ public:
     }
     bool confirmPaste(TWarnYesNoForm&) override
     {
+        noteCursor();
         ++pasteQuestions;
         return answerYes;
     }
-    void about(TAboutBox&) override { ++abouts; }
+    void about(TAboutBox&) override
+    {
+        noteCursor();
+        ++abouts;
+    }
+    // A dialog that waits for the user under the hourglass looks hung.
+    void noteCursor()
+    {
+        if (QApplication::overrideCursor())
+            ++dialogsUnderHourglass;
+    }
+    int dialogsUnderHourglass = 0;
     bool openDocument(const QString& path) override
     {
         opened << path;
@@ -469,6 +485,53 @@ TEST_F(Panel, PasteAsksAndOnlyYesOverwrites)
     EXPECT_EQ(w->presetRows[1]->shownText(), "2. ANCHOR");
     EXPECT_FALSE(received().empty());  // the current preset was re-activated
     EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Armed);
+}
+
+TEST_F(Panel, DialogsOpenedByButtonsShowTheNormalCursor)
+{
+    selectRow(0);
+    click(w->copyButton);
+    click(w->pasteButton);
+    click(w->infoButton);
+    click(w->saveDiskButton);  // the file dialog is cancelled
+    click(w->helpButton);      // no manual: a message
+    EXPECT_EQ(dialogs.pasteQuestions, 1);
+    EXPECT_EQ(dialogs.abouts, 1);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.dialogsUnderHourglass, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A row pressed while a command to the unit still waits must not select a preset
+// whose activation the port would drop.
+TEST_F(Panel, RowPressesWaitForPopupPasteAndModuleSwitch)
+{
+    selectRow(0);
+    w->CopyItemClick(2);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"popup paste into the current preset",
+         [&] {
+             w->popupTarget = w->memory.currentPreset;
+             w->PasteItem->trigger();
+         }},
+        {"phase switch", [&] { click(w->moduleImages[2], testskin::onOffPoint()); }},
+    };
+    for (const auto& c : cases) {
+        bool pressed = false;
+        // Runs at the first event processing, which is inside the wait for the unit.
+        QTimer::singleShot(0, [&] {
+            click(w->presetRows[5]);
+            pressed = true;
+        });
+        c.act();
+        w->Timer1.stop();
+        ASSERT_TRUE(pressed) << c.what;
+        EXPECT_EQ(w->memory.currentPreset, 0) << c.what;
+        EXPECT_FALSE(w->busy) << c.what;
+    }
 }
 
 TEST_F(Panel, PasteButtonLeftWhilePressedPastesNothing)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 using qor::SkinPoint;
 using qor::SkinRect;
 
@@ -57,4 +60,25 @@ TEST(SkinScalars, IntAndFloat)
     EXPECT_FLOAT_EQ(qor::scanFloat("1.25", 0.f), 1.25f);
     EXPECT_FLOAT_EQ(qor::scanFloat("2", 0.f), 2.f);
     EXPECT_FLOAT_EQ(qor::scanFloat("v1", 0.f), 0.f);
+    EXPECT_FLOAT_EQ(qor::scanFloat(" +0.5", 0.f), 0.5f);
+    EXPECT_FLOAT_EQ(qor::scanFloat("1.20 beta", 0.f), 1.2f);
+    EXPECT_FLOAT_EQ(qor::scanFloat("+-1", 7.f), 7.f);
+}
+
+// The program runs under the user's locale (QApplication adopts it); a skin's
+// "1.25" must still read as 1.25 where the decimal mark is a comma.
+TEST(SkinScalars, FloatIgnoresTheUsersDecimalComma)
+{
+    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const float v = qor::scanFloat("1.25", 0.f);
+    std::setlocale(LC_NUMERIC, old.c_str());
+    EXPECT_FLOAT_EQ(v, 1.25f) << comma;
 }
