@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,8 +26,12 @@ void checkImage(const qor::PresetMemory& m)
     // Internal presets and the three card presets (the card slots' second halves travel as they are).
     for (int i = 0; i < qor::ImageRecords; ++i) {
         if (i >= qor::CardFirstRecord && (i - qor::CardFirstRecord) % 2) continue;
+        // A record patched on the way in (limiter appended) keeps its old CRC until the next save
+        // recomputes it, so the content is checked here, not the stale CRC.
         qor::PresetRecord copy = m.presets[i];
-        if (qor::ValidatePreset(copy) != 0 || !(copy == m.presets[i])) std::abort();
+        std::fill(copy.bytes.begin() + qor::PresetRecord::CrcOffset, copy.bytes.end(), 0);
+        const qor::PresetRecord unchecked = copy;
+        if (qor::ValidatePreset(copy) != 0 || !(copy == unchecked)) std::abort();
     }
 }
 
