@@ -235,6 +235,21 @@ TEST_F(UpdateWindow, TextsAndButtons)
     EXPECT_EQ(form->result(), QDialog::Rejected);
 }
 
+// Enter after typing a good path chooses "&No" too: nothing is sent.
+TEST_F(UpdateWindow, EnterChoosesNo)
+{
+    QTest::keyClicks(form->FileEdit, updateFile());
+    QTest::keyClick(form->FileEdit, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(line->payloads().isEmpty());
+    form->show();
+    form->BitBtn1->setFocus();
+    QTest::keyClick(form->BitBtn1, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(line->payloads().isEmpty());
+}
+
 TEST_F(UpdateWindow, ButtonsDisabledAndClosingRefusedWhileUpdating)
 {
     QTest::keyClicks(form->FileEdit, updateFile());
