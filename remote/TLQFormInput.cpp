@@ -94,14 +94,15 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     const int i = rowIndex(row);
     if (i < 0)
         return;
+    // A name being edited is taken first, so that a copy from the popup menu gets it.
+    if (nameEdit->isVisible())
+        AcceptName();
     if (e->button() == Qt::RightButton) {
         popupTarget = presetlist::recordOfRow(i, memory.listOffset);
         PopupMenu1->popup(row->mapToGlobal(e->position().toPoint()));
         return;
     }
     BusyScope scope(busy);
-    if (nameEdit->isVisible())
-        AcceptName();
     if (e->button() != Qt::LeftButton)
         return;
     const int rec = presetlist::recordOfRow(i, memory.listOffset);

@@ -577,6 +577,16 @@ TEST_F(Panel, RenamingPreset51)
     EXPECT_EQ(w->nameLabel->shownText(), "Preset 51: \"MORNING SHOW 2 EXT\"");
     EXPECT_EQ(w->presetRows[0]->shownText(), "51. MORNING SHOW 2 EXT");
 
+    // A right press on a row takes the edited name before the popup menu copies.
+    click(w->nameEditButton);
+    w->nameEdit->setText("LATE NIGHT");
+    QTest::mousePress(w->presetRows[0], Qt::RightButton, Qt::NoModifier, {5, 5});
+    w->PopupMenu1->hide();
+    EXPECT_FALSE(w->nameEdit->isVisible());
+    w->CopyItem->trigger();
+    EXPECT_EQ(w->presetClipboard.name(), "LATE NIGHT");
+    w->memory.presets[1].setName("MORNING SHOW 2 EXT");
+
     // Escape puts the old name back.
     click(w->nameEditButton);
     ASSERT_TRUE(w->nameEdit->isVisible());
