@@ -33,7 +33,11 @@ bool UpdateFileReader::readLine(QByteArray& text, bool& ended, bool& tooLong)
     ended = false;
     tooLong = false;
     const qint64 n = in_.readLine(buf, sizeof buf);
-    if (n <= 0) return false;
+    if (n <= 0) {
+        // Nothing read although the file goes on: a read error, not its end.
+        readFailed_ = !in_.atEnd();
+        return false;
+    }
     text = QByteArray(buf, int(n));
     if (text.endsWith('\n')) {
         ended = true;
@@ -122,7 +126,13 @@ UpdateFileReader::Step UpdateFileReader::next(SRecord& out)
     QByteArray text;
     bool ended = false, tooLong = false;
     error_.clear();
-    if (!readLine(text, ended, tooLong)) return Step::End;
+    if (!readLine(text, ended, tooLong)) {
+        // Taking a failed read for the end would close a half-written
+        // firmware with its marker as if it were complete.
+        if (!readFailed_) return Step::End;
+        error_ = QStringLiteral("line %1: cannot be read: %2").arg(line_ + 1).arg(in_.errorString());
+        return Step::BadRecord;
+    }
     if (text.size() < 2 || text[0] != 'S' || text[1] < '1' || text[1] > '3') return Step::Skipped;
 
     const qsizetype length = text.size() + (ended ? 1 : 0);

@@ -39,7 +39,8 @@ public:
 
     // Reads the next line. Record: `out` holds a checked data record.
     // Skipped: a line that is not a data record. BadRecord: a data record that
-    // is malformed or fails its checksum (see error()). End: no more lines.
+    // is malformed or fails its checksum, or a line that cannot be read (see
+    // error()). End: no more lines.
     Step next(SRecord& out);
 
     int lineNumber() const { return line_; }
@@ -56,6 +57,7 @@ private:
 
     QIODevice& in_;
     int line_ = 0;
+    bool readFailed_ = false;
     QString error_;
 };
 

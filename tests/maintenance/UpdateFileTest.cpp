@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace qor;
 
 namespace {
@@ -167,6 +170,52 @@ TEST_F(ReaderTest, ErrorNamesTheLine)
     open("S00600004844521B\nS1031234B6\nS1031234B7\n");
     EXPECT_EQ(steps(), (std::vector<Step>{Step::Skipped, Step::Record, Step::BadRecord}));
     EXPECT_EQ(reader->error(), "line 4: checksum B7, expected B6");
+}
+
+// A device that serves its first `good` bytes and then fails to read, as a
+// file does on an I/O error: not at its end, but nothing more comes.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(const QByteArray& text, qint64 good) : text_(text), good_(good) { open(ReadOnly | Unbuffered); }
+    qint64 size() const override { return text_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 p = pos();
+        if (p >= good_) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min(max, good_ - p);
+        memcpy(data, text_.constData() + p, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray text_;
+    qint64 good_;
+};
+
+TEST(UpdateFileReadError, IsABadRecordNotTheEnd)
+{
+    const QByteArray text = "QOR digital firmware update\nS1031234B6\nS1031235B5\nS1031236B4\n";
+    FailingDevice dev(text, text.indexOf("S1031235"));
+    UpdateFileReader reader(dev);
+    ASSERT_TRUE(reader.readIdentification());
+    SRecord r;
+    EXPECT_EQ(reader.next(r), UpdateFileReader::Step::Record);
+    EXPECT_EQ(reader.next(r), UpdateFileReader::Step::BadRecord);
+    EXPECT_EQ(reader.error(), "line 3: cannot be read: Input/output error");
+
+    FailingDevice whole(text, text.size());
+    UpdateFileReader full(whole);
+    ASSERT_TRUE(full.readIdentification());
+    int records = 0;
+    for (UpdateFileReader::Step s; (s = full.next(r)) != UpdateFileReader::Step::End; ++records)
+        ASSERT_EQ(s, UpdateFileReader::Step::Record);
+    EXPECT_EQ(records, 3);
 }
 
 TEST(UpdateFileCheck, Summary)
