@@ -302,14 +302,18 @@ Simulator::~Simulator() { stop(); }
 
 bool Simulator::start(const QString& portDir, int com, QString* error)
 {
+    if (running()) {
+        // The serving thread still uses the descriptors: leave them alone.
+        if (error)
+            *error = QStringLiteral("simulator already running");
+        return false;
+    }
     const auto fail = [&](const QString& text) {
         if (error)
             *error = text;
         d->closeAll();
         return false;
     };
-    if (running())
-        return fail(QStringLiteral("simulator already running"));
     if (com <= 0)
         return fail(QStringLiteral("port number must be 1 or more"));
 

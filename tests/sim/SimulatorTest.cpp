@@ -215,6 +215,15 @@ TEST_F(SimTest, CanBeStartedAgainAfterStop)
     EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
 }
 
+TEST_F(SimTest, SecondStartIsRefusedAndServingGoesOn)
+{
+    QString error;
+    EXPECT_FALSE(sim.start(dir.path(), 4, &error));
+    EXPECT_EQ(error, "simulator already running");
+    EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
+    EXPECT_EQ(QFile::symLinkTarget(sim.devicePath()), sim.ptyPath());
+}
+
 TEST_F(SimTest, BusyAfterPrepareBlockUntilTheConfiguredPolls)
 {
     qorsim::Faults f;
