@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include <fcntl.h>
+#include <cerrno>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,6 +45,8 @@ void PtyPeer::write(const QByteArray& b)
         const ssize_t w = ::write(fd_, b.constData() + done, size_t(b.size() - done));
         if (w > 0) {
             done += w;
+        } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            return;  // the simulator's end is gone (EIO): no use waiting for room
         } else {
             pollfd p{fd_, POLLOUT, 0};
             if (::poll(&p, 1, 1000) <= 0)
@@ -67,6 +70,8 @@ QByteArray PtyPeer::readUntil(const std::function<bool(const QByteArray&)>& done
         const ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n > 0)
             got.append(buf, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break;  // hung up: nothing more will come
     }
     return got;
 }
