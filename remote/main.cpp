@@ -8,11 +8,15 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <clocale>
 #include <exception>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Qt adopts the user's locale; value displays and skin numbers are written
+    // with a decimal point whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Qorremote");
     QApplication::setApplicationDisplayName("QOR digital remote");
     QApplication::setWindowIcon(QIcon(qor::programIcon()));
