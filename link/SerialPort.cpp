@@ -59,9 +59,13 @@ public:
     bool configure(int baud) override
     {
         if (!port_.isOpen()) return false;
-        bool ok = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
-                  port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
-                  port_.setFlowControl(QSerialPort::NoFlowControl);
+        // Each setting on its own: one the device refuses must not keep the others (flow
+        // control above all) from being applied.
+        bool ok = port_.setBaudRate(baud);
+        ok = port_.setDataBits(QSerialPort::Data8) && ok;
+        ok = port_.setParity(QSerialPort::NoParity) && ok;
+        ok = port_.setStopBits(QSerialPort::OneStop) && ok;
+        ok = port_.setFlowControl(QSerialPort::NoFlowControl) && ok;
         if (!ok) error_ = port_.errorString();
         port_.clearError();
         // Linux raises DTR at open. A pty has no modem lines and answers
