@@ -5,10 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT="$PWD"
 
-if [ ! -x build/bin/qorsim ] || [ ! -x build/bin/Qorremote ] || [ ! -x build/bin/Tlq ]; then
-  [ -f build/build.ninja ] || cmake --preset default
-  cmake --build build -j "$(nproc)"
-fi
+# A no-op when everything is up to date.
+[ -f build/build.ninja ] || cmake --preset default
+cmake --build build -j "$(nproc)" --target qorsim Qorremote Tlq default_skin
 
 export QOR_PORT_DIR="${QOR_PORT_DIR:-$(mktemp -d /tmp/qor-ports.XXXXXX)}"
 PORT="${QOR_PORT:-3}"
