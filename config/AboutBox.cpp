@@ -60,7 +60,9 @@ TAboutBox::TAboutBox(TComm& comm, QWidget* parent)
 
 void TAboutBox::refreshVersions()
 {
-    if (SendUntil(comm_, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered) == 0) {
+    // A reply shorter than two bytes would print its checksum or stale bytes as the version.
+    if (SendUntil(comm_, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered) == 0 &&
+        comm_.EmpfAnz >= 2) {
         const uint8_t* rx = comm_.rxBuffer();
         IVersion->setText(QString::asprintf("REZorerove Software %x.%02x", rx[0], rx[1]));
     }

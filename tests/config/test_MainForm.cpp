@@ -274,6 +274,20 @@ TEST_F(MainFormTest, AboutShowsFirmwareAndProgramVersion)
     EXPECT_TRUE(programVersionText().startsWith("Configuration Software "));
 }
 
+TEST_F(MainFormTest, AboutKeepsFirmwareTextOnAReplyTooShortForAVersion)
+{
+    // One data byte: the second number would be the frame's checksum.
+    form->Comm1.setPort(FakePort::answering([](const QByteArray& w) {
+        const auto p = frame::decode(w);
+        return (p && p->size() == 1 && uint8_t(p->at(0)) == 0xF1) ? frame::answer(QByteArray("\x02", 1))
+                                                                   : QByteArray();
+    }));
+    form->Comm1.Com = 1;
+    form->Comm1.Open();
+    form->AboutBox->refreshVersions();
+    EXPECT_EQ(form->AboutBox->IVersion->text(), "REZorerove Software 1.00");
+}
+
 struct StartCase {
     const char* identity;
     bool present;
