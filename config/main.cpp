@@ -3,10 +3,14 @@
 #include "config/MaintenanceHooks.h"
 
 #include <QApplication>
+#include <clocale>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Qt adopts the user's locale; level texts keep a decimal point whatever
+    // the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Tlq"));
     // No display name: on X11 it would be appended to every window title, and
     // the captions of the window and its message boxes must read exactly as given.

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     // with a decimal point whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Qorremote");
-    QApplication::setApplicationDisplayName("QOR digital remote");
+    // No display name: on X11 it would be appended to every window title, and
+    // the message boxes must read exactly "QOR" or "Error".
     QApplication::setWindowIcon(QIcon(qor::programIcon()));
 
     QtRemoteDialogs dialogs;
