@@ -1,8 +1,9 @@
 #include "config/ConfigFile.h"
 
+#include "remote/ReplaceFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qor::config {
 
@@ -39,20 +40,8 @@ bool readConfigFile(const QString& path, ConfigRecord& record, QString* error)
 
 bool writeConfigFile(const QString& path, const ConfigRecord& record, QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const qint64 n = f.write(reinterpret_cast<const char*>(record.data()), ConfigRecord::Size);
-    if (n != ConfigRecord::Size || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    const QByteArray bytes(reinterpret_cast<const char*>(record.data()), ConfigRecord::Size);
+    return replaceFile(path, bytes, error);
 }
 
 }  // namespace qor::config

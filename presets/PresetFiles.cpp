@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qor {
 
@@ -65,25 +64,6 @@ QByteArray encodeSinglePreset(const PresetRecord& r)
     QByteArray out;
     append(out, r.bytes.data(), PresetRecord::Size);
     return out;
-}
-
-bool writeFileSafely(const QString& path, const QByteArray& data, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    if (file.write(data) != data.size()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool readFileLimited(const QString& path, qint64 maxBytes, QByteArray& data)

@@ -29,9 +29,6 @@ QByteArray encodeAllPresets(const PresetMemory& m);
 QByteArray encodeCardPresets(const PresetMemory& m);
 QByteArray encodeSinglePreset(const PresetRecord& r);
 
-// Writes a temporary file beside the target and renames it over the target only when
-// every byte is written, so a failed save leaves the previous file as it was.
-bool writeFileSafely(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // Reads a whole file, refusing anything larger than maxBytes + 1 (enough to see it is too long).
 bool readFileLimited(const QString& path, qint64 maxBytes, QByteArray& data);

@@ -1,5 +1,7 @@
 #include "presets/PresetTransfers.h"
 
+#include "remote/ReplaceFile.h"
+
 #include "presets/Crc16.h"
 #include "presets/IncomingArea.h"
 #include "presets/NameRanking.h"
@@ -315,7 +317,7 @@ bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
         break;
     case PresetFileKind::AllPresets: data = encodeAllPresets(m_); break;
     }
-    if (!writeFileSafely(path, data)) {
+    if (!replaceFile(path, data)) {
         ui_.Error(QStringLiteral("Error writing file.\nPath not existing or file has read protection enabled."));
         return false;
     }

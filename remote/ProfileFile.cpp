@@ -1,14 +1,10 @@
 #include "remote/ProfileFile.h"
 
+#include "remote/ReplaceFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -134,63 +130,6 @@ bool readWhole(const QString& path, QByteArray* out, bool* exists, QString* erro
         return false;
     }
     *out = f.readAll();
-    return true;
-}
-
-// Writes data to a temporary file next to path and renames it over path, so
-// the old file stays whole until the new one is complete on disk. Every write
-// is checked to the last byte: a short write (disk full) fails the save.
-bool replaceFile(const QString& path, const QByteArray& data, QString* error)
-{
-    // Write through a symbolic link to the file it names, keeping the link.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath();
-    const QByteArray native = QFile::encodeName(target);
-    QByteArray tmp = native + ".XXXXXX";
-    auto fail = [&](const char* what) {
-        *error = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    };
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return fail("cannot create a temporary file");
-    struct stat st{};
-    const mode_t mode = ::stat(native.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= n;
-    }
-    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
-        ok = false;
-    const int savedErrno = errno;
-    if (::close(fd) != 0 && ok)
-        ok = false;
-    else
-        errno = savedErrno;
-    if (!ok) {
-        const int e = errno;
-        ::unlink(tmp.constData());
-        errno = e;
-        return fail("cannot write the file");
-    }
-    if (::rename(tmp.constData(), native.constData()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.constData());
-        errno = e;
-        return fail("cannot replace the file");
-    }
     return true;
 }
 

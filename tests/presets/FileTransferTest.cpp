@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace qor;
 
 namespace {
@@ -249,6 +252,31 @@ TEST(FileTransfers, FailedSaveReportsAndKeepsTheOldFile)
     EXPECT_TRUE(QDir(rig.path("taken.qor/inner")).exists());
     // No temporary file is left behind.
     EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files).size(), 0);
+}
+
+// A disk that fills up part way through the save (a file size limit stands in for it,
+// and holds for root as well): the save fails and the old backup stays whole.
+TEST(FileTransfers, SaveThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    FileRig rig;
+    const QByteArray before(12816, 'o');
+    writeFile(rig.path("backup.qor"), before);
+    rig.memory = sampleMemory();
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = rig.transfers.SaveFile(rig.path("backup.qor"), PresetFileKind::AllPresets);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(rig.ui.messages.size(), 1u);
+    EXPECT_EQ(readFile(rig.path("backup.qor")), before);
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(NameRanking, CaseInsensitiveAndBlankNamesUnranked)
