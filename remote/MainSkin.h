@@ -53,7 +53,7 @@ struct MainSkin {
     int elevatorBottom = 10; // second number: elevator bottom edge at the bottom of the track
 };
 
-// Reads the main window's keys in the order the window reads them.
+// Reads the main window's keys in order; the window builds itself from the result.
 MainSkin readMainSkin(SkinReader& reader);
 
 // The Warnings section: read at the moment of use, a missing key counts as 1.

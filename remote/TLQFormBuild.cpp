@@ -1,6 +1,7 @@
 // Construction of the main window from the skin file.
 #include "remote/TLQForm.h"
 
+#include "remote/MainSkin.h"
 #include "remote/PresetList.h"
 #include "remote/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
@@ -20,11 +21,6 @@ using namespace qor;
 namespace {
 
 struct SkinFailure {};
-
-QRect rectOf(const ProfileFile& ini, const QString& section, const char* key, const char* def)
-{
-    return SkinRect::parse(ini.readString(section, key, def), QString(def)).toQRect();
-}
 
 } // namespace
 
@@ -111,24 +107,24 @@ void TTLQForm::build()
 
     try {
         const ProfileFile ini(skinPath_);
+        SkinReader reader(ini);
+        const MainSkin m = readMainSkin(reader);
         // Bitmap names are relative to the skin's folder (the working directory at start).
         const QString dir = QFileInfo(skinPath_).absolutePath();
-        const QString S = "TLQForm";
 
-        skinVersion_ = scanFloat(ini.readString(S, "version", "0.0"), 0.0f);
+        skinVersion_ = m.version;
 
         QPixmap pot;
-        if (!loadBitmap(dir, ini.readString(S, "bmp_unselect", "-"), &bmpUnselect_) ||
-            !loadBitmap(dir, ini.readString(S, "bmp_select", "-"), &bmpSelect_) ||
-            !loadBitmap(dir, ini.readString(S, "bmp_inactive", "-"), &bmpInactive_) ||
-            !loadBitmap(dir, ini.readString(S, "pot_bmp", "pot.bmp"), &pot))
+        if (!loadBitmap(dir, m.bmpUnselect, &bmpUnselect_) ||
+            !loadBitmap(dir, m.bmpSelect, &bmpSelect_) ||
+            !loadBitmap(dir, m.bmpInactive, &bmpInactive_) ||
+            !loadBitmap(dir, m.potBmp, &pot))
             throw SkinFailure{};
         potBitmap = pot;
         // The knob arithmetic divides by it.
-        potMoveVelocity = std::max(1, ini.readInt(S, "pot_move_velocity", 1));
+        potMoveVelocity = std::max(1, m.potMoveVelocity);
 
-        const SkinPoint pos = SkinPoint::parse(ini.readString(S, "position", "0,0"), QString("0,0"));
-        move(pos.x, pos.y);
+        move(m.position.x, m.position.y);
         setFixedSize(bmpUnselect_.size());
 
         background = new TImageControl(this, QRect(QPoint(0, 0), bmpUnselect_.size()));
@@ -137,35 +133,35 @@ void TTLQForm::build()
         background->onMouseMove = [this](TImageControl*, QMouseEvent* e) { FormMouseMove(e); };
         background->onMouseUp = [this](TImageControl*, QMouseEvent* e) { FormMouseUp(e); };
 
-        if (!loadBitmap(dir, ini.readString("BlueHand", "bmp", "blue.b"), &blueHand_))
+        if (!loadBitmap(dir, m.blueHandBmp, &blueHand_))
             throw SkinFailure{};
-        blueHandX_ = scanInt(ini.readString("BlueHand", "x", "87"), 87);
+        blueHandX_ = m.blueHandX;
 
         for (int i = 0; i < ModuleSlots; ++i) {
-            deviceRects_[i] = rectOf(ini, QString("Device%1").arg(i), "xy", "10,10,100,100");
+            deviceRects_[i] = m.device[size_t(i)].toQRect();
             auto* img = new TImageControl(this, deviceRects_[i]);
             moduleImages[i] = img;
         }
 
-        onOffArea_ = rectOf(ini, "OnOff", "xy", "0,19,55,49");
-        editArea_ = rectOf(ini, "EditButton", "xy", "0,19,55,49");
+        onOffArea_ = m.onOff.toQRect();
+        editArea_ = m.editButton.toQRect();
 
-        exitButton = makeButton(rectOf(ini, "ExitButton", "xy", "57,19,96,49"), Qt::PointingHandCursor, "Exit!");
-        infoButton = makeButton(rectOf(ini, "InfoButton", "xy", "692,11,740,41"), Qt::WhatsThisCursor,
+        exitButton = makeButton(m.exitButton.toQRect(), Qt::PointingHandCursor, "Exit!");
+        infoButton = makeButton(m.infoButton.toQRect(), Qt::WhatsThisCursor,
                                 "About QOR digital");
-        helpButton = makeButton(rectOf(ini, "HelpButton", "xy", "692,11,740,41"), Qt::WhatsThisCursor,
+        helpButton = makeButton(m.helpButton.toQRect(), Qt::WhatsThisCursor,
                                 "QOR digital ducumentation (F1)");
-        loadQorButton = makeButton(rectOf(ini, "LoadQORButton", "xy", "57,19,96,49"), Qt::PointingHandCursor, {});
-        saveQorButton = makeButton(rectOf(ini, "SaveQORButton", "xy", "57,19,96,49"), Qt::PointingHandCursor, {});
-        loadDiskButton = makeButton(rectOf(ini, "LoadDiskButton", "xy", "57,19,96,49"), Qt::PointingHandCursor, {});
-        saveDiskButton = makeButton(rectOf(ini, "SaveDiskButton", "xy", "57,19,96,49"), Qt::PointingHandCursor, {});
-        saveCardButton = makeButton(rectOf(ini, "SaveCardButton", "xy", "57,19,96,49"), Qt::PointingHandCursor, {});
+        loadQorButton = makeButton(m.loadQorButton.toQRect(), Qt::PointingHandCursor, {});
+        saveQorButton = makeButton(m.saveQorButton.toQRect(), Qt::PointingHandCursor, {});
+        loadDiskButton = makeButton(m.loadDiskButton.toQRect(), Qt::PointingHandCursor, {});
+        saveDiskButton = makeButton(m.saveDiskButton.toQRect(), Qt::PointingHandCursor, {});
+        saveCardButton = makeButton(m.saveCardButton.toQRect(), Qt::PointingHandCursor, {});
 
-        textOrigin_ = SkinPoint::parse(ini.readString("PresetText", "position", "0,0"), QString("0,0")).toQPoint();
-        rowFont_ = QFont(ini.readString("PresetText", "font", "System"));
-        rowFont_.setPointSize(std::max(1, ini.readInt("PresetText", "size", 8)));
+        textOrigin_ = m.presetTextPosition.toQPoint();
+        rowFont_ = QFont(m.presetFont);
+        rowFont_.setPointSize(std::max(1, m.presetFontSize));
         for (int i = 0; i < PresetRows; ++i) {
-            auto* row = new TImageControl(this, rectOf(ini, QString("Preset%1").arg(i), "xy", "10,10,100,100"));
+            auto* row = new TImageControl(this, m.preset[size_t(i)].toQRect());
             row->setCursor(Qt::PointingHandCursor);
             row->setMouseTracking(true);
             row->onMouseDown = [this](TImageControl* c, QMouseEvent* e) { ImageP1MouseDown(c, e); };
@@ -173,7 +169,7 @@ void TTLQForm::build()
             presetRows[i] = row;
         }
 
-        inactiveCover = new TImageControl(this, rectOf(ini, S, "xy", "10,10,100,100"));
+        inactiveCover = new TImageControl(this, m.inactiveCover.toQRect());
         inactiveCover->drawFrom(bmpInactive_);
 
         // 14. All records default, named after their place in the list.
@@ -183,12 +179,12 @@ void TTLQForm::build()
                 i < InternalPresets ? "PRESET " + std::to_string(i / 2 + (i % 2) * 50 + 1) : std::string());
         }
 
-        waitbar = new TImageControl(this, rectOf(ini, "Waitbar", "xy", "15,42,780,51"));
+        waitbar = new TImageControl(this, m.waitbar.toQRect());
         ShowWaitbar(0, 1);
 
-        const QRect nameRect = rectOf(ini, "NameEdit", "xy", "0,19,55,49");
-        QFont nameFont(ini.readString("NameEdit", "font", "System"));
-        nameFont.setPointSize(std::max(1, ini.readInt("NameEdit", "size", 9)));
+        const QRect nameRect = m.nameEdit.toQRect();
+        QFont nameFont(m.nameEditFont);
+        nameFont.setPointSize(std::max(1, m.nameEditFontSize));
         nameEdit = new QLineEdit(this);
         nameEdit->setGeometry(nameRect);
         nameEdit->setMaxLength(PresetRecord::MaxNameLength);
@@ -199,18 +195,18 @@ void TTLQForm::build()
         nameLabel->setFont(nameFont);
         nameLabel->onDoubleClick = [this](TImageControl* c, QMouseEvent*) { StartNameEdit(c); };
 
-        nameEditButton = makeButton(rectOf(ini, "NameEditButton", "xy", "236,50,296,69"), Qt::PointingHandCursor, {});
+        nameEditButton = makeButton(m.nameEditButton.toQRect(), Qt::PointingHandCursor, {});
         nameEditButton->setToolTip(QString());  // "edit preset name": hint display off
-        copyButton = makeButton(rectOf(ini, "CopyButton", "xy", "669,50,739,69"), Qt::PointingHandCursor,
+        copyButton = makeButton(m.copyButton.toQRect(), Qt::PointingHandCursor,
                                 "copy preset parameters");
-        pasteButton = makeButton(rectOf(ini, "PasteButton", "xy", "741,50,781,69"), Qt::PointingHandCursor,
+        pasteButton = makeButton(m.pasteButton.toQRect(), Qt::PointingHandCursor,
                                  "paste preset parameters");
         pasteButton->setEnabled(false);
-        pasteArmedPoint_ = SkinPoint::parse(ini.readString("PasteButton", "xyu", "741,71"), QString("741,71")).toQPoint();
+        pasteArmedPoint_ = m.pasteArmed.toQPoint();
 
-        const QRect holderRect = rectOf(ini, "HolderNameEdit", "xy", "0,19,55,49");
-        QFont holderFont(ini.readString("HolderNameEdit", "font", "System"));
-        holderFont.setPointSize(std::max(1, ini.readInt("HolderNameEdit", "size", 9)));
+        const QRect holderRect = m.holderNameEdit.toQRect();
+        QFont holderFont(m.holderFont);
+        holderFont.setPointSize(std::max(1, m.holderFontSize));
         holderEdit = new QLineEdit(this);
         holderEdit->setGeometry(holderRect);
         holderEdit->setMaxLength(19);
@@ -222,19 +218,17 @@ void TTLQForm::build()
         holderLabel->onDoubleClick = [this](TImageControl* c, QMouseEvent*) { StartNameEdit(c); };
         memory.clearHolderName();
 
-        scrollUpButton = makeButton(rectOf(ini, "Scrollbar", "up", "0,19,55,49"), Qt::ArrowCursor, {});
-        scrollDownButton = makeButton(rectOf(ini, "Scrollbar", "down", "0,19,55,49"), Qt::ArrowCursor, {});
-        elevator = new TImageControl(this, rectOf(ini, "Scrollbar", "elevator", "0,19,55,49"));
+        scrollUpButton = makeButton(m.scrollUp.toQRect(), Qt::ArrowCursor, {});
+        scrollDownButton = makeButton(m.scrollDown.toQRect(), Qt::ArrowCursor, {});
+        elevator = new TImageControl(this, m.elevator.toQRect());
         elevator->drawFrom(bmpSelect_);
         elevator->onMouseDown = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseDown(e); };
         elevator->onMouseMove = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseMove(e); };
         elevator->onMouseUp = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseUp(e); };
         memory.listOffset = 0;
 
-        int ymaxmin[2] = {0, 10};
-        scanInts(ini.readString("Scrollbar", "ymaxmin", "0,10"), ymaxmin, 2);
-        elevatorTop_ = ymaxmin[0];
-        elevatorBottom_ = ymaxmin[1] - elevator->height() + 1;
+        elevatorTop_ = m.elevatorTop;
+        elevatorBottom_ = m.elevatorBottom - elevator->height() + 1;
         PlaceElevator();
     } catch (const SkinFailure&) {
         skinOk_ = false;
