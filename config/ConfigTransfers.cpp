@@ -2,9 +2,9 @@
 
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/WaitWithEvents.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <cstring>
@@ -31,18 +31,8 @@ private:
 
 }  // namespace
 
-void waitWithEvents(int ms)
-{
-    if (!QCoreApplication::instance()) {
-        return;
-    }
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 ConfigTransfers::ConfigTransfers(TComm& comm, ConfigUi& ui)
-    : wait(waitWithEvents),
+    : wait([](int ms) { waitWithEvents(ms); }),
       processEvents([] {
           if (QCoreApplication::instance())
               QCoreApplication::processEvents();

@@ -54,7 +54,4 @@ private:
     bool running_ = false;
 };
 
-// Waits without spinning: a local event loop quit by a timer.
-void waitWithEvents(int ms);
-
 }  // namespace qor::config

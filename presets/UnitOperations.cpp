@@ -2,9 +2,9 @@
 
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/WaitWithEvents.h"
 #include "link/LinkGate.h"
 
-#include <QEventLoop>
 
 namespace qor {
 
@@ -19,10 +19,7 @@ TComm& UnitOperations::comm() const { return gate_.comm(); }
 
 void UnitOperations::waitMs(int ms)
 {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    waitWithEvents(ms);
 }
 
 int UnitOperations::QueryCardPresent()

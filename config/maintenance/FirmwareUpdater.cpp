@@ -4,11 +4,10 @@
 #include "config/maintenance/UpdateUi.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/WaitWithEvents.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -18,12 +17,9 @@ FirmwareUpdater::FirmwareUpdater(TComm& comm, UpdateUi& ui) : comm_(comm), ui_(u
 
 void FirmwareUpdater::wait(int ms)
 {
-    if (ms <= 0) return;
-    // Sleeps in the event loop so windows are still drawn; input waits until
-    // the unit is ready, as a plain blocking wait would have it.
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Windows are still drawn; input waits until the unit is ready, as a plain
+    // blocking wait would have it.
+    waitWithEvents(ms, QEventLoop::ExcludeUserInputEvents);
 }
 
 bool FirmwareUpdater::prepare(const Preparation& p)
