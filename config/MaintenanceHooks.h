@@ -1,8 +1,5 @@
 // The configuration program's doors to the password and firmware-update
-// windows (config/maintenance). Until those are built in, MaintenanceStubs.cpp
-// supplies stand-ins; config/maintenance takes over by defining these three
-// functions in its UI library and setting QOR_MAINT_HOOKS to that library's
-// target name (PARENT_SCOPE) in its CMakeLists.txt.
+// windows, defined by config/maintenance (its main-window tests link stand-ins).
 #pragma once
 
 class QWidget;

@@ -6,9 +6,7 @@
 #include "remote/MainSkin.h"
 #include "remote/SkinBitmap.h"
 
-#ifdef QOR_HAVE_EDITOR_MAPS
 #include "remote/editors/EditorDef.h"
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +88,6 @@ TEST_F(DefaultSkin, HoldsEveryKeyTheReadersAskFor)
         EXPECT_NE(ini_->readString(section, key, missing), missing) << section.toStdString() << "/" << key.toStdString();
 }
 
-#ifdef QOR_HAVE_EDITOR_MAPS
 // The editors' own descriptions agree with the keys the skin gives.
 TEST_F(DefaultSkin, HoldsEveryKeyOfTheEditorDescriptions)
 {
@@ -139,7 +136,6 @@ TEST_F(DefaultSkin, EveryDisplayTextFits)
         }
     }
 }
-#endif
 
 TEST_F(DefaultSkin, BitmapsExistAndMatchInSize)
 {

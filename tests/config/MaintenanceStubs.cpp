@@ -1,4 +1,4 @@
-// Stand-ins for the maintenance windows while they are not built in.
+// Test stand-ins for the maintenance windows: the main window under test opens no password or update dialog.
 #include "config/MaintenanceHooks.h"
 
 #include <QMessageBox>
