@@ -1,5 +1,6 @@
 // Disk files: formats, the incoming checks with their messages, and bad files.
 #include "RecordingUi.h"
+#include "tests/FileSizeLimit.h"
 
 #include "link/Comm.h"
 #include "link/LinkGate.h"
@@ -13,9 +14,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace qor;
 
@@ -263,15 +261,12 @@ TEST(FileTransfers, SaveThatRunsOutOfSpaceKeepsTheOldFile)
     writeFile(rig.path("backup.qor"), before);
     rig.memory = sampleMemory();
 
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = rig.transfers.SaveFile(rig.path("backup.qor"), PresetFileKind::AllPresets);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        saved = rig.transfers.SaveFile(rig.path("backup.qor"), PresetFileKind::AllPresets);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(rig.ui.messages.size(), 1u);

@@ -1,4 +1,5 @@
 #include "remote/ProfileFile.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using qor::ProfileFile;
@@ -256,15 +255,12 @@ TEST_F(ProfileFileTest, WriteThatRunsOutOfSpaceKeepsOldFile)
     const QByteArray before = "[Warnings]\r\nAGC=1\r\n";
     put(before);
     ProfileFile p(path());
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = p.writeString("Warnings", "AGC", QString(200, QLatin1Char('0')));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    {
+        FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.active());
+        ok = p.writeString("Warnings", "AGC", QString(200, QLatin1Char('0')));
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(get(), before);
     EXPECT_EQ(p.readInt("Warnings", "AGC", 5), 1);
