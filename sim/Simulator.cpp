@@ -110,6 +110,7 @@ void Simulator::Impl::onFrame(const InFrame& in)
 {
     std::vector<Frame> callbacks;
     QByteArray wire;
+    bool hangUp = false;
     {
         std::lock_guard lock(mutex);
         ++frames;
@@ -123,7 +124,10 @@ void Simulator::Impl::onFrame(const InFrame& in)
 
         Reply reply;
         QString note;
-        if (faults.silent || (faults.silentAfter >= 0 && frames > faults.silentAfter)) {
+        if (faults.hangUpAfter >= 0 && frames > faults.hangUpAfter) {
+            note = QStringLiteral("hang-up");
+            hangUp = true;
+        } else if (faults.silent || (faults.silentAfter >= 0 && frames > faults.silentAfter)) {
             note = QStringLiteral("silent");
         } else if (!in.checksumOk) {
             reply.kind = Reply::Refuse;
@@ -178,6 +182,15 @@ void Simulator::Impl::onFrame(const InFrame& in)
     }
     for (const Frame& f : callbacks)
         options.onFrame(f);
+    if (hangUp) {
+        // Both ends of our side go, so the program's open device reports a hang-up.
+        for (int* fd : {&master, &slave}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+        return;
+    }
     if (!wire.isEmpty())
         send(wire);
 }

@@ -41,6 +41,7 @@ struct Faults {
     bool noise = false;        // a few stray bytes before every answer
     int silentAfter = -1;      // answer this many frames, then nothing (-1: never)
     int busyPolls = 0;         // MemReads left unanswered after each PrepareBlock
+    int hangUpAfter = -1;      // answer this many frames, then close the pty (-1: never)
 };
 
 // One frame on the wire, in either direction.

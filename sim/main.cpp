@@ -34,6 +34,7 @@ const char* const Usage =
     "  --bad-checksum           data answers carry a wrong checksum\n"
     "  --noise                  stray bytes before every answer\n"
     "  --silent-after N         answer N frames, then nothing\n"
+    "  --hang-up-after N        answer N frames, then close the line (hang-up)\n"
     "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
     "  --help                   this text\n"
     "\n"
@@ -123,13 +124,14 @@ int main(int argc, char** argv)
             faults.badChecksum = true;
         } else if (a == "--noise") {
             faults.noise = true;
-        } else if (a == "--port" || a == "--silent-after" || a == "--busy-polls") {
+        } else if (a == "--port" || a == "--silent-after" || a == "--busy-polls" || a == "--hang-up-after") {
             if (!value(&v))
                 return usageError(a + " needs a number");
             const auto n = number(v, a == "--port" ? 1 : 0, 1000000);
             if (!n)
                 return usageError(QStringLiteral("%1: not a valid number: %2").arg(a, v));
-            (a == "--port" ? port : a == "--silent-after" ? faults.silentAfter : faults.busyPolls) = *n;
+            (a == "--port" ? port : a == "--silent-after" ? faults.silentAfter
+             : a == "--hang-up-after" ? faults.hangUpAfter : faults.busyPolls) = *n;
         } else if (a == "--port-dir" || a == "--transcript" || a == "--load" || a == "--save" || a == "--identity") {
             if (!value(&v) || v.isEmpty())
                 return usageError(a + " needs a value");
