@@ -1,0 +1,320 @@
+// The remote panel's transfers against every fault the simulator plays, on a real pty:
+// what the user is told, what the program's image and the unit hold afterwards.
+// Each row is compared with a clean run of the same transfer on a fresh simulator.
+#include "../../presets/SimRig.h"
+#include "FolderSnapshot.h"
+
+#include "link/Commands.h"
+
+using namespace qor;
+
+namespace {
+
+enum class Op { Load, SaveUnit, SaveCard, Activate, KeepAlive };
+enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, HangUpMid, CardAbsent };
+// Where a mid-transfer fault starts: half the clean run's frames, or half-way through the
+// smart card's preset area (the card part of a load).
+enum class Where { Half, MidCardArea };
+// The program's image afterwards: as before, as after a clean run, or the internal presets
+// of the clean run with the card presets kept and the holder name emptied.
+enum class Image { Unchanged, AsClean, InternalOnly };
+// The unit afterwards: untouched, as after a clean run, or a write broken off part-way
+// (new data up to a point, old data after it) with the area's header still the old one
+// (internal presets) or invalidated (smart card).
+enum class Unit { Untouched, AsClean, AreaBrokenOff, CardBrokenOff };
+
+struct Row {
+    const char* name;
+    Op op;
+    Fault fault;
+    Where where;
+    bool ok;
+    std::vector<const char*> messages;
+    Image image;
+    Unit unit;
+    bool timerRuns; // keep-alive timer afterwards
+};
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+constexpr const char* kReadQor = "Error reading from QOR.";
+constexpr const char* kReadingQor = "Error Reading from QOR.";
+constexpr const char* kReadCard = "Error reading from smartcard.";
+constexpr const char* kWriteQor = "Error writing to QOR! Internal Presets may be damaged.";
+constexpr const char* kWriteCard =
+    "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again.";
+constexpr const char* kNoCard = "Smartcard not present.\nPlease insert card and try again.";
+constexpr const char* kComm = "QOR Communication Problem";
+
+// What the panel holds before the transfer: presets that differ from the unit's in every
+// record, a holder name of its own, preset 3 selected and the keep-alive running.
+PresetMemory panelImage()
+{
+    PresetMemory m;
+    for (int i = 0; i < ImageRecords; ++i) {
+        m.presets[i].setName("Talk " + std::to_string(i));
+        m.presets[i].setModuleWord(7, 0x10000500u + static_cast<uint32_t>(i));
+    }
+    m.setHolderText("Evening show");
+    UpdateChecksums(m);
+    m.currentPreset = 4;
+    return m;
+}
+
+struct Outcome {
+    bool ok = false;
+    QStringList messages;
+    PresetMemory image;
+    QByteArray unitArea; // header and records
+    QByteArray card;     // header, holder name, area
+    bool timerRuns = false;
+    std::vector<qorsim::Frame> transcript;
+};
+
+QByteArray unitArea(const qorsim::Simulator& s) { return s.unitMemory(qorsim::PresetHeaderAddress, 16 + 12800); }
+QByteArray cardData(const qorsim::Simulator& s) { return s.cardMemory(qorsim::CardHeaderAddress, 816); }
+
+void prepare(SimRig& rig)
+{
+    putOnUnit(rig.sim, asWritten(sampleUnitMemory()));
+    rig.memory = panelImage();
+    rig.ops.Timer1.start();
+}
+
+bool run(SimRig& rig, Op op)
+{
+    switch (op) {
+    case Op::Load: return rig.transfers.LoadFromUnit();
+    case Op::SaveUnit: return rig.transfers.SaveToUnit();
+    case Op::SaveCard: return rig.transfers.SaveToCard();
+    case Op::Activate: rig.ops.ActivatePreset(); return true;
+    case Op::KeepAlive: rig.ops.Timer1Timer(); return true;
+    }
+    return false;
+}
+
+Outcome capture(SimRig& rig, bool ok)
+{
+    Outcome o;
+    o.ok = ok;
+    o.messages = rig.ui.texts();
+    o.image = rig.memory;
+    o.unitArea = unitArea(rig.sim);
+    o.card = cardData(rig.sim);
+    o.timerRuns = rig.ops.Timer1.isActive();
+    o.transcript = rig.sim.transcript();
+    return o;
+}
+
+Outcome cleanRun(Op op)
+{
+    SimRig rig;
+    prepare(rig);
+    rig.sim.clearTranscript();
+    const bool ok = run(rig, op);
+    return capture(rig, ok);
+}
+
+// Frames the program sent before the fault starts.
+int faultPoint(const Outcome& clean, Where where)
+{
+    std::vector<QByteArray> in;
+    for (const auto& f : clean.transcript)
+        if (f.direction == qorsim::Frame::In) in.push_back(f.payload);
+    if (where == Where::Half) return int(in.size()) / 2;
+    const auto first = std::find(in.begin(), in.end(), Cmd::smartCardRead(Cmd::CardPresetsAddress));
+    EXPECT_NE(first, in.end());
+    return int(first - in.begin()) + 24;
+}
+
+void expectSameImage(const PresetMemory& a, const PresetMemory& b, int from, int to)
+{
+    for (int i = from; i < to; ++i) ASSERT_EQ(a.presets[i], b.presets[i]) << "record " << i;
+}
+
+class PanelTransferFaults : public ::testing::TestWithParam<Row> {};
+
+TEST_P(PanelTransferFaults, MessageImageAndUnit)
+{
+    const Row& row = GetParam();
+    const Outcome clean = cleanRun(row.op);
+    ASSERT_TRUE(clean.ok);
+    ASSERT_TRUE(clean.messages.isEmpty()) << clean.messages.join('|').toStdString();
+
+    SimRig rig;
+    prepare(rig);
+    const PresetMemory before = rig.memory;
+    const QByteArray unitBefore = unitArea(rig.sim);
+    const QByteArray cardBefore = cardData(rig.sim);
+    const FolderSnapshot files = snapshotFolder(rig.dir.path());
+
+    qorsim::Faults faults;
+    const int base = rig.sim.framesReceived();
+    switch (row.fault) {
+    case Fault::Silent: faults.silent = true; break;
+    case Fault::Refuse: faults.refuse = true; break;
+    case Fault::BadChecksum: faults.badChecksum = true; break;
+    case Fault::Noise: faults.noise = true; break;
+    case Fault::SilentMid: faults.silentAfter = base + faultPoint(clean, row.where); break;
+    case Fault::BusyPolls: faults.busyPolls = 3; break;
+    case Fault::HangUpMid: faults.hangUpAfter = base + faultPoint(clean, row.where); break;
+    case Fault::CardAbsent: rig.sim.setCardPresent(false); break;
+    }
+    rig.sim.setFaults(faults);
+    rig.sim.clearTranscript();
+    const bool ok = run(rig, row.op);
+
+    // 1. Outcome and the exact messages, all with the caption "QOR".
+    QStringList expected;
+    for (const char* m : row.messages) expected << QString::fromLatin1(m);
+    EXPECT_EQ(ok, row.ok);
+    EXPECT_EQ(rig.ui.texts(), expected);
+    for (const auto& m : rig.ui.messages) EXPECT_EQ(m.caption, "QOR");
+    EXPECT_EQ(rig.ui.hourglassDepth, 0);
+    if (!rig.ui.waitbar.empty()) {
+        EXPECT_EQ(rig.ui.waitbar.back().first, 0) << "wait bar left filled";
+    }
+    EXPECT_EQ(rig.ops.Timer1.isActive(), row.timerRuns);
+
+    // 2. The program's image.
+    const PresetMemory& now = rig.memory;
+    switch (row.image) {
+    case Image::Unchanged:
+        expectSameImage(now, before, 0, ImageRecords);
+        EXPECT_EQ(now.internalHeader, before.internalHeader);
+        EXPECT_EQ(now.cardHeader, before.cardHeader);
+        EXPECT_EQ(now.holderName, before.holderName);
+        break;
+    case Image::AsClean:
+        expectSameImage(now, clean.image, 0, ImageRecords);
+        EXPECT_EQ(now.internalHeader, clean.image.internalHeader);
+        EXPECT_EQ(now.cardHeader, clean.image.cardHeader);
+        EXPECT_EQ(now.holderName, clean.image.holderName);
+        EXPECT_EQ(now.unitActivePreset, clean.image.unitActivePreset);
+        EXPECT_EQ(now.listOffset, clean.image.listOffset);
+        break;
+    case Image::InternalOnly:
+        expectSameImage(now, clean.image, 0, InternalPresets);
+        expectSameImage(now, before, CardFirstRecord, ImageRecords);
+        EXPECT_EQ(now.internalHeader, clean.image.internalHeader);
+        EXPECT_EQ(now.cardHeader, before.cardHeader);
+        EXPECT_EQ(now.holderText(), "");
+        EXPECT_GT(rig.ui.presetListShown, 0) << "list still shows the presets from before the load";
+        break;
+    }
+    EXPECT_EQ(now.currentPreset, before.currentPreset);
+
+    // 3. The unit.
+    const QByteArray unitNow = unitArea(rig.sim);
+    const QByteArray cardNow = cardData(rig.sim);
+    switch (row.unit) {
+    case Unit::Untouched:
+        EXPECT_EQ(unitNow, unitBefore);
+        EXPECT_EQ(cardNow, cardBefore);
+        break;
+    case Unit::AsClean:
+        EXPECT_EQ(unitNow, clean.unitArea);
+        EXPECT_EQ(cardNow, clean.card);
+        break;
+    case Unit::AreaBrokenOff: {
+        // The header is written last: the unit keeps its old one over a part-written area.
+        EXPECT_EQ(unitNow.left(16), unitBefore.left(16));
+        const int at = brokenOffAt(unitNow.mid(16), clean.unitArea.mid(16));
+        EXPECT_GT(at, 0);
+        EXPECT_LT(at, 12800);
+        EXPECT_EQ(unitNow.mid(16 + at), unitBefore.mid(16 + at));
+        EXPECT_EQ(cardNow, cardBefore);
+        break;
+    }
+    case Unit::CardBrokenOff: {
+        // The header was invalidated first and never rewritten.
+        EXPECT_EQ(cardNow.left(16), QByteArray(16, 0));
+        const int at = brokenOffAt(cardNow.mid(16), clean.card.mid(16));
+        EXPECT_GT(at, 0);
+        EXPECT_LT(at, 800);
+        EXPECT_EQ(cardNow.mid(16 + at), cardBefore.mid(16 + at));
+        EXPECT_EQ(unitNow, unitBefore);
+        break;
+    }
+    }
+
+    // No file appears or changes on the way.
+    EXPECT_EQ(snapshotFolder(rig.dir.path()), files);
+}
+
+constexpr Where H = Where::Half;
+
+// clang-format off
+const Row rows[] = {
+    // LoadFromUnit, with preset 5 selected (so a load that runs to its end activates it again).
+    {"Load_Silent", Op::Load, Fault::Silent, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, true},
+    {"Load_Refuse", Op::Load, Fault::Refuse, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, true},
+    {"Load_BadChecksum", Op::Load, Fault::BadChecksum, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, true},
+    {"Load_Noise", Op::Load, Fault::Noise, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"Load_SilentMidArea", Op::Load, Fault::SilentMid, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, false},
+    {"Load_SlowReadiness", Op::Load, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"Load_HangUpMidArea", Op::Load, Fault::HangUpMid, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, false},
+    {"Load_CardAbsent", Op::Load, Fault::CardAbsent, H, true, {}, Image::InternalOnly, Unit::Untouched, true},
+    // The card part of the load.
+    {"LoadCard_SilentMidArea", Op::Load, Fault::SilentMid, Where::MidCardArea, false, {kReadCard},
+     Image::InternalOnly, Unit::Untouched, false},
+    {"LoadCard_HangUpMidArea", Op::Load, Fault::HangUpMid, Where::MidCardArea, false, {kReadCard},
+     Image::InternalOnly, Unit::Untouched, false},
+
+    // SaveToUnit.
+    {"SaveUnit_Silent", Op::SaveUnit, Fault::Silent, H, false, {kReadingQor}, Image::Unchanged, Unit::Untouched, true},
+    {"SaveUnit_Refuse", Op::SaveUnit, Fault::Refuse, H, false, {kReadingQor}, Image::Unchanged, Unit::Untouched, true},
+    {"SaveUnit_BadChecksum", Op::SaveUnit, Fault::BadChecksum, H, false, {kReadingQor}, Image::Unchanged,
+     Unit::Untouched, true},
+    {"SaveUnit_Noise", Op::SaveUnit, Fault::Noise, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"SaveUnit_SilentMidArea", Op::SaveUnit, Fault::SilentMid, H, false, {kWriteQor}, Image::AsClean,
+     Unit::AreaBrokenOff, true},
+    {"SaveUnit_SlowReadiness", Op::SaveUnit, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"SaveUnit_HangUpMidArea", Op::SaveUnit, Fault::HangUpMid, H, false, {kWriteQor}, Image::AsClean,
+     Unit::AreaBrokenOff, true},
+
+    // SaveToCard.
+    {"SaveCard_Silent", Op::SaveCard, Fault::Silent, H, false, {kComm, kNoCard}, Image::Unchanged, Unit::Untouched, true},
+    {"SaveCard_Refuse", Op::SaveCard, Fault::Refuse, H, false, {kComm, kNoCard}, Image::Unchanged, Unit::Untouched, true},
+    {"SaveCard_BadChecksum", Op::SaveCard, Fault::BadChecksum, H, false, {kComm, kNoCard}, Image::Unchanged,
+     Unit::Untouched, true},
+    {"SaveCard_Noise", Op::SaveCard, Fault::Noise, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"SaveCard_SlowReadiness", Op::SaveCard, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"SaveCard_CardAbsent", Op::SaveCard, Fault::CardAbsent, H, false, {kNoCard}, Image::Unchanged, Unit::Untouched,
+     true},
+
+    // Activation of the selected preset: frames sent and forgotten, nothing shown.
+    {"Activate_Refuse", Op::Activate, Fault::Refuse, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_BadChecksum", Op::Activate, Fault::BadChecksum, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_Noise", Op::Activate, Fault::Noise, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_SlowReadiness", Op::Activate, Fault::BusyPolls, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+
+    // Keep-alive tick: one frame, outcome not looked at.
+    {"KeepAlive_Silent", Op::KeepAlive, Fault::Silent, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"KeepAlive_Refuse", Op::KeepAlive, Fault::Refuse, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"KeepAlive_BadChecksum", Op::KeepAlive, Fault::BadChecksum, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"KeepAlive_Noise", Op::KeepAlive, Fault::Noise, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"KeepAlive_SlowReadiness", Op::KeepAlive, Fault::BusyPolls, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"KeepAlive_HangUp", Op::KeepAlive, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+};
+
+// A dead line costs these rows their whole retry chains (see the CMake file).
+const Row slowRows[] = {
+    {"SaveCard_SilentMidArea", Op::SaveCard, Fault::SilentMid, H, false, {kWriteCard}, Image::AsClean,
+     Unit::CardBrokenOff, true},
+    {"SaveCard_HangUpMidArea", Op::SaveCard, Fault::HangUpMid, H, false, {kWriteCard}, Image::AsClean,
+     Unit::CardBrokenOff, true},
+    {"Activate_Silent", Op::Activate, Fault::Silent, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_SilentMidway", Op::Activate, Fault::SilentMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_HangUpMidway", Op::Activate, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+};
+// clang-format on
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
+
+} // namespace
+
+#ifdef FAULTSR_SLOW_ROWS
+INSTANTIATE_TEST_SUITE_P(Slow, PanelTransferFaults, ::testing::ValuesIn(slowRows), rowName);
+#else
+INSTANTIATE_TEST_SUITE_P(Table, PanelTransferFaults, ::testing::ValuesIn(rows), rowName);
+#endif
