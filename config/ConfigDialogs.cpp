@@ -1,10 +1,9 @@
 #include "config/ConfigDialogs.h"
 
-#include <QDesktopServices>
+#include "remote/OpenDocument.h"
+
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
 
 namespace qor::config {
 
@@ -49,9 +48,7 @@ void WidgetDialogs::inform(QWidget* parent, const QString& text, const QString& 
 
 bool WidgetDialogs::openDocument(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return qor::openLocalDocument(path) == qor::OpenStatus::Opened;
 }
 
 }  // namespace qor::config

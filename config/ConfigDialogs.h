@@ -18,7 +18,8 @@ public:
     virtual bool askYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
     virtual void stop(QWidget* parent, const QString& text, const QString& caption) = 0;
     virtual void inform(QWidget* parent, const QString& text, const QString& caption) = 0;
-    // Opens a document with the system's viewer; false when that failed.
+    // Opens a document with the system's viewer; false when that failed (no such
+    // file, or no viewer for it).
     virtual bool openDocument(const QString& path) = 0;
 };
 

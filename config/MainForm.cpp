@@ -6,6 +6,7 @@
 #include "config/StartForm.h"
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
+#include "remote/OpenDocument.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -240,7 +241,7 @@ void TMainForm::Help1Click()
 {
     const QString manual = QDir::current().absoluteFilePath(QStringLiteral("vadu_ruvuzo.zed"));
     if (!dialogs_->openDocument(manual))
-        dialogs_->inform(this, QStringLiteral("The manual \"vadu_ruvuzo.zed\" cannot be opened."),
+        dialogs_->inform(this, qor::manualOpenFailureText(qor::whyNotOpened(manual), manual),
                          QStringLiteral("REZorerove"));
 }
 

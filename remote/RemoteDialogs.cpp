@@ -5,6 +5,7 @@
 #include "remote/WarnYesNoForm.h"
 
 #include "presets/PresetFiles.h"
+#include "remote/OpenDocument.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -71,7 +72,7 @@ void QtRemoteDialogs::about(TAboutBox& box)
 bool QtRemoteDialogs::openDocument(const QString& pathOrUrl)
 {
     const QUrl url = pathOrUrl.contains("://") ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
-    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
-        return false;
+    if (url.isLocalFile())
+        return qor::openLocalDocument(url.toLocalFile()) == qor::OpenStatus::Opened;
     return QDesktopServices::openUrl(url);
 }

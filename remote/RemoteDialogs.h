@@ -25,7 +25,8 @@ public:
     // Shows the paste confirmation; true only for Yes.
     virtual bool confirmPaste(TWarnYesNoForm& form) = 0;
     virtual void about(TAboutBox& box) = 0;
-    // Opens a document or address with the desktop's viewer; false when that failed.
+    // Opens a document or address with the desktop's viewer; false when that failed
+    // (no such file, or no viewer for it).
     virtual bool openDocument(const QString& pathOrUrl) = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "remote/AboutBox.h"
 #include "remote/ModuleKinds.h"
+#include "remote/OpenDocument.h"
 #include "remote/PresetList.h"
 #include "remote/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
@@ -382,7 +383,7 @@ void TTLQForm::ButtonMouseUp(TImageControl* b, QMouseEvent* e)
 void TTLQForm::HelpClick()
 {
     if (!dialogs_.openDocument(manualPath_))
-        dialogs_.message(this, "QOR", "The manual could not be opened:\n" + manualPath_,
+        dialogs_.message(this, "QOR", qor::manualOpenFailureText(qor::whyNotOpened(manualPath_), manualPath_),
                          RemoteDialogs::Icon::Warning);
 }
 
