@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 
 namespace {
 
@@ -24,6 +25,9 @@ struct OpenCase {
     bool openerRuns;
     bool outlivesWait;  // the opener is still running when the wait ends
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 // The wait is generous where the opener ends at once, so a slow machine cannot
 // turn a verdict into "still running"; the sleeping viewer gets a short one.
