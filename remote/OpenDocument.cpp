@@ -7,12 +7,29 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <vector>
+
 #ifdef Q_OS_WIN
 #include <QDesktopServices>
 #include <QUrl>
 #endif
 
 namespace qor {
+
+namespace {
+
+#ifndef Q_OS_WIN
+// Openers still running when their wait ended (viewers in the foreground).
+// Never destroyed: a QProcess going away would kill its viewer, and the
+// manual stays open after the program ends.
+std::vector<QProcess*>& viewers()
+{
+    static auto* list = new std::vector<QProcess*>;
+    return *list;
+}
+#endif
+
+}  // namespace
 
 OpenStatus whyNotOpened(const QString& path)
 {
@@ -33,7 +50,7 @@ OpenStatus openLocalDocument(const QString& path, int waitMs)
         return OpenStatus::NoViewer;
 
     // Not parented: a viewer still running when the wait ends must outlive
-    // this call (and the program); the object goes when the process ends.
+    // this call and the program.
     auto* process = new QProcess;
     process->setProgram(opener);
     process->setArguments({QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())});
@@ -61,8 +78,13 @@ OpenStatus openLocalDocument(const QString& path, int waitMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (process->state() != QProcess::NotRunning) {
-        // Still showing the file: leave it running, tidy up when it ends.
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        // Still showing the file: leave it running, kept in the list of
+        // viewers until it ends.
+        viewers().push_back(process);
+        QObject::connect(process, &QProcess::finished, process, [process] {
+            std::erase(viewers(), process);
+            process->deleteLater();
+        });
         return OpenStatus::Opened;
     }
     const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
