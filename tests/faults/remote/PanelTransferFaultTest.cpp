@@ -10,7 +10,7 @@ using namespace qor;
 
 namespace {
 
-enum class Op { Load, SaveUnit, SaveCard, Activate, KeepAlive };
+enum class Op { Load, SaveUnit, SaveCard, Activate, KeepAlive, LoadDisk };
 enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, HangUpMid, CardAbsent };
 // Where a mid-transfer fault starts: half the clean run's frames, or half-way through the
 // smart card's preset area (the card part of a load).
@@ -73,8 +73,20 @@ struct Outcome {
 QByteArray unitArea(const qorsim::Simulator& s) { return s.unitMemory(qorsim::PresetHeaderAddress, 16 + 12800); }
 QByteArray cardData(const qorsim::Simulator& s) { return s.cardMemory(qorsim::CardHeaderAddress, 816); }
 
+// A preset file for the load from disk, whose presets differ from the panel's and the unit's.
+QByteArray diskFile()
+{
+    PresetMemory m;
+    for (int i = 0; i < InternalPresets; ++i) m.presets[i].setName("Disk " + std::to_string(i));
+    return encodeAllPresets(asWritten(m));
+}
+
 void prepare(SimRig& rig)
 {
+    QFile f(rig.dir.filePath("disk.qor"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(diskFile());
+    f.close();
     putOnUnit(rig.sim, asWritten(sampleUnitMemory()));
     rig.memory = panelImage();
     rig.ops.Timer1.start();
@@ -88,6 +100,10 @@ bool run(SimRig& rig, Op op)
     case Op::SaveCard: return rig.transfers.SaveToCard();
     case Op::Activate: rig.ops.ActivatePreset(); return true;
     case Op::KeepAlive: rig.ops.Timer1Timer(); return true;
+    case Op::LoadDisk:
+        // A preset is selected, so the loaded file's preset goes to the unit at once.
+        rig.ui.fileChoices.push_back({rig.dir.filePath("disk.qor"), 1});
+        return rig.transfers.LoadFromDisk();
     }
     return false;
 }
@@ -288,6 +304,12 @@ const Row rows[] = {
     {"Activate_Noise", Op::Activate, Fault::Noise, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_SlowReadiness", Op::Activate, Fault::BusyPolls, H, true, {}, Image::Unchanged, Unit::Untouched, true},
 
+    // Load from disk with a preset selected: the file is taken, its activation is sent and forgotten.
+    {"LoadDisk_Refuse", Op::LoadDisk, Fault::Refuse, H, true, {}, Image::AsClean, Unit::Untouched, true},
+    {"LoadDisk_BadChecksum", Op::LoadDisk, Fault::BadChecksum, H, true, {}, Image::AsClean, Unit::Untouched, true},
+    {"LoadDisk_Noise", Op::LoadDisk, Fault::Noise, H, true, {}, Image::AsClean, Unit::Untouched, true},
+    {"LoadDisk_SlowReadiness", Op::LoadDisk, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::Untouched, true},
+
     // Keep-alive tick: one frame, outcome not looked at.
     {"KeepAlive_Silent", Op::KeepAlive, Fault::Silent, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"KeepAlive_Refuse", Op::KeepAlive, Fault::Refuse, H, true, {}, Image::Unchanged, Unit::Untouched, true},
@@ -306,6 +328,7 @@ const Row slowRows[] = {
     {"Activate_Silent", Op::Activate, Fault::Silent, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_SilentMidway", Op::Activate, Fault::SilentMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_HangUpMidway", Op::Activate, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"LoadDisk_Silent", Op::LoadDisk, Fault::Silent, H, true, {}, Image::AsClean, Unit::Untouched, true},
 };
 // clang-format on
 
