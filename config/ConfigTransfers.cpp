@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qor::config {
@@ -171,27 +172,30 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
     ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);
     ui_.progressPosition(0);
     ConfigRecord image;
-    bool readOk = true;
+    int bytesRead = 0;
     for (int offset = 0; offset < ConfigRecord::Size; offset += 16) {
         ui_.progressPosition(offset);
         uint8_t block[16];
         if (!read16(ChipCardImageAddress + static_cast<uint32_t>(offset), block)) {
             ui_.stop(ErrorTextBang, CaptionKvn);
             ui_.progressHide();
-            readOk = false;
             break;
         }
         for (int i = 0; i < 16 && offset + i < ConfigRecord::Size; ++i)
             image.set(offset + i, block[i]);
+        bytesRead = std::min(offset + 16, ConfigRecord::Size);
     }
     ui_.progressHide();
     if (image.at(0) != ChipCardMagic0 || image.at(1) != ChipCardMagic1) {
         ui_.stop(QStringLiteral("Invalid ChipCard or ChipCard not present!"), CaptionKeltravon);
         return false;
     }
-    record = image;
+    // After a broken read only the blocks that came are taken over, as Load
+    // from Unit does: the zeros standing for the missing ones are no settings.
+    for (int i = 0; i < bytesRead; ++i)
+        record.set(i, image.at(i));
     ui_.showRecord(record);
-    return readOk;
+    return bytesRead == ConfigRecord::Size;
 }
 
 }  // namespace qor::config

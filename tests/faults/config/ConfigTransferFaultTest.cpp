@@ -1,0 +1,288 @@
+// The configuration program's record transfers (unit and chip card) and the
+// About window's version read, each against every fault of the simulated
+// unit: the messages shown, the record afterwards, the unit's memory
+// afterwards, and no file touched.
+#include "FaultRig.h"
+
+#include "config/AboutBox.h"
+#include "config/ConfigTransfers.h"
+
+#include <QDir>
+#include <QLabel>
+
+#include <vector>
+
+using namespace qor::config;
+using faultsc::Fault;
+
+namespace {
+
+enum class Transfer { SaveToUnit, LoadFromUnit, SaveToCard, LoadFromCard, AboutVersion };
+
+const char* transferName(Transfer t)
+{
+    switch (t) {
+    case Transfer::SaveToUnit: return "SaveToUnit";
+    case Transfer::LoadFromUnit: return "LoadFromUnit";
+    case Transfer::SaveToCard: return "SaveToChipCard";
+    case Transfer::LoadFromCard: return "LoadFromChipCard";
+    case Transfer::AboutVersion: return "AboutVersion";
+    }
+    return "?";
+}
+
+// Frames answered before the break in the "midway" rows.
+int midway(Transfer t)
+{
+    switch (t) {
+    case Transfer::SaveToUnit: return 5;    // prepare, poll, data at 0, 8, 16: the frame at 24 is lost
+    case Transfer::LoadFromUnit: return 2;  // reads at 0 and 16: the read at 32 is lost
+    case Transfer::SaveToCard: return 3;    // frames at 0, 8, 16: the frame at 24 is lost
+    case Transfer::LoadFromCard: return 2;  // reads at 0x00 and 0x10
+    case Transfer::AboutVersion: return 0;  // one request: dead from the start
+    }
+    return 0;
+}
+
+const char* const AskUnit = "? REZorerove: Save to unit ?";
+const char* const AskCard = "? KELTRAVON: Save to ChipCard ?";
+const char* const PrepareFailed = "QOR: Error while Transmission";
+const char* const UnitFrameFailed = "QOR: Error while Transmission!";
+const char* const CardFrameFailed = "KVN: Error while Transmission!";
+const char* const InvalidCard = "KELTRAVON: Invalid ChipCard or ChipCard not present!";
+
+struct Row {
+    Transfer transfer;
+    Fault fault;
+    bool ok;
+    std::vector<const char*> boxes;  // "? caption: text" for questions, "caption: text" for error boxes
+    // Saves: leading record bytes now in the unit (or card image), the rest as before.
+    // Loads: leading bytes taken over into the record, the rest as before.
+    // About: 56 when the unit's version is shown.
+    int bytes;
+    bool marker = false;  // save to unit: the end marker 0x55 is in the unit
+};
+
+// Every row of the table. Noise and slow readiness must give the clean result.
+const Row rows[] = {
+    {Transfer::SaveToUnit, Fault::Clean, true, {AskUnit}, 56, true},
+    {Transfer::SaveToUnit, Fault::Silent, false, {AskUnit, PrepareFailed}, 0},
+    {Transfer::SaveToUnit, Fault::Refuse, false, {AskUnit, PrepareFailed}, 0},
+    // Acknowledgements are fine, but no readiness poll gets a valid answer.
+    {Transfer::SaveToUnit, Fault::BadChecksum, false, {AskUnit, PrepareFailed}, 0},
+    {Transfer::SaveToUnit, Fault::Noise, true, {AskUnit}, 56, true},
+    {Transfer::SaveToUnit, Fault::SilentAfter, false, {AskUnit, UnitFrameFailed}, 24},
+    {Transfer::SaveToUnit, Fault::BusyPolls, true, {AskUnit}, 56, true},
+    {Transfer::SaveToUnit, Fault::HangUp, false, {AskUnit, UnitFrameFailed}, 24},
+
+    {Transfer::LoadFromUnit, Fault::Clean, true, {}, 56},
+    {Transfer::LoadFromUnit, Fault::Silent, false, {UnitFrameFailed}, 0},
+    {Transfer::LoadFromUnit, Fault::Refuse, false, {UnitFrameFailed}, 0},
+    {Transfer::LoadFromUnit, Fault::BadChecksum, false, {UnitFrameFailed}, 0},
+    {Transfer::LoadFromUnit, Fault::Noise, true, {}, 56},
+    // The blocks read so far are shown over the previous record.
+    {Transfer::LoadFromUnit, Fault::SilentAfter, false, {UnitFrameFailed}, 32},
+    {Transfer::LoadFromUnit, Fault::BusyPolls, true, {}, 56},
+    {Transfer::LoadFromUnit, Fault::HangUp, false, {UnitFrameFailed}, 32},
+
+    {Transfer::SaveToCard, Fault::Clean, true, {AskCard}, 56},
+    {Transfer::SaveToCard, Fault::Silent, false, {AskCard, CardFrameFailed}, 0},
+    {Transfer::SaveToCard, Fault::Refuse, false, {AskCard, CardFrameFailed}, 0},
+    {Transfer::SaveToCard, Fault::BadChecksum, true, {AskCard}, 56},  // only acknowledgements are read
+    {Transfer::SaveToCard, Fault::Noise, true, {AskCard}, 56},
+    {Transfer::SaveToCard, Fault::SilentAfter, false, {AskCard, CardFrameFailed}, 24},
+    {Transfer::SaveToCard, Fault::BusyPolls, true, {AskCard}, 56},
+    {Transfer::SaveToCard, Fault::HangUp, false, {AskCard, CardFrameFailed}, 24},
+    {Transfer::SaveToCard, Fault::CardAbsent, false, {AskCard, CardFrameFailed}, 0},
+
+    {Transfer::LoadFromCard, Fault::Clean, true, {}, 56},
+    {Transfer::LoadFromCard, Fault::Silent, false, {CardFrameFailed, InvalidCard}, 0},
+    {Transfer::LoadFromCard, Fault::Refuse, false, {CardFrameFailed, InvalidCard}, 0},
+    {Transfer::LoadFromCard, Fault::BadChecksum, false, {CardFrameFailed, InvalidCard}, 0},
+    {Transfer::LoadFromCard, Fault::Noise, true, {}, 56},
+    // A valid start was read: the blocks read so far are taken over, never the
+    // zeros of the blocks that never came.
+    {Transfer::LoadFromCard, Fault::SilentAfter, false, {CardFrameFailed}, 32},
+    {Transfer::LoadFromCard, Fault::BusyPolls, true, {}, 56},
+    {Transfer::LoadFromCard, Fault::HangUp, false, {CardFrameFailed}, 32},
+    {Transfer::LoadFromCard, Fault::CardAbsent, false, {InvalidCard}, 0},
+
+    {Transfer::AboutVersion, Fault::Clean, true, {}, 56},
+    {Transfer::AboutVersion, Fault::Silent, false, {}, 0},
+    {Transfer::AboutVersion, Fault::Refuse, false, {}, 0},
+    {Transfer::AboutVersion, Fault::BadChecksum, false, {}, 0},
+    {Transfer::AboutVersion, Fault::Noise, true, {}, 56},
+    {Transfer::AboutVersion, Fault::SilentAfter, false, {}, 0},
+    {Transfer::AboutVersion, Fault::BusyPolls, true, {}, 56},
+    {Transfer::AboutVersion, Fault::HangUp, false, {}, 0},
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << faultsc::rowName(transferName(r.transfer), r.fault); }
+
+QByteArray bytesOf(const ConfigRecord& r) { return QByteArray(reinterpret_cast<const char*>(r.data()), ConfigRecord::Size); }
+
+// What the unit holds before the transfer.
+QByteArray unitRecordBytes()
+{
+    QByteArray b(ConfigRecord::Size, '\0');
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char(0xA0 + i);
+    b[0] = 'b';
+    b[1] = 'r';
+    return b;
+}
+
+QByteArray cardImageBytes()
+{
+    QByteArray b(ConfigRecord::Size, '\0');
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char(0x40 + i);
+    b[0] = char(ChipCardMagic0);
+    b[1] = char(ChipCardMagic1);
+    return b;
+}
+
+// What the program's controls hold before a save.
+ConfigRecord programRecord()
+{
+    ConfigRecord r;
+    r.setMagic();
+    r.setVersion(1, 10);
+    for (int i = 4; i < 25; ++i)
+        r.set(i, static_cast<uint8_t>(i));
+    return r;
+}
+
+QStringList boxTexts(const ModelConfigUi& ui)
+{
+    QStringList out;
+    for (const auto& b : ui.boxes)
+        out << (b.question ? QStringLiteral("? ") : QString()) + b.caption + QStringLiteral(": ") + b.text;
+    return out;
+}
+
+class ConfigFaults : public ::testing::TestWithParam<Row> {
+protected:
+    faultsc::UnitOnPty unit{3};
+    ModelConfigUi ui;
+    QString oldCurrent = QDir::currentPath();
+
+    void TearDown() override { QDir::setCurrent(oldCurrent); }
+};
+
+TEST_P(ConfigFaults, Table)
+{
+    const Row& row = GetParam();
+    unit.start();
+    auto& sim = unit.sim;
+    sim.setUnitMemory(ConfigAddress, unitRecordBytes());
+    sim.setUnitMemory(ChipCardImageAddress, cardImageBytes());
+    // Any stray relative write would land here, next to a configuration file of the user's.
+    QDir::setCurrent(unit.dir.path());
+    faultsc::writeFile(unit.dir.filePath("studio.tlq"), unitRecordBytes());
+    const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
+    faultsc::applyFault(sim, row.fault, midway(row.transfer));
+
+    ConfigTransfers transfers(unit.comm, ui);
+    QList<int> waits;
+    transfers.wait = [&](int ms) { waits << ms; };
+
+    // Not a byte of it is zero, so zeros taken over by mistake show.
+    ConfigRecord previous = ConfigRecord::defaults();
+    for (int i = 2; i < ConfigRecord::Size; ++i)
+        previous.set(i, 0x5A);
+    ConfigRecord record = previous;
+    ConfigRecord collected = programRecord();
+    {
+        ModelConfigUi roundTrip;
+        roundTrip.controls.show(collected);
+        roundTrip.controls.collect(collected);
+    }
+    bool ok = false;
+    QString version;
+    switch (row.transfer) {
+    case Transfer::SaveToUnit:
+        record = programRecord();
+        ui.controls.show(record);
+        ok = transfers.saveToUnit(record);
+        break;
+    case Transfer::LoadFromUnit: ok = transfers.loadFromUnit(record); break;
+    case Transfer::SaveToCard:
+        record = programRecord();
+        ui.controls.show(record);
+        ok = transfers.saveToChipCard(record);
+        break;
+    case Transfer::LoadFromCard: ok = transfers.loadFromChipCard(record); break;
+    case Transfer::AboutVersion: {
+        TAboutBox about(unit.comm);
+        about.refreshVersions();
+        version = about.IVersion->text();
+        ok = version != QStringLiteral("REZorerove Software 1.00");
+        break;
+    }
+    }
+    SCOPED_TRACE(testing::Message() << "transcript frames: " << sim.transcript().size());
+
+    // 1. Outcome and messages.
+    EXPECT_EQ(ok, row.ok);
+    QStringList wantBoxes;
+    for (const char* b : row.boxes)
+        wantBoxes << QString::fromLatin1(b);
+    EXPECT_EQ(boxTexts(ui), wantBoxes);
+    EXPECT_FALSE(ui.progressVisible);
+
+    // 2. The record and the unit's memory.
+    const QByteArray unitBefore = unitRecordBytes(), cardBefore = cardImageBytes();
+    const QByteArray unitNow = sim.unitMemory(ConfigAddress, ConfigRecord::Size);
+    const QByteArray cardNow = sim.unitMemory(ChipCardImageAddress, ConfigRecord::Size);
+    const QByteArray markerNow = sim.unitMemory(ConfigMarkerAddress, 1);
+    switch (row.transfer) {
+    case Transfer::SaveToUnit:
+        EXPECT_EQ(record, collected);
+        EXPECT_EQ(unitNow, bytesOf(collected).left(row.bytes) + unitBefore.mid(row.bytes));
+        EXPECT_EQ(markerNow, QByteArray(1, row.marker ? char(ConfigMarker) : '\0'));
+        EXPECT_EQ(cardNow, cardBefore);
+        break;
+    case Transfer::SaveToCard:
+        EXPECT_EQ(record, collected);
+        EXPECT_EQ(cardNow, bytesOf(collected).left(row.bytes) + cardBefore.mid(row.bytes));
+        EXPECT_EQ(unitNow, unitBefore);
+        EXPECT_EQ(markerNow, QByteArray(1, '\0'));
+        // 500 ms after each acknowledged frame.
+        EXPECT_EQ(waits, QList<int>(row.bytes / 8, ChipCardFrameWaitMs));
+        break;
+    case Transfer::LoadFromUnit:
+        EXPECT_EQ(bytesOf(record), unitBefore.left(row.bytes) + bytesOf(previous).mid(row.bytes));
+        break;
+    case Transfer::LoadFromCard:
+        EXPECT_EQ(bytesOf(record), cardBefore.left(row.bytes) + bytesOf(previous).mid(row.bytes));
+        break;
+    case Transfer::AboutVersion:
+        EXPECT_EQ(version, row.ok ? QStringLiteral("REZorerove Software 2.16") : QStringLiteral("REZorerove Software 1.00"));
+        break;
+    }
+    if (row.transfer != Transfer::SaveToUnit && row.transfer != Transfer::SaveToCard) {
+        EXPECT_EQ(unitNow, unitBefore);
+        EXPECT_EQ(cardNow, cardBefore);
+        EXPECT_EQ(markerNow, QByteArray(1, '\0'));
+    }
+    // What a load shows is what it leaves in the record.
+    if (row.transfer == Transfer::LoadFromUnit || (row.transfer == Transfer::LoadFromCard && row.bytes > 0)) {
+        ConfigRecord shown = record;
+        ui.controls.collect(shown);
+        ModelConfigUi direct;
+        ConfigRecord expectShown = record;
+        direct.controls.show(expectShown);
+        direct.controls.collect(expectShown);
+        EXPECT_EQ(shown, expectShown);
+    }
+
+    // 3. No file on disk changed.
+    EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, ConfigFaults, ::testing::ValuesIn(rows), [](const auto& info) {
+    return faultsc::rowName(transferName(info.param.transfer), info.param.fault);
+});
+
+}  // namespace

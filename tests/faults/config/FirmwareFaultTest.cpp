@@ -1,0 +1,107 @@
+// The firmware update against every fault of the simulated unit: the
+// update window's messages, what the unit holds afterwards, and the update
+// file and its folder untouched. A silent unit costs the whole readiness
+// chain of the first block (about 92 s): that row is built into a separate
+// program labelled slow.
+#include "FaultRig.h"
+
+#include "../../maintenance/RecordingUpdateUi.h"
+#include "../../maintenance/SRecordText.h"
+#include "config/maintenance/FirmwareUpdater.h"
+
+#include <vector>
+
+using faultsc::Fault;
+using qor::UpdateResult;
+
+namespace {
+
+constexpr uint32_t Base = 0x040000;
+constexpr uint32_t ImageAddress = 0x1000;
+constexpr int RecordBytes = 16;
+constexpr int Records = 3;
+// Five preparations with one poll each, then two frames per record (10 + 6
+// bytes), the marker and the closing command: 18 frames. Break after 13:
+// the first record and the first 10 bytes of the second are written.
+constexpr int Midway = 13;
+constexpr int WrittenAtBreak = RecordBytes + 10;
+
+const QStringList DoneEvents{"buttons off", "show Update Firmware 100", "hide", "buttons on"};
+const QStringList NotReadyEvents{"buttons off", "show Update Firmware 100", "hide",
+                                 "stop QOR: Error while Transmission", "buttons on"};
+const QStringList NotAckEvents{"buttons off", "show Update Firmware 100", "stop QOR: Error while Transmission!",
+                               "hide", "buttons on"};
+
+struct Row {
+    Fault fault;
+    UpdateResult result;
+    int written;  // leading image bytes in the unit afterwards
+};
+
+const Row rows[] = {
+#ifdef FAULTSC_SLOW_ROWS
+    {Fault::Silent, UpdateResult::NotReady, 0},
+#else
+    {Fault::Clean, UpdateResult::Done, RecordBytes * Records},
+    {Fault::Refuse, UpdateResult::NotReady, 0},
+    // Preparations are acknowledged, but no readiness poll gets a valid answer.
+    {Fault::BadChecksum, UpdateResult::NotReady, 0},
+    {Fault::Noise, UpdateResult::Done, RecordBytes * Records},
+    {Fault::SilentAfter, UpdateResult::NotAcknowledged, WrittenAtBreak},
+    {Fault::BusyPolls, UpdateResult::Done, RecordBytes * Records},
+    {Fault::HangUp, UpdateResult::NotAcknowledged, WrittenAtBreak},
+#endif
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << faultsc::faultName(r.fault); }
+
+class FirmwareFaults : public ::testing::TestWithParam<Row> {
+protected:
+    faultsc::UnitOnPty unit{6};
+    RecordingUpdateUi ui;
+};
+
+TEST_P(FirmwareFaults, Table)
+{
+    const Row& row = GetParam();
+    unit.start();
+    auto& sim = unit.sim;
+    const QByteArray image = patternBytes(RecordBytes * Records, 5);
+    QByteArray text = "QOR digital firmware update\nS00600004844521B\n";
+    for (int r = 0; r < Records; ++r)
+        text += srecLine(1, ImageAddress + uint32_t(r * RecordBytes), image.mid(r * RecordBytes, RecordBytes)) + "\n";
+    text += "S9030000FC\n";
+    const QString path = unit.dir.filePath("update.txt");
+    faultsc::writeFile(path, text);
+    const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
+    faultsc::applyFault(sim, row.fault, Midway);
+
+    qor::FirmwareUpdater updater(unit.comm, ui);
+    updater.setPrepareWaitMs(0);
+    const UpdateResult result = updater.run(path);
+
+    EXPECT_EQ(result, row.result) << updater.detail().toStdString();
+    const QStringList want = row.result == UpdateResult::Done       ? DoneEvents
+                             : row.result == UpdateResult::NotReady ? NotReadyEvents
+                                                                    : NotAckEvents;
+    EXPECT_EQ(ui.events, want);
+    EXPECT_FALSE(ui.visible);
+    EXPECT_TRUE(ui.buttons);
+    if (row.result == UpdateResult::NotAcknowledged) {
+        EXPECT_EQ(updater.detail(), QStringLiteral("line 4: write at 0x04101a not acknowledged"));
+    }
+
+    // The unit: the image as far as it got, nothing beyond, the marker only after success.
+    EXPECT_EQ(sim.unitMemory(Base + ImageAddress, image.size()),
+              image.left(row.written) + QByteArray(image.size() - row.written, '\0'));
+    EXPECT_EQ(sim.unitMemory(Base + ImageAddress + uint32_t(image.size()), 16), QByteArray(16, '\0'));
+    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, row.result == UpdateResult::Done ? '\xAA' : '\0'));
+    EXPECT_EQ(updater.bytesWritten(), row.written);
+
+    EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, FirmwareFaults, ::testing::ValuesIn(rows),
+                         [](const auto& info) { return faultsc::rowName("Firmware", info.param.fault); });
+
+}  // namespace
