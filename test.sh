@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
+#   ./test.sh [PRESET] [ctest options]   PRESET: default (build/) or sanitize (build-sanitize/,
+#                                        ASan + UBSan + LeakSanitizer)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,8 +17,16 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+PRESET=default
+case "${1:-}" in
+  default|sanitize) PRESET="$1"; shift ;;
+esac
+BUILD_DIR=build
+[ "$PRESET" = default ] || BUILD_DIR="build-$PRESET"
+
 JOBS="${JOBS:-$(nproc)}"
-[ -f build/build.ninja ] || cmake --preset default
-cmake --build build -j "$JOBS"
+[ -f "$BUILD_DIR/build.ninja" ] || cmake --preset "$PRESET"
+cmake --build "$BUILD_DIR" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$JOBS" "$@"
+# The test preset carries the sanitizer options (halt on the first report, stack traces).
+ctest --preset "$PRESET" --output-on-failure -j "$JOBS" "$@"
