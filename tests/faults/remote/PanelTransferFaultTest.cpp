@@ -303,6 +303,9 @@ const Row rows[] = {
     {"Activate_BadChecksum", Op::Activate, Fault::BadChecksum, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_Noise", Op::Activate, Fault::Noise, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_SlowReadiness", Op::Activate, Fault::BusyPolls, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    // Each frame after the break costs its full answer windows: about 50 s for the rest.
+    {"Activate_SilentMidway", Op::Activate, Fault::SilentMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_HangUpMidway", Op::Activate, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
 
     // Load from disk with a preset selected: the file is taken, its activation is sent and forgotten.
     {"LoadDisk_Refuse", Op::LoadDisk, Fault::Refuse, H, true, {}, Image::AsClean, Unit::Untouched, true},
@@ -326,8 +329,6 @@ const Row slowRows[] = {
     {"SaveCard_HangUpMidArea", Op::SaveCard, Fault::HangUpMid, H, false, {kWriteCard}, Image::AsClean,
      Unit::CardBrokenOff, true},
     {"Activate_Silent", Op::Activate, Fault::Silent, H, true, {}, Image::Unchanged, Unit::Untouched, true},
-    {"Activate_SilentMidway", Op::Activate, Fault::SilentMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
-    {"Activate_HangUpMidway", Op::Activate, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"LoadDisk_Silent", Op::LoadDisk, Fault::Silent, H, true, {}, Image::AsClean, Unit::Untouched, true},
 };
 // clang-format on
