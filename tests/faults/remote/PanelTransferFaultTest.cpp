@@ -12,16 +12,17 @@ namespace {
 
 enum class Op { Load, SaveUnit, SaveCard, Activate, KeepAlive, LoadDisk };
 enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, HangUpMid, CardAbsent };
-// Where a mid-transfer fault starts: half the clean run's frames, or half-way through the
-// smart card's preset area (the card part of a load).
-enum class Where { Half, MidCardArea };
+// Where a mid-transfer fault starts: half the clean run's frames, half-way through the
+// smart card's preset area (the card part of a load), at the card header read, or at the
+// write of the unit's area header (the last step of a save).
+enum class Where { Half, MidCardArea, CardHeaderRead, UnitHeaderWrite };
 // The program's image afterwards: as before, as after a clean run, or the internal presets
 // of the clean run with the card presets kept and the holder name emptied.
 enum class Image { Unchanged, AsClean, InternalOnly };
 // The unit afterwards: untouched, as after a clean run, or a write broken off part-way
 // (new data up to a point, old data after it) with the area's header still the old one
 // (internal presets) or invalidated (smart card).
-enum class Unit { Untouched, AsClean, AreaBrokenOff, CardBrokenOff };
+enum class Unit { Untouched, AsClean, AreaBrokenOff, CardBrokenOff, HeaderNotWritten };
 
 struct Row {
     const char* name;
@@ -137,9 +138,18 @@ int faultPoint(const Outcome& clean, Where where)
     for (const auto& f : clean.transcript)
         if (f.direction == qorsim::Frame::In) in.push_back(f.payload);
     if (where == Where::Half) return int(in.size()) / 2;
-    const auto first = std::find(in.begin(), in.end(), Cmd::smartCardRead(Cmd::CardPresetsAddress));
-    EXPECT_NE(first, in.end());
-    return int(first - in.begin()) + 24;
+    const auto find = [&](const QByteArray& payloadStart) {
+        const auto at = std::find_if(in.begin(), in.end(), [&](const QByteArray& p) { return p.startsWith(payloadStart); });
+        EXPECT_NE(at, in.end());
+        return int(at - in.begin());
+    };
+    switch (where) {
+    case Where::Half: break;
+    case Where::MidCardArea: return find(Cmd::smartCardRead(Cmd::CardPresetsAddress)) + 24;
+    case Where::CardHeaderRead: return find(Cmd::smartCardRead(Cmd::CardHeaderAddress));
+    case Where::UnitHeaderWrite: return find(Cmd::memWrite(Cmd::PresetAreaHeaderAddress, QByteArray(10, 0)).left(5));
+    }
+    return 0;
 }
 
 void expectSameImage(const PresetMemory& a, const PresetMemory& b, int from, int to)
@@ -241,6 +251,12 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
         EXPECT_EQ(cardNow, cardBefore);
         break;
     }
+    case Unit::HeaderNotWritten:
+        // Every record is new, the header still describes the old ones.
+        EXPECT_EQ(unitNow.left(16), unitBefore.left(16));
+        EXPECT_EQ(unitNow.mid(16), clean.unitArea.mid(16));
+        EXPECT_EQ(cardNow, cardBefore);
+        break;
     case Unit::CardBrokenOff: {
         // The header was invalidated first and never rewritten.
         EXPECT_EQ(cardNow.left(16), QByteArray(16, 0));
@@ -275,6 +291,8 @@ const Row rows[] = {
      Image::InternalOnly, Unit::Untouched, false},
     {"LoadCard_HangUpMidArea", Op::Load, Fault::HangUpMid, Where::MidCardArea, false, {kReadCard},
      Image::InternalOnly, Unit::Untouched, false},
+    {"LoadCard_SilentAtCardHeader", Op::Load, Fault::SilentMid, Where::CardHeaderRead, false, {kReadQor},
+     Image::InternalOnly, Unit::Untouched, false},
 
     // SaveToUnit.
     {"SaveUnit_Silent", Op::SaveUnit, Fault::Silent, H, false, {kReadingQor}, Image::Unchanged, Unit::Untouched, true},
@@ -287,6 +305,8 @@ const Row rows[] = {
     {"SaveUnit_SlowReadiness", Op::SaveUnit, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"SaveUnit_HangUpMidArea", Op::SaveUnit, Fault::HangUpMid, H, false, {kWriteQor}, Image::AsClean,
      Unit::AreaBrokenOff, true},
+    {"SaveUnit_SilentAtHeader", Op::SaveUnit, Fault::SilentMid, Where::UnitHeaderWrite, false, {kWriteQor},
+     Image::AsClean, Unit::HeaderNotWritten, true},
 
     // SaveToCard.
     {"SaveCard_Silent", Op::SaveCard, Fault::Silent, H, false, {kComm, kNoCard}, Image::Unchanged, Unit::Untouched, true},
