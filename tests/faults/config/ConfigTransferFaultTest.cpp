@@ -74,6 +74,9 @@ const Row rows[] = {
     {Transfer::SaveToUnit, Fault::SilentAfter, false, {AskUnit, UnitFrameFailed}, 24},
     {Transfer::SaveToUnit, Fault::BusyPolls, true, {AskUnit}, 56, true},
     {Transfer::SaveToUnit, Fault::HangUp, false, {AskUnit, UnitFrameFailed}, 24},
+    // All seven data frames acknowledged, then silence: the marker and the
+    // closing command go unanswered and, as designed, unreported.
+    {Transfer::SaveToUnit, Fault::SilentAtEnd, true, {AskUnit}, 56, false},
 
     {Transfer::LoadFromUnit, Fault::Clean, true, {}, 56},
     {Transfer::LoadFromUnit, Fault::Silent, false, {UnitFrameFailed}, 0},
@@ -181,7 +184,7 @@ TEST_P(ConfigFaults, Table)
     QDir::setCurrent(unit.dir.path());
     faultsc::writeFile(unit.dir.filePath("studio.tlq"), unitRecordBytes());
     const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
-    faultsc::applyFault(sim, row.fault, midway(row.transfer));
+    faultsc::applyFault(sim, row.fault, midway(row.transfer), 9);  // at end: prepare, poll, seven data frames
 
     ConfigTransfers transfers(unit.comm, ui);
     QList<int> waits;

@@ -23,7 +23,7 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toHex(' ')
 
 namespace faultsc {
 
-enum class Fault { Clean, Silent, Refuse, BadChecksum, Noise, SilentAfter, BusyPolls, HangUp, CardAbsent };
+enum class Fault { Clean, Silent, Refuse, BadChecksum, Noise, SilentAfter, BusyPolls, HangUp, CardAbsent, SilentAtEnd };
 
 inline const char* faultName(Fault f)
 {
@@ -37,6 +37,7 @@ inline const char* faultName(Fault f)
     case Fault::BusyPolls: return "SlowReadiness";
     case Fault::HangUp: return "HangUpMidway";
     case Fault::CardAbsent: return "CardAbsent";
+    case Fault::SilentAtEnd: return "SilentAtEnd";
     }
     return "?";
 }
@@ -47,7 +48,9 @@ inline constexpr int SlowPolls = 2;
 
 // `mid` is the number of frames the unit answers before the line goes quiet
 // or is closed: chosen per transfer so that the break falls in its middle.
-inline void applyFault(qorsim::Simulator& sim, Fault f, int mid)
+// `end`: frames answered in the SilentAtEnd rows, where only the closing
+// frames of a write go unanswered.
+inline void applyFault(qorsim::Simulator& sim, Fault f, int mid, int end = -1)
 {
     qorsim::Faults faults;
     switch (f) {
@@ -60,6 +63,7 @@ inline void applyFault(qorsim::Simulator& sim, Fault f, int mid)
     case Fault::BusyPolls: faults.busyPolls = SlowPolls; break;
     case Fault::HangUp: faults.hangUpAfter = mid; break;
     case Fault::CardAbsent: sim.setCardPresent(false); break;
+    case Fault::SilentAtEnd: faults.silentAfter = end; break;
     }
     sim.setFaults(faults);
 }

@@ -25,6 +25,8 @@ constexpr int Records = 3;
 // the first record and the first 10 bytes of the second are written.
 constexpr int Midway = 13;
 constexpr int WrittenAtBreak = RecordBytes + 10;
+// Every data frame acknowledged; the marker and the closing command are lost.
+constexpr int AtEnd = 10 + 2 * Records;
 
 const QStringList DoneEvents{"buttons off", "show Update Firmware 100", "hide", "buttons on"};
 const QStringList NotReadyEvents{"buttons off", "show Update Firmware 100", "hide",
@@ -50,6 +52,8 @@ const Row rows[] = {
     {Fault::SilentAfter, UpdateResult::NotAcknowledged, WrittenAtBreak},
     {Fault::BusyPolls, UpdateResult::Done, RecordBytes * Records},
     {Fault::HangUp, UpdateResult::NotAcknowledged, WrittenAtBreak},
+    // Neither the marker nor the closing command is checked: reported as done.
+    {Fault::SilentAtEnd, UpdateResult::Done, RecordBytes * Records},
 #endif
 };
 
@@ -74,7 +78,7 @@ TEST_P(FirmwareFaults, Table)
     const QString path = unit.dir.filePath("update.txt");
     faultsc::writeFile(path, text);
     const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
-    faultsc::applyFault(sim, row.fault, Midway);
+    faultsc::applyFault(sim, row.fault, Midway, AtEnd);
 
     qor::FirmwareUpdater updater(unit.comm, ui);
     updater.setPrepareWaitMs(0);
@@ -95,7 +99,8 @@ TEST_P(FirmwareFaults, Table)
     EXPECT_EQ(sim.unitMemory(Base + ImageAddress, image.size()),
               image.left(row.written) + QByteArray(image.size() - row.written, '\0'));
     EXPECT_EQ(sim.unitMemory(Base + ImageAddress + uint32_t(image.size()), 16), QByteArray(16, '\0'));
-    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, row.result == UpdateResult::Done ? '\xAA' : '\0'));
+    const bool marked = row.result == UpdateResult::Done && row.fault != Fault::SilentAtEnd;
+    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : '\0'));
     EXPECT_EQ(updater.bytesWritten(), row.written);
 
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);

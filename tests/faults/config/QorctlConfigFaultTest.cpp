@@ -56,6 +56,13 @@ int midway(Command c)
     return 0;
 }
 
+// Frames answered in the SilentAtEnd rows: every data frame, not the marker
+// nor the closing command.
+int atEnd(Command c)
+{
+    return c == Command::ConfigWrite ? 1 + 9 : 1 + 16;
+}
+
 const char* const NoUnit =
     "Checking COM 5\nCOM 5 OK\nSearching REZorerove on COM5\nREZorerove not found on COM5\n"
     "Check of COM5 finished\nQOR Communication Problem\n";
@@ -88,6 +95,8 @@ const Row rows[] = {
     {Command::ConfigWrite, Fault::SilentAfter, 1, FrameFailed, 24},
     {Command::ConfigWrite, Fault::BusyPolls, 0, "", 56},
     {Command::ConfigWrite, Fault::HangUp, 1, FrameFailed, 24},
+    // The marker and the closing command are not checked: reported as written.
+    {Command::ConfigWrite, Fault::SilentAtEnd, 0, "", 56},
 
     {Command::Firmware, Fault::Clean, 0, "", 48},
     {Command::Firmware, Fault::Silent, 1, NoUnit, 0},
@@ -97,6 +106,7 @@ const Row rows[] = {
     {Command::Firmware, Fault::SilentAfter, 1, FirmwareFrameFailed, 26},
     {Command::Firmware, Fault::BusyPolls, 0, "", 48},
     {Command::Firmware, Fault::HangUp, 1, FirmwareFrameFailed, 26},
+    {Command::Firmware, Fault::SilentAtEnd, 0, "", 48},
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << faultsc::rowName(commandName(r.command), r.fault); }
@@ -156,7 +166,7 @@ TEST_P(QorctlFaults, Table)
     faultsc::writeFile(unit.dir.filePath("in.tlq"), fromFile);
     faultsc::writeFile(unit.dir.filePath("out.tlq"), oldTarget);
     const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
-    faultsc::applyFault(sim, row.fault, midway(row.command));
+    faultsc::applyFault(sim, row.fault, midway(row.command), atEnd(row.command));
 
     QStringList args;
     switch (row.command) {
@@ -169,6 +179,7 @@ TEST_P(QorctlFaults, Table)
     EXPECT_EQ(run.exitCode, row.exitCode);
     EXPECT_EQ(run.err, QString::fromLatin1(row.err));
     const bool ok = row.exitCode == 0;
+    const bool marked = ok && row.fault != Fault::SilentAtEnd;
     const QString out = row.command == Command::Firmware && ok ? "firmware written: 3 records, 48 bytes\n" : "";
     EXPECT_EQ(run.out, out);
 
@@ -181,14 +192,14 @@ TEST_P(QorctlFaults, Table)
     const QByteArray configNow = sim.unitMemory(ConfigAddress, 56);
     if (row.command == Command::ConfigWrite) {
         EXPECT_EQ(configNow, fromFile.left(row.bytes) + onUnit.mid(row.bytes));
-        EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, ok ? '\x55' : '\0'));
+        EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, marked ? '\x55' : '\0'));
     } else {
         EXPECT_EQ(configNow, onUnit);
         EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, '\0'));
     }
     if (row.command == Command::Firmware) {
         EXPECT_EQ(sim.unitMemory(FirmwareImage, 48), image.left(row.bytes) + QByteArray(48 - row.bytes, '\0'));
-        EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, ok ? '\xAA' : '\0'));
+        EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : '\0'));
     } else {
         EXPECT_EQ(sim.unitMemory(FirmwareImage, 48), QByteArray(48, '\0'));
     }
