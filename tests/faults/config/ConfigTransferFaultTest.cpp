@@ -280,6 +280,9 @@ TEST_P(ConfigFaults, Table)
         EXPECT_EQ(shown, expectShown);
     }
 
+    if (row.fault == Fault::HangUp)
+        faultsc::expectHungUp(sim, midway(row.transfer));
+
     // 3. No file on disk changed.
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);
 }

@@ -123,6 +123,22 @@ struct UnitOnPty {
     }
 };
 
+// In a hang-up row the line was closed at the frame after the answered ones,
+// and nothing reached the unit after that.
+inline void expectHungUp(const qorsim::Simulator& sim, int answered)
+{
+    int in = 0, hungUpAt = -1;
+    for (const auto& f : sim.transcript()) {
+        if (f.direction != qorsim::Frame::In)
+            continue;
+        ++in;
+        if (f.text.endsWith(QStringLiteral("(hang-up)")) && hungUpAt < 0)
+            hungUpAt = in;
+    }
+    EXPECT_EQ(hungUpAt, answered + 1);
+    EXPECT_EQ(in, answered + 1);
+}
+
 inline std::string rowName(const char* transfer, Fault f) { return std::string(transfer) + "_" + faultName(f); }
 
 }  // namespace faultsc

@@ -103,6 +103,8 @@ TEST_P(FirmwareFaults, Table)
     EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : '\0'));
     EXPECT_EQ(updater.bytesWritten(), row.written);
 
+    if (row.fault == Fault::HangUp)
+        faultsc::expectHungUp(sim, Midway);
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);
 }
 
