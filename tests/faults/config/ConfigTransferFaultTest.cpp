@@ -287,7 +287,7 @@ TEST_P(ConfigFaults, Table)
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Record, ConfigFaults, ::testing::ValuesIn(rows), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(FaultsConfigRecord, ConfigFaults, ::testing::ValuesIn(rows), [](const auto& info) {
     return faultsc::rowName(transferName(info.param.transfer), info.param.fault);
 });
 

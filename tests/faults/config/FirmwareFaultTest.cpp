@@ -108,7 +108,7 @@ TEST_P(FirmwareFaults, Table)
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Update, FirmwareFaults, ::testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(FaultsConfigFirmware, FirmwareFaults, ::testing::ValuesIn(rows),
                          [](const auto& info) { return faultsc::rowName("Firmware", info.param.fault); });
 
 }  // namespace

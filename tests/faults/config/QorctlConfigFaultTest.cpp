@@ -205,7 +205,7 @@ TEST_P(QorctlFaults, Table)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, QorctlFaults, ::testing::ValuesIn(rows), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(FaultsConfigQorctl, QorctlFaults, ::testing::ValuesIn(rows), [](const auto& info) {
     return faultsc::rowName(commandName(info.param.command), info.param.fault);
 });
 

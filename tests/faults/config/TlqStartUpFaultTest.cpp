@@ -103,7 +103,7 @@ TEST_P(StartUpFaults, Table)
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, StartUpFaults, ::testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(FaultsConfigStartUp, StartUpFaults, ::testing::ValuesIn(rows),
                          [](const auto& info) { return faultsc::rowName("TlqStartUp", info.param.fault); });
 
 }  // namespace
