@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Installs the .deb on a clean Debian 12 and starts both programs from their menu
+# entries against the installed simulator. Run as root, after
+# `cmake --build BUILD --target package test_packaging`:
+#
+#   packaging/check-clean-install.sh [BUILD [PRISTINE_CHROOT]]
+#
+# PRISTINE_CHROOT (default /work/debroot) is made once with debootstrap and never
+# changed: every run works in a fresh copy of it, so apt must pull in every
+# dependency the package declares.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+PRISTINE=${2:-/work/debroot}
+MIRROR=${MIRROR:-http://deb.debian.org/debian}
+
+die() { echo "check-clean-install: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "run as root (debootstrap, chroot, mounts)"
+DEB=$(ls -t "$BUILD"/qor_*_amd64.deb 2>/dev/null | head -1)
+[ -n "$DEB" ] || die "no $BUILD/qor_*_amd64.deb: cmake --build $BUILD --target package"
+TEST="$BUILD/tests/test_packaging"
+[ -x "$TEST" ] || die "no $TEST: cmake --build $BUILD --target test_packaging"
+
+if [ ! -x "$PRISTINE/usr/bin/apt-get" ]; then
+  command -v debootstrap >/dev/null || apt-get install -y debootstrap
+  debootstrap --variant=minbase bookworm "$PRISTINE" "$MIRROR"
+fi
+
+R=$(mktemp -d /tmp/qor-clean.XXXXXX)
+cleanup() {
+  for m in dev/pts dev proc; do umount -l "$R/$m" 2>/dev/null || true; done
+  rm -rf --one-file-system "$R"
+}
+trap cleanup EXIT
+cp -a "$PRISTINE/." "$R/"
+mount -t proc proc "$R/proc"
+mount --bind /dev "$R/dev"
+mount --bind /dev/pts "$R/dev/pts"
+cp /etc/resolv.conf "$R/etc/resolv.conf"
+cp "$DEB" "$R/tmp/"
+cp "$TEST" "$R/tmp/test_packaging"
+in_root() { chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+echo "== package"
+echo "deb_size $(stat -c %s "$DEB") bytes ($(basename "$DEB"))"
+dpkg-deb -f "$DEB" Depends Recommends Installed-Size
+
+echo "== install on a clean Debian 12"
+in_root apt-get update -qq
+start=$(date +%s.%N)
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  "/tmp/$(basename "$DEB")" > "$R/tmp/apt.log"
+end=$(date +%s.%N)
+grep -E "newly installed" "$R/tmp/apt.log"
+echo "install_time $(echo "$end - $start" | bc 2>/dev/null || awk "BEGIN{print $end - $start}") s"
+echo "installed_size $(in_root dpkg-query -W -f='${Installed-Size}' qor) KiB (package alone)"
+echo "installed_with_dependencies $(du -sk --exclude=./proc --exclude=./dev "$R" | cut -f1) KiB (whole system, was $(du -sk --exclude=./proc --exclude=./dev "$PRISTINE" | cut -f1))"
+in_root dpkg -L qor | grep -E "bin/|\.desktop|\.zed|qor\.xml|\.svg|qor\.ini"
+
+echo "== both programs from their menu entries, offscreen (Tlq on Qt's VNC platform), against the installed qorsim"
+in_root env QOR_INSTALLED_PREFIX=/usr /tmp/test_packaging --gtest_brief=1
+
+echo "== on an X server (xcb platform): Xvfb and xdotool added now, after the checks above"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xauth xdotool > /dev/null
+cat > "$R/tmp/x-check.sh" <<'INNER'
+#!/bin/sh
+# Runs inside xvfb-run: each program as its menu entry says, against qorsim on COM1.
+set -eu
+field() { sed -n "s/^$2=//p" "/usr/share/applications/$1" | head -1; }
+export QOR_PORT_DIR=$(mktemp -d) XDG_CONFIG_HOME=$(mktemp -d)
+status=0
+for entry in qorremote.desktop tlq.desktop; do
+  exec_line=$(field $entry Exec); dir=$(field $entry Path)
+  rm -f /tmp/transcript.txt
+  qorsim --port 1 --transcript /tmp/transcript.txt > /tmp/sim.out &
+  sim=$!
+  while ! grep -q -- '->' /tmp/sim.out; do kill -0 $sim; sleep 0.1; done
+  (cd "$dir" && exec $exec_line) 2> /tmp/app.err &
+  app=$!
+  if [ $entry = tlq.desktop ]; then
+    xdotool search --sync --name '^REZorerove Configuration$' > /dev/null
+    xdotool type --delay 20 QORdigital; xdotool key Return
+  fi
+  n=0
+  while ! grep -q ' in  *Identify' /tmp/transcript.txt; do
+    n=$((n + 1)); [ $n -lt 600 ] && kill -0 $app 2>/dev/null || break; sleep 0.1
+  done
+  if grep -q ' in  *Identify' /tmp/transcript.txt; then
+    echo "$entry: $(basename $exec_line) started in $dir and found the unit on COM1"
+    xdotool search --onlyvisible --pid $app --name . getwindowname %@ 2>/dev/null | sed 's/^/  window: /' || true
+  else
+    echo "$entry: FAILED"; cat /tmp/app.err; status=1
+  fi
+  kill $app 2>/dev/null || true; wait $app 2>/dev/null || true
+  kill $sim; wait $sim || true
+done
+exit $status
+INNER
+chmod +x "$R/tmp/x-check.sh"
+in_root xvfb-run -a -s "-screen 0 1024x768x24" /tmp/x-check.sh
+echo "== clean install check passed"
