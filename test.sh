@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev xvfb srecord binutils)
+PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev xvfb srecord binutils desktop-file-utils qt6-qpa-plugins)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

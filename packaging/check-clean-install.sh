@@ -51,17 +51,23 @@ start=$(date +%s.%N)
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
   "/tmp/$(basename "$DEB")" > "$R/tmp/apt.log"
 end=$(date +%s.%N)
-grep -E "newly installed" "$R/tmp/apt.log"
+grep -E "newly installed" "$R/tmp/apt.log" || true
 echo "install_time $(echo "$end - $start" | bc 2>/dev/null || awk "BEGIN{print $end - $start}") s"
 echo "installed_size $(in_root dpkg-query -W -f='${Installed-Size}' qor) KiB (package alone)"
-echo "installed_with_dependencies $(du -sk --exclude=./proc --exclude=./dev "$R" | cut -f1) KiB (whole system, was $(du -sk --exclude=./proc --exclude=./dev "$PRISTINE" | cut -f1))"
+echo "system_grew_by $(( $(du -skx "$R" | cut -f1) - $(du -skx "$PRISTINE" | cut -f1) )) KiB (package, dependencies, apt lists)"
 in_root dpkg -L qor | grep -E "bin/|\.desktop|\.zed|qor\.xml|\.svg|qor\.ini"
 
-echo "== both programs from their menu entries, offscreen (Tlq on Qt's VNC platform), against the installed qorsim"
-in_root env QOR_INSTALLED_PREFIX=/usr /tmp/test_packaging --gtest_brief=1
+echo "== layout, menu entries, and Qorremote from its entry (offscreen) against the installed qorsim"
+in_root env QOR_INSTALLED_PREFIX=/usr /tmp/test_packaging --gtest_brief=1 --gtest_filter='-*StartsAs*/Tlq'
 
-echo "== on an X server (xcb platform): Xvfb and xdotool added now, after the checks above"
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xauth xdotool > /dev/null
+echo "== test tools added now, after the checks above: Qt's VNC platform, Xvfb, xdotool"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  qt6-qpa-plugins xvfb xauth xdotool > /dev/null
+
+echo "== Tlq from its entry (Qt's VNC platform: the test sees the password window and types)"
+in_root env QOR_INSTALLED_PREFIX=/usr /tmp/test_packaging --gtest_brief=1 --gtest_filter='*StartsAs*/Tlq'
+
+echo "== both from their entries on an X server (the xcb platform a desktop uses)"
 cat > "$R/tmp/x-check.sh" <<'INNER'
 #!/bin/sh
 # Runs inside xvfb-run: each program as its menu entry says, against qorsim on COM1.
