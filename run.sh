@@ -16,10 +16,9 @@ SIM=$!
 trap 'kill $SIM 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$QOR_PORT_DIR/COM$PORT" ] && break; sleep 0.1; done
 
+# Both programs read their manual (and the panel its skin) from the working directory.
+cd "$ROOT/build/skin"
 case "${1:-remote}" in
-  tlq)
-    "$ROOT/build/bin/Tlq" -com "$PORT" ;;
-  *)
-    cd "$ROOT/build/skin"
-    "$ROOT/build/bin/Qorremote" -com "$PORT" ;;
+  tlq) "$ROOT/build/bin/Tlq" -com "$PORT" ;;
+  *)   "$ROOT/build/bin/Qorremote" -com "$PORT" ;;
 esac
