@@ -67,6 +67,11 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
 echo "== Tlq from its entry (Qt's VNC platform: the test sees the password window and types)"
 in_root env QOR_INSTALLED_PREFIX=/usr /tmp/test_packaging --gtest_brief=1 --gtest_filter='*StartsAs*/Tlq'
 
+echo "== the recommended packages: their dpkg triggers register \"*.zed\" as HTML"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  shared-mime-info xdg-utils > /dev/null
+echo "globs2: $(in_root grep ':\*\.zed$' /usr/share/mime/globs2)"
+
 echo "== both from their entries on an X server (the xcb platform a desktop uses)"
 cat > "$R/tmp/x-check.sh" <<'INNER'
 #!/bin/sh

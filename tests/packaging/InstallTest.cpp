@@ -67,9 +67,9 @@ TEST_F(InstalledTree, ProgramsSkinIconsAndMimeTypeLandInTheUsualPlaces)
     }
 
     // Every file the build puts into the default skin (bitmaps, qor.ini, the
-    // manuals) is installed; without a build tree at least the ini and a bitmap.
+    // manuals) is installed; without a build tree the ini, a bitmap and the manuals.
     const QDir skin(path("share/qor/skin"));
-    QStringList expected{"qor.ini", "main0.bmp"};
+    QStringList expected{"qor.ini", "main0.bmp", "VADu_ruvuzo.zed", "vadu_ruvuzo.zed"};
     if (qEnvironmentVariableIsEmpty("QOR_INSTALLED_PREFIX"))
         expected = QDir(qEnvironmentVariable("QOR_BINARY_DIR") + "/skin").entryList(QDir::Files);
     ASSERT_FALSE(expected.isEmpty());
