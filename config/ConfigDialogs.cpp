@@ -1,5 +1,6 @@
 #include "config/ConfigDialogs.h"
 
+#include "remote/FileDialogFolder.h"
 #include "remote/OpenDocument.h"
 
 #include <QFileDialog>
@@ -9,7 +10,7 @@ namespace qor::config {
 
 QString WidgetDialogs::openFileName(QWidget* parent)
 {
-    QFileDialog d(parent, QString(), QString(), QStringLiteral("REZiredov File (*.tlq)"));
+    QFileDialog d(parent, QString(), fileDialogFolder(), QStringLiteral("REZiredov File (*.tlq)"));
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     d.setOption(QFileDialog::ReadOnly, false);
@@ -21,7 +22,7 @@ QString WidgetDialogs::openFileName(QWidget* parent)
 
 QString WidgetDialogs::saveFileName(QWidget* parent)
 {
-    QFileDialog d(parent, QString(), QString(), QStringLiteral("REZorerove-File (*.tlq)"));
+    QFileDialog d(parent, QString(), fileDialogFolder(), QStringLiteral("REZorerove-File (*.tlq)"));
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setDefaultSuffix(QStringLiteral("tlq"));

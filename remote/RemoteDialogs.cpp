@@ -5,6 +5,7 @@
 #include "remote/WarnYesNoForm.h"
 
 #include "presets/PresetFiles.h"
+#include "remote/FileDialogFolder.h"
 #include "remote/OpenDocument.h"
 
 #include <QDesktopServices>
@@ -41,7 +42,9 @@ bool QtRemoteDialogs::chooseFile(QWidget* parent, bool save, QString& path, int&
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix("qor");
-    if (!path.isEmpty())
+    if (path.isEmpty())
+        dlg.setDirectory(qor::fileDialogFolder());
+    else
         dlg.selectFile(path);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;

@@ -1,0 +1,21 @@
+// Where the file dialogs of both programs open when no file is chosen yet.
+// The working folder holds the skin and the manual; installed, it belongs to
+// the system and nobody can save there, so a save would only fail later.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <unistd.h>
+
+namespace qor {
+
+inline QString fileDialogFolder(const QString& workingFolder = QDir::currentPath(),
+                                const QString& home = QDir::homePath())
+{
+    const QByteArray native = QFile::encodeName(workingFolder);
+    return ::access(native.constData(), W_OK) == 0 ? workingFolder : home;
+}
+
+}  // namespace qor
