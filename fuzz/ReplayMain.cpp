@@ -1,11 +1,13 @@
 // Runs a fuzz target over every file of its stored corpus, so the normal build
 // (without libFuzzer) keeps the corpus passing as a plain test.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -30,7 +32,11 @@ int main(int argc, char** argv)
         for (const auto& p : paths) {
             std::ifstream in(p, std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            // Like libFuzzer: an exact-size heap copy, never a null pointer (not even for an
+            // empty input), so the target's memcpy calls see what they see under the fuzzer.
+            std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+            std::copy(bytes.begin(), bytes.end(), copy.get());
+            LLVMFuzzerTestOneInput(copy.get(), bytes.size());
             ++files;
         }
     }
