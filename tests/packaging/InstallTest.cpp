@@ -66,15 +66,25 @@ TEST_F(InstalledTree, ProgramsSkinIconsAndMimeTypeLandInTheUsualPlaces)
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }
 
-    // Every file the build puts into the default skin (bitmaps, qor.ini, the
-    // manuals) is installed; without a build tree the ini, a bitmap and the manuals.
+    // The skin: qor.ini, every bitmap it names, both manuals; and the warnings
+    // a user may switch off are all on, as the panel ships.
     const QDir skin(path("share/qor/skin"));
-    QStringList expected{"qor.ini", "main0.bmp", "VADu_ruvuzo.zed", "vadu_ruvuzo.zed"};
-    if (qEnvironmentVariableIsEmpty("QOR_INSTALLED_PREFIX"))
-        expected = QDir(qEnvironmentVariable("QOR_BINARY_DIR") + "/skin").entryList(QDir::Files);
-    ASSERT_FALSE(expected.isEmpty());
+    const QString ini = readText(skin.filePath("qor.ini"));
+    ASSERT_FALSE(ini.isEmpty());
+    QStringList expected{"VADu_ruvuzo.zed", "vadu_ruvuzo.zed"};
+    for (const auto& m : QRegularExpression("=\\s*([^\\s,;]+\\.bmp)", QRegularExpression::CaseInsensitiveOption)
+                             .globalMatch(ini))
+        expected << m.captured(1);
+    EXPECT_TRUE(expected.contains("main0.bmp")) << "no bitmaps named in qor.ini";
     for (const QString& name : expected)
         EXPECT_TRUE(QFileInfo(skin.filePath(name)).isFile()) << name.toStdString();
+    const QString warnings = ini.section(QRegularExpression("\\[Warnings\\]"), 1).section('[', 0, 0);
+    for (const QString& raw : warnings.split('\n')) {
+        const QString line = raw.trimmed();
+        if (!line.isEmpty() && !line.startsWith(';')) {
+            EXPECT_TRUE(line.endsWith("=1")) << "qor.ini [Warnings]: " << line.toStdString();
+        }
+    }
 
     for (const char* icon : {"qorremote", "tlq"}) {
         QFile svg(path(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon)));
