@@ -3,6 +3,7 @@
 // Each row is compared with a clean run of the same transfer on a fresh simulator.
 #include "../../presets/SimRig.h"
 #include "FolderSnapshot.h"
+#include "UnitEndState.h"
 
 #include "link/Commands.h"
 
@@ -22,7 +23,6 @@ enum class Image { Unchanged, AsClean, InternalOnly };
 // The unit afterwards: untouched, as after a clean run, or a write broken off part-way
 // (new data up to a point, old data after it) with the area's header still the old one
 // (internal presets) or invalidated (smart card).
-enum class Unit { Untouched, AsClean, AreaBrokenOff, CardBrokenOff, HeaderNotWritten };
 
 struct Row {
     const char* name;
@@ -65,14 +65,11 @@ struct Outcome {
     bool ok = false;
     QStringList messages;
     PresetMemory image;
-    QByteArray unitArea; // header and records
-    QByteArray card;     // header, holder name, area
+    UnitMemory unit;
     bool timerRuns = false;
     std::vector<qorsim::Frame> transcript;
 };
 
-QByteArray unitArea(const qorsim::Simulator& s) { return s.unitMemory(qorsim::PresetHeaderAddress, 16 + 12800); }
-QByteArray cardData(const qorsim::Simulator& s) { return s.cardMemory(qorsim::CardHeaderAddress, 816); }
 
 // A preset file for the load from disk, whose presets differ from the panel's and the unit's.
 QByteArray diskFile()
@@ -115,8 +112,7 @@ Outcome capture(SimRig& rig, bool ok)
     o.ok = ok;
     o.messages = rig.ui.texts();
     o.image = rig.memory;
-    o.unitArea = unitArea(rig.sim);
-    o.card = cardData(rig.sim);
+    o.unit = readUnitMemory(rig.sim);
     o.timerRuns = rig.ops.Timer1.isActive();
     o.transcript = rig.sim.transcript();
     return o;
@@ -169,8 +165,7 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
     SimRig rig;
     prepare(rig);
     const PresetMemory before = rig.memory;
-    const QByteArray unitBefore = unitArea(rig.sim);
-    const QByteArray cardBefore = cardData(rig.sim);
+    const UnitMemory unitBefore = readUnitMemory(rig.sim);
     const FolderSnapshot files = snapshotFolder(rig.dir.path());
 
     qorsim::Faults faults;
@@ -230,44 +225,7 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
     EXPECT_EQ(now.currentPreset, before.currentPreset);
 
     // 3. The unit.
-    const QByteArray unitNow = unitArea(rig.sim);
-    const QByteArray cardNow = cardData(rig.sim);
-    switch (row.unit) {
-    case Unit::Untouched:
-        EXPECT_EQ(unitNow, unitBefore);
-        EXPECT_EQ(cardNow, cardBefore);
-        break;
-    case Unit::AsClean:
-        EXPECT_EQ(unitNow, clean.unitArea);
-        EXPECT_EQ(cardNow, clean.card);
-        break;
-    case Unit::AreaBrokenOff: {
-        // The header is written last: the unit keeps its old one over a part-written area.
-        EXPECT_EQ(unitNow.left(16), unitBefore.left(16));
-        const int at = brokenOffAt(unitNow.mid(16), clean.unitArea.mid(16));
-        EXPECT_GT(at, 0);
-        EXPECT_LT(at, 12800);
-        EXPECT_EQ(unitNow.mid(16 + at), unitBefore.mid(16 + at));
-        EXPECT_EQ(cardNow, cardBefore);
-        break;
-    }
-    case Unit::HeaderNotWritten:
-        // Every record is new, the header still describes the old ones.
-        EXPECT_EQ(unitNow.left(16), unitBefore.left(16));
-        EXPECT_EQ(unitNow.mid(16), clean.unitArea.mid(16));
-        EXPECT_EQ(cardNow, cardBefore);
-        break;
-    case Unit::CardBrokenOff: {
-        // The header was invalidated first and never rewritten.
-        EXPECT_EQ(cardNow.left(16), QByteArray(16, 0));
-        const int at = brokenOffAt(cardNow.mid(16), clean.card.mid(16));
-        EXPECT_GT(at, 0);
-        EXPECT_LT(at, 800);
-        EXPECT_EQ(cardNow.mid(16 + at), cardBefore.mid(16 + at));
-        EXPECT_EQ(unitNow, unitBefore);
-        break;
-    }
-    }
+    expectUnitEnd(row.unit, unitBefore, clean.unit, readUnitMemory(rig.sim));
 
     // No file appears or changes on the way.
     EXPECT_EQ(snapshotFolder(rig.dir.path()), files);

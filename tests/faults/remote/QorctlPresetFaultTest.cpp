@@ -3,6 +3,7 @@
 // by a backup that completed; nothing is left behind).
 #include "../../presets/SimRig.h"
 #include "FolderSnapshot.h"
+#include "UnitEndState.h"
 
 #include "link/Commands.h"
 
@@ -17,7 +18,6 @@ enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, Han
 enum class Where { Half, MidCardArea };
 // The working folder afterwards: as before, or as after a clean run (the backup's file).
 enum class Folder { Unchanged, AsClean };
-enum class Unit { Untouched, AsClean, AreaBrokenOff, CardBrokenOff };
 
 struct Row {
     const char* name;
@@ -93,13 +93,11 @@ struct CliFaultRig {
     }
 };
 
-QByteArray unitArea(const qorsim::Simulator& s) { return s.unitMemory(qorsim::PresetHeaderAddress, 16 + 12800); }
-QByteArray cardData(const qorsim::Simulator& s) { return s.cardMemory(qorsim::CardHeaderAddress, 816); }
 
 struct Clean {
     CliRun run;
     FolderSnapshot folder;
-    QByteArray unit, card;
+    UnitMemory unit;
     std::vector<QByteArray> in;
 };
 
@@ -109,8 +107,7 @@ Clean cleanRun(Command command)
     Clean c;
     c.run = rig.qorctl(command);
     c.folder = snapshotFolder(rig.dir.path());
-    c.unit = unitArea(rig.sim);
-    c.card = cardData(rig.sim);
+    c.unit = readUnitMemory(rig.sim);
     for (const auto& f : rig.sim.transcript())
         if (f.direction == qorsim::Frame::In) c.in.push_back(f.payload);
     return c;
@@ -135,8 +132,7 @@ TEST_P(QorctlPresetFaults, ExitStatusMessagesUnitAndFiles)
 
     CliFaultRig rig;
     const FolderSnapshot filesBefore = snapshotFolder(rig.dir.path());
-    const QByteArray unitBefore = unitArea(rig.sim);
-    const QByteArray cardBefore = cardData(rig.sim);
+    const UnitMemory unitBefore = readUnitMemory(rig.sim);
     qorsim::Faults faults;
     switch (row.fault) {
     case Fault::Silent: faults.silent = true; break;
@@ -157,36 +153,7 @@ TEST_P(QorctlPresetFaults, ExitStatusMessagesUnitAndFiles)
     EXPECT_EQ(r.out, row.stdoutText ? QString::fromLatin1(row.stdoutText) : clean.run.out);
 
     // 2. The unit.
-    const QByteArray unitNow = unitArea(rig.sim);
-    const QByteArray cardNow = cardData(rig.sim);
-    switch (row.unit) {
-    case Unit::Untouched:
-        EXPECT_EQ(unitNow, unitBefore);
-        EXPECT_EQ(cardNow, cardBefore);
-        break;
-    case Unit::AsClean:
-        EXPECT_EQ(unitNow, clean.unit);
-        EXPECT_EQ(cardNow, clean.card);
-        break;
-    case Unit::AreaBrokenOff: {
-        EXPECT_EQ(unitNow.left(16), unitBefore.left(16));
-        const int at = brokenOffAt(unitNow.mid(16), clean.unit.mid(16));
-        EXPECT_GT(at, 0);
-        EXPECT_LT(at, 12800);
-        EXPECT_EQ(unitNow.mid(16 + at), unitBefore.mid(16 + at));
-        EXPECT_EQ(cardNow, cardBefore);
-        break;
-    }
-    case Unit::CardBrokenOff: {
-        EXPECT_EQ(cardNow.left(16), QByteArray(16, 0));
-        const int at = brokenOffAt(cardNow.mid(16), clean.card.mid(16));
-        EXPECT_GT(at, 0);
-        EXPECT_LT(at, 800);
-        EXPECT_EQ(cardNow.mid(16 + at), cardBefore.mid(16 + at));
-        EXPECT_EQ(unitNow, unitBefore);
-        break;
-    }
-    }
+    expectUnitEnd(row.unit, unitBefore, clean.unit, readUnitMemory(rig.sim));
 
     // 3. The files: names and bytes.
     const FolderSnapshot filesNow = snapshotFolder(rig.dir.path());
