@@ -16,16 +16,7 @@ WORK="${FUZZ_WORK:-build-fuzz/bounded-run}"
 
 # clang with its fuzzer and sanitizer runtimes, plus what the project itself needs.
 PACKAGES=(cmake ninja-build clang libclang-rt-14-dev qt6-base-dev qt6-serialport-dev libgtest-dev)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+tools/install-missing.sh "${PACKAGES[@]}"
 
 if (($#)); then
   targets=("$@")
