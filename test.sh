@@ -20,4 +20,11 @@ JOBS="${JOBS:-$(nproc)}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
 # The test preset carries the sanitizer options (halt on the first report, stack traces).
-ctest --preset "$PRESET" --output-on-failure -j "$JOBS" "$@"
+if (($#)); then
+  ctest --preset "$PRESET" --output-on-failure -j "$JOBS" "$@"
+else
+  ctest --preset "$PRESET" --output-on-failure -j "$JOBS" -LE slow
+  # The slow rows spend their time waiting out a silent unit's retries, not computing:
+  # run them side by side.
+  ctest --preset "$PRESET" --output-on-failure -j 8 -L slow
+fi
