@@ -6,19 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../TestApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_config_cli";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return *a;
-}
+QCoreApplication& app() { return testApp<QCoreApplication>(); }
 
 struct CliRun {
     int exitCode;

@@ -9,21 +9,15 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "../TestApp.h"
+
 #include <gtest/gtest.h>
 
 using namespace qor::config;
 
 namespace {
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_config_transfers";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return *a;
-}
+QCoreApplication& app() { return testApp<QCoreApplication>(); }
 
 QByteArray hexBytes(const char* hex) { return QByteArray::fromHex(hex); }
 

@@ -9,21 +9,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../TestApp.h"
+
 #include <gtest/gtest.h>
 
 using namespace qor::config;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_config_controls";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return testApp<QApplication>(); }
 
 bool isBlack(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; }
 

@@ -20,21 +20,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../TestApp.h"
+
 #include <gtest/gtest.h>
 
 using namespace qor::config;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_config_mainform";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after the test run races Qt's own exit clean-up.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return testApp<QApplication>(); }
 
 // Answers every box and dialog without a modal loop, and remembers them.
 struct RecordingDialogs : ConfigDialogs {

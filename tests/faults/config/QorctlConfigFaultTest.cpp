@@ -5,6 +5,7 @@
 // completed, and no temporary file is left behind.
 #include "FaultRig.h"
 
+#include "../../TestApp.h"
 #include "../../maintenance/SRecordText.h"
 #include "config/ConfigControls.h"
 #include "config/ConfigRecord.h"
@@ -23,15 +24,7 @@ constexpr uint32_t ConfigAddress = 0x058000;
 constexpr uint32_t MarkerAddress = 0x05BFFF;
 constexpr uint32_t FirmwareImage = 0x041000;
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "faults_config_qorctl";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after the run races Qt's own exit clean-up.
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return *a;
-}
+QCoreApplication& app() { return testApp<QCoreApplication>(); }
 
 enum class Command { ConfigRead, ConfigWrite, Firmware };
 
