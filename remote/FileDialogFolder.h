@@ -4,18 +4,16 @@
 #pragma once
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QString>
-
-#include <unistd.h>
 
 namespace qor {
 
 inline QString fileDialogFolder(const QString& workingFolder = QDir::currentPath(),
                                 const QString& home = QDir::homePath())
 {
-    const QByteArray native = QFile::encodeName(workingFolder);
-    return ::access(native.constData(), W_OK) == 0 ? workingFolder : home;
+    const QFileInfo folder(workingFolder);
+    return folder.isDir() && folder.isWritable() ? workingFolder : home;
 }
 
 }  // namespace qor
