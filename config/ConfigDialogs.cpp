@@ -1,7 +1,7 @@
 #include "config/ConfigDialogs.h"
 
-#include "remote/FileDialogFolder.h"
-#include "remote/OpenDocument.h"
+#include "support/FileDialogFolder.h"
+#include "support/OpenDocument.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

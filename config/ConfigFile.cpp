@@ -1,6 +1,6 @@
 #include "config/ConfigFile.h"
 
-#include "remote/ReplaceFile.h"
+#include "support/ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "config/StartForm.h"
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
-#include "remote/OpenDocument.h"
+#include "support/OpenDocument.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a profile (ini) file: reads must not crash or run past the
 // file, and a key written into it reads back while the file stays readable.
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "presets/PresetTransfers.h"
 
-#include "remote/ReplaceFile.h"
+#include "support/ReplaceFile.h"
 
 #include "presets/Crc16.h"
 #include "presets/IncomingArea.h"

@@ -5,8 +5,8 @@
 #include "remote/WarnYesNoForm.h"
 
 #include "presets/PresetFiles.h"
-#include "remote/FileDialogFolder.h"
-#include "remote/OpenDocument.h"
+#include "support/FileDialogFolder.h"
+#include "support/OpenDocument.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

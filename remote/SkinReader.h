@@ -2,7 +2,7 @@
 // section/key it was asked for, so a skin can be checked for completeness.
 #pragma once
 
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 #include "remote/SkinValues.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "remote/MainSkin.h"
 #include "remote/PresetList.h"
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/SkinBitmap.h"
 

@@ -4,9 +4,9 @@
 
 #include "remote/AboutBox.h"
 #include "remote/ModuleKinds.h"
-#include "remote/OpenDocument.h"
+#include "support/OpenDocument.h"
 #include "remote/PresetList.h"
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteEditors.h"
 #include "remote/WarnOkForm.h"

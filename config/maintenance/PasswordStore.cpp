@@ -1,7 +1,7 @@
 #include "config/maintenance/PasswordStore.h"
 
 #include "config/maintenance/PasswordCodec.h"
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "link/Commands.h"
 #include "link/LinkGate.h"
 #include "presets/PresetRecord.h"
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinReader.h"
 #include "remote/editors/PotMath.h"

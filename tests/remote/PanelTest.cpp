@@ -5,7 +5,7 @@
 #include "link/PortSearch.h"
 #include "presets/PresetRecord.h"
 #include "remote/AboutBox.h"
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteProgram.h"
 #include "remote/TLQForm.h"

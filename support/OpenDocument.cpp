@@ -1,4 +1,4 @@
-#include "remote/OpenDocument.h"
+#include "support/OpenDocument.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 // Opening the manuals: stand-in "xdg-open" scripts in a private PATH show how each
 // verdict of the desktop's opener reaches the user.
-#include "remote/OpenDocument.h"
+#include "support/OpenDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 
-#include "remote/ReplaceFile.h"
+#include "support/ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>

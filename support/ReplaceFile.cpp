@@ -1,4 +1,4 @@
-#include "remote/ReplaceFile.h"
+#include "support/ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>

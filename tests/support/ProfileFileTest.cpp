@@ -1,4 +1,4 @@
-#include "remote/ProfileFile.h"
+#include "support/ProfileFile.h"
 #include "tests/FileSizeLimit.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The file dialogs open in the working folder only where a file can be saved.
-#include "remote/FileDialogFolder.h"
+#include "support/FileDialogFolder.h"
 
 #include <QDir>
 #include <QFile>
