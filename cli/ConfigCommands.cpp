@@ -29,7 +29,11 @@ public:
         ModelConfigUi::stop(text, caption);
         if (bar_)
             bar_->finish();
-        printMessage(text);
+        // The window falls back on the default configuration; qorctl uses nothing.
+        if (text == QLatin1String(WrongFormatText))
+            printMessage(QStringLiteral("Wrong File Format\nnot a configuration file (it does not start with \"br\")"));
+        else
+            printMessage(text);
     }
     void progressShow(const QString& text, int maximum) override
     {
@@ -70,6 +74,12 @@ int runConfigRead(const CliOptions& options, const QStringList& args)
     // A partly read record is not worth a file.
     if (!transfers.loadFromUnit(doc.record))
         return ExitFailure;
+    // Nor is one without the configuration's mark: no program would open it again.
+    if (!doc.record.hasMagic()) {
+        printMessage(QStringLiteral("The unit holds no configuration record (it does not start with \"br\"); "
+                                    "nothing written."));
+        return ExitFailure;
+    }
     return doc.saveFile(args.first(), ui) ? ExitOk : ExitFailure;
 }
 
@@ -106,13 +116,15 @@ int runConfigShow(const CliOptions&, const QStringList& args)
 
 QORCTL_COMMAND(configRead, {"config-read", "config-read FILE.tlq", "Read the unit's configuration into a file",
                             "Reads the configuration record from the unit (Load from Unit) and saves it as\n"
-                            "FILE.tlq, as the configuration program's Save does. Exit status 1 when the unit\n"
-                            "does not answer or the file cannot be written.\n",
+                            "FILE.tlq, as the configuration program's Save does. Exit status 1, and no file\n"
+                            "written, when the unit does not answer, holds no configuration record (no \"br\"),\n"
+                            "or the file cannot be written.\n",
                             &runConfigRead});
 QORCTL_COMMAND(configWrite, {"config-write", "config-write FILE.tlq", "Write a configuration file to the unit",
                              "Opens FILE.tlq (it must start with \"br\") and writes it to the unit (Save to\n"
                              "Unit): block preparation, readiness polls, seven data frames, marker, closing\n"
-                             "command. Exit status 1 on a refused file or a failed transmission.\n",
+                             "command. Exit status 1 on a refused file or a failed transmission, the marker\n"
+                             "included (the closing command may go unanswered: the unit restarts).\n",
                              &runConfigWrite});
 QORCTL_COMMAND(configShow, {"config-show", "config-show FILE.tlq", "Show a configuration file in words",
                             "Prints every field of FILE.tlq with the caption the configuration program\n"

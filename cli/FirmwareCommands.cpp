@@ -51,14 +51,19 @@ QString hex6(uint32_t v)
     return QString::asprintf("0x%06X", v);
 }
 
+// The file's message and what was wrong (with its line); false when it fails.
+bool fileAccepted(const qor::UpdateFileSummary& s)
+{
+    if (s.result == qor::UpdateResult::Done) return true;
+    printMessage(QString::fromLatin1(qor::updateMessage(s.result).text));
+    printMessage(s.detail);
+    return false;
+}
+
 int runCheck(const QString& path)
 {
     const qor::UpdateFileSummary s = qor::checkUpdateFile(path);
-    if (s.result != qor::UpdateResult::Done) {
-        printMessage(QString::fromLatin1(qor::updateMessage(s.result).text));
-        printMessage(s.detail);
-        return ExitFailure;
-    }
+    if (!fileAccepted(s)) return ExitFailure;
     printLine(QStringLiteral("records %1").arg(s.records));
     if (s.bytes > 0)
         printLine(QStringLiteral("address range %1-%2 (in the unit %3-%4)")
@@ -79,13 +84,17 @@ int runFirmware(const CliOptions& options, const QStringList& args)
     }
     if (check) return runCheck(args.last());
 
+    // A file that would be refused needs no unit (the update checks it once more).
+    if (!fileAccepted(qor::checkUpdateFile(args.first()))) return ExitFailure;
     UnitConnection unit;
     if (!unit.open(options)) return ExitFailure;
     CliUpdateUi ui(options.quiet);
     qor::FirmwareUpdater updater(unit.comm, ui);
     const qor::UpdateResult r = updater.run(args.first());
     if (r != qor::UpdateResult::Done) {
-        if (!updater.detail().isEmpty()) printMessage(updater.detail());
+        // A refused file's message already names its line.
+        const bool told = r == qor::UpdateResult::InvalidFile || r == qor::UpdateResult::WrongChecksum;
+        if (!told && !updater.detail().isEmpty()) printMessage(updater.detail());
         return ExitFailure;
     }
     printLine(QStringLiteral("firmware written: %1 records, %2 bytes").arg(updater.recordsWritten()).arg(updater.bytesWritten()));
@@ -98,14 +107,19 @@ QORCTL_COMMAND(firmware, {"firmware", "firmware [--check] FILE", "Update the uni
                           "Sends the update file FILE to the unit as the configuration program's Firmware\n"
                           "Update does: five block preparations with readiness polls, every S1/S2/S3 data\n"
                           "record in write frames of up to 10 bytes at its address + 0x040000, the marker\n"
-                          "byte and the closing command. FILE must start with the line\n"
-                          "\"QOR digital firmware update\". A record with a bad checksum stops the update\n"
-                          "(\"Wrong Checksum\") after the records before it were written, so check first.\n"
+                          "byte and the closing command.\n"
+                          "\n"
+                          "The whole file is read and checked before anything is sent; a file that fails\n"
+                          "sends nothing. It must start with the line \"QOR digital firmware update\", hold\n"
+                          "at least one data record, every record must pass its checksum (\"Wrong\n"
+                          "Checksum\" and the line), and every record must land inside the firmware area\n"
+                          "0x040000-0x057FFF without wrapping (\"Invalid File\" and the line).\n"
                           "\n"
                           "--check FILE  reads and checks FILE only (no unit needed) and prints the number\n"
                           "              of data records, their address range and the number of data bytes.\n"
                           "\n"
-                          "Exit status 1 when the file is refused or the unit does not answer.\n",
+                          "Exit status 1 when the file is refused, the unit does not answer, or the unit\n"
+                          "does not acknowledge the marker that completes the firmware.\n",
                           &runFirmware});
 
 } // namespace qorctl

@@ -3,8 +3,10 @@
 #include "cli/Output.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 using namespace qorctl;
@@ -29,9 +31,37 @@ static void printHelp(const Command& c)
     std::printf("usage: qorctl [-com N] %s\n\n%s", c.usage, c.help);
 }
 
+// The word as typed, bytes outside printable ASCII shown as \xHH.
+static QString shownBytes(const QByteArray& raw)
+{
+    QString out;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\')
+            out += QLatin1Char(c);
+        else
+            out += QString::asprintf("\\x%02X", b);
+    }
+    return out;
+}
+
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit (ulimit -f) then fails like a full disk, and the
+    // failed save cleans up after itself instead of the program being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
+    // Every word must come back as the same bytes: a file name that does not would be
+    // read or written under another name.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw) {
+            printMessage(QStringLiteral("qorctl: \"%1\" is not text in the system's encoding; a file of that name "
+                                        "cannot be used (rename it)")
+                             .arg(shownBytes(raw)));
+            return ExitUsage;
+        }
+    }
     QStringList words = app.arguments().mid(1);
     CliOptions options;
 

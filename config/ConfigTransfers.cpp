@@ -105,9 +105,15 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
             break;
         }
     }
-    // The marker and the closing command go out even after a failed frame.
+    // The marker and the closing command go out even after a failed frame. The
+    // marker is a memory write like the data: unacknowledged, the record is not
+    // in the unit. The closing command may go unanswered.
     const uint8_t marker = ConfigMarker;
-    SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &marker, 1), Cmd::MemWriteTries, TComm::Acknowledged);
+    if (SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &marker, 1), Cmd::MemWriteTries, TComm::Acknowledged) != 0
+        && ok) {
+        ui_.stop(ErrorTextBang, CaptionQor);
+        ok = false;
+    }
     SendUntil(comm_, Cmd::single(Cmd::WriteEnd), Cmd::WriteEndTries, TComm::Acknowledged);
     ui_.progressHide();
     return ok;

@@ -11,7 +11,7 @@ const AreaMessages FileAreaMessages = {"Invalid Preset File Checksum.",
                                        "Preset file contains no error detection checkworks."};
 
 AreaFindings TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, InternalAreaBytes>& area,
-                                  const AreaMessages& messages, PresetMemory& memory, TransferUi& ui)
+                                  const AreaMessages& messages, PresetMemory& memory, TransferUi& ui, bool nameEvery)
 {
     AreaFindings findings;
     bool suppressed = false;
@@ -30,7 +30,7 @@ AreaFindings TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, 
         std::memcpy(r.bytes.data(), at, PresetRecord::Size);
         if (ValidatePreset(r)) {
             ++findings.invalidPresets;
-            if (!suppressed && m >= 50)
+            if (nameEvery || (!suppressed && m >= 50))
                 ui.Warning(QStringLiteral("Preset %1 is invalid - set to default!").arg(m + 1));
             r.setName("PRESET " + std::to_string(m + 1));
         }

@@ -23,9 +23,11 @@ struct AreaFindings {
 
 // Checks an incoming internal area against its header, validates every preset in it
 // (invalid ones become the default, renamed "PRESET n") and then takes header and area
-// over into the image.
+// over into the image. The panel names invalid presets 51 to 100 only, and none when the
+// header carries no checksum; `nameEvery` names each one (qorctl, which must say what it
+// refuses).
 AreaFindings TakeOverIncomingArea(const AreaHeader& header, std::array<uint8_t, InternalAreaBytes>& area,
-                          const AreaMessages& messages, PresetMemory& memory, TransferUi& ui);
+                          const AreaMessages& messages, PresetMemory& memory, TransferUi& ui, bool nameEvery = false);
 
 // Validates the three card presets of a 768-byte card area in place; returns, for each
 // of A, B, C, whether it was invalid and reset.

@@ -67,45 +67,15 @@ bool PresetTransfers::readUnitActivePreset()
 bool PresetTransfers::LoadFromUnit()
 {
     HourglassScope hourglass(ui_);
-    TComm& comm = ops_.comm();
-    LinkGate& gate = ops_.gate();
     internalTakenOver_ = cardTakenOver_ = false;
     internalFindings_ = cardFindings_ = AreaFindings();
 
-    SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
-    if (!answered16(comm)) {
-        ui_.Error(kErrorReadingQor);
+    if (!LoadInternalFromUnit()) {
         ui_.ShowWaitbar(0, 100);
         return false;
     }
-    AreaHeader header;
-    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
-    if (header.magic() != AreaHeader::Magic) {
-        ui_.Error(QStringLiteral("Invalid Preset Data."));
-        ui_.ShowWaitbar(0, 100);
-        return false;
-    }
-
-    ui_.ProcessEvents();
+    // The internal part left the keep-alive as it found it; the rest pauses it again.
     TimerPause pause(ops_.Timer1);
-    std::array<uint8_t, InternalAreaBytes> area{};
-    for (int done = 0; done < InternalAreaBytes; done += 16) {
-        SendUntil(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)), Cmd::MemReadTries,
-                  TComm::Answered);
-        if (!answered16(comm)) {
-            ui_.Error(kErrorReadingQor);
-            ui_.ShowWaitbar(0, 100);
-            return false; // image unchanged, timer stays stopped
-        }
-        std::memcpy(area.data() + done, comm.rxBuffer(), 16);
-        ui_.ShowWaitbar(done + 16, InternalAreaBytes);
-        if ((done + 16) % 384 == 0 && pause.wasRunning())
-            ops_.Timer1Timer();
-    }
-    pause.restore();
-    internalFindings_ = TakeOverIncomingArea(header, area, UnitAreaMessages, m_, ui_);
-    internalTakenOver_ = true;
-
     ops_.Timer1.stop();
     m_.clearHolderName();
     if (ops_.QueryCardPresent() != 0) {
@@ -128,6 +98,46 @@ bool PresetTransfers::LoadFromUnit()
         pause.restore();
     }
     ui_.ShowWaitbar(0, 100);
+    return true;
+}
+
+bool PresetTransfers::LoadInternalFromUnit()
+{
+    TComm& comm = ops_.comm();
+    LinkGate& gate = ops_.gate();
+    internalTakenOver_ = false;
+    internalFindings_ = AreaFindings();
+
+    SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
+    if (!answered16(comm)) {
+        ui_.Error(kErrorReadingQor);
+        return false;
+    }
+    AreaHeader header;
+    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    if (header.magic() != AreaHeader::Magic) {
+        ui_.Error(QStringLiteral("Invalid Preset Data."));
+        return false;
+    }
+
+    ui_.ProcessEvents();
+    TimerPause pause(ops_.Timer1);
+    std::array<uint8_t, InternalAreaBytes> area{};
+    for (int done = 0; done < InternalAreaBytes; done += 16) {
+        SendUntil(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)), Cmd::MemReadTries,
+                  TComm::Answered);
+        if (!answered16(comm)) {
+            ui_.Error(kErrorReadingQor);
+            return false; // image unchanged, timer stays stopped
+        }
+        std::memcpy(area.data() + done, comm.rxBuffer(), 16);
+        ui_.ShowWaitbar(done + 16, InternalAreaBytes);
+        if ((done + 16) % 384 == 0 && pause.wasRunning())
+            ops_.Timer1Timer();
+    }
+    pause.restore();
+    internalFindings_ = TakeOverIncomingArea(header, area, UnitAreaMessages, m_, ui_, nameEveryInvalidPreset);
+    internalTakenOver_ = true;
     return true;
 }
 
@@ -211,7 +221,9 @@ bool PresetTransfers::SaveToUnit()
     m_.internalHeader.setHeaderValue(AreaHeader::DefaultValue);
     m_.internalHeader.setDate(TodayAsHeaderDate());
     RankPresetNames(m_);
-    ops_.PrepareBlockAndWait(Cmd::PresetBlock);
+    // A unit that never reported ready may not have taken what follows: the save goes
+    // on, as the panel always did, but does not count as done.
+    unitWasReady_ = ops_.PrepareBlockAndWait(Cmd::PresetBlock) == 0;
 
     bool ok = ops_.WritePresetArea(Cmd::PresetRecordsAddress) == 0;
     if (ok)
@@ -227,7 +239,7 @@ bool PresetTransfers::SaveToUnit()
         ops_.ActivatePreset();
     }
     ui_.ShowWaitbar(0, 100);
-    return ok;
+    return ok && unitWasReady_;
 }
 
 bool PresetTransfers::SaveToCard()
@@ -354,6 +366,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         return false;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    fileFindings_ = AreaFindings();
     switch (kind) {
     case PresetFileKind::CardPresets: {
         AreaHeader header;
@@ -365,12 +378,15 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         std::memcpy(m_.holderName.data(), bytes + AreaHeader::Size, HolderNameBytes);
         std::array<uint8_t, CardAreaBytes> area{};
         std::memcpy(area.data(), bytes + AreaHeader::Size + HolderNameBytes, CardAreaBytes);
-        if (Crc16(area.data(), area.size()) != header.areaCrc())
+        if (Crc16(area.data(), area.size()) != header.areaCrc()) {
+            fileFindings_.checksumMismatch = true;
             ui_.Error(QStringLiteral("Invalid Smartcard Preset File Checksum."));
+        }
         for (int slot = 0; slot < 3; ++slot) {
             PresetRecord r;
             std::memcpy(r.bytes.data(), area.data() + slot * 256, PresetRecord::Size);
             if (ValidatePreset(r)) {
+                ++fileFindings_.invalidPresets;
                 ui_.Warning(QStringLiteral("Preset %1 is invalid - set to default!").arg(QChar('A' + slot)));
                 r.setName(std::string("PRESET ") + char('A' + slot));
             }
@@ -405,7 +421,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         }
         std::array<uint8_t, InternalAreaBytes> area{};
         std::memcpy(area.data(), bytes + AreaHeader::Size, InternalAreaBytes);
-        TakeOverIncomingArea(header, area, FileAreaMessages, m_, ui_);
+        fileFindings_ = TakeOverIncomingArea(header, area, FileAreaMessages, m_, ui_, nameEveryInvalidPreset);
         break;
     }
     }

@@ -13,6 +13,8 @@ public:
 
     // Handlers of the five buttons. Each returns true when it ran to its end without a
     // communication or file failure (checksum and validation findings do not count).
+    // SaveToUnit also returns false when the unit never reported ready after the block
+    // preparation, though it writes all the same.
     bool LoadFromUnit();
     bool SaveToUnit();
     bool LoadFromDisk();
@@ -25,9 +27,17 @@ public:
     bool LoadFileData(const QByteArray& data, PresetFileKind kind);
     bool SaveFile(const QString& path, PresetFileKind kind);
 
+    // Reads the internal part of LoadFromUnit on its own (header, the 100 presets, their
+    // checks and take-over); the keep-alive is left as it was. False when nothing was
+    // taken over.
+    bool LoadInternalFromUnit();
     // Reads the smart card part of LoadFromUnit on its own (holder name, header, area).
     // Used by LoadFromUnit after the internal area.
     bool LoadCardFromUnit(bool timerWasRunning);
+
+    // Names every invalid preset of an incoming internal area, 1 to 50 and unchecked
+    // areas included (the panel names 51 to 100 only).
+    bool nameEveryInvalidPreset = false;
 
     // What the last LoadFromUnit took over, and what the checks found in it. The load also
     // returns false when only the card part broke off; the internal presets are then taken.
@@ -35,6 +45,10 @@ public:
     bool cardTakenOver() const { return cardTakenOver_; }
     const AreaFindings& internalFindings() const { return internalFindings_; }
     const AreaFindings& cardFindings() const { return cardFindings_; }
+    // What the checks found in the last file loaded (all-presets and card files).
+    const AreaFindings& fileFindings() const { return fileFindings_; }
+    // False when the last SaveToUnit's block preparation never saw the unit ready.
+    bool unitWasReady() const { return unitWasReady_; }
 
 private:
     bool readUnitActivePreset();
@@ -42,6 +56,8 @@ private:
     bool cardTakenOver_ = false;
     AreaFindings internalFindings_;
     AreaFindings cardFindings_;
+    AreaFindings fileFindings_;
+    bool unitWasReady_ = true;
 
     UnitOperations& ops_;
     PresetMemory& m_;

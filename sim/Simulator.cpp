@@ -475,6 +475,7 @@ void Simulator::setFaults(const Faults& faults)
     std::lock_guard lock(d->mutex);
     d->faults = faults;
     d->unit.busyPolls = faults.busyPolls;
+    d->unit.refuseWhileBusy = faults.refuseWhileBusy;
     d->unit.busyLeft = std::min(d->unit.busyLeft, faults.busyPolls);
 }
 

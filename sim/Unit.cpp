@@ -136,8 +136,10 @@ Reply Unit::handle(const QByteArray& p, QString* note)
     case 0xB0: {  // MemRead: address
         if (len != 5)
             return refuse(note, "bad length");
-        if (busyLeft > 0) {  // still preparing the block: no answer at all
+        if (busyLeft > 0) {  // still preparing the block: no answer at all, or a refusal
             --busyLeft;
+            if (refuseWhileBusy)
+                return refuse(note, QStringLiteral("busy, %1 more").arg(busyLeft).toLatin1().constData());
             if (note)
                 *note = QStringLiteral("busy, %1 more").arg(busyLeft);
             return {};

@@ -39,6 +39,7 @@ public:
     uint8_t activeNumber = 1;
     int busyPolls = 0;   // MemReads to leave unanswered after a PrepareBlock
     int busyLeft = 0;    // of those, still to come
+    bool refuseWhileBusy = false;  // refuse them (0x05) rather than stay silent
 
 private:
     QByteArray unit_;

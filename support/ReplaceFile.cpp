@@ -25,7 +25,10 @@ bool replaceFile(const QString& path, const QByteArray& data, QString* error)
     if (info.isSymLink() && info.exists())
         target = info.canonicalFilePath();
     const QByteArray native = QFile::encodeName(target);
-    QByteArray tmp = native + ".XXXXXX";
+    // A short name of its own in the same folder (so the rename stays on one file
+    // system): the target's name plus a suffix could pass the 255-byte limit.
+    const qsizetype slash = native.lastIndexOf('/');
+    QByteArray tmp = (slash < 0 ? QByteArray() : native.left(slash + 1)) + ".tmp-XXXXXX";
     auto fail = [&](const char* what) {
         *error = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
         return false;

@@ -1,13 +1,11 @@
 #include "config/maintenance/FirmwareUpdater.h"
 
 #include "config/maintenance/UpdateFile.h"
+#include "config/maintenance/UpdateFileCheck.h"
 #include "config/maintenance/UpdateUi.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/WaitWithEvents.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -56,10 +54,12 @@ bool FirmwareUpdater::writeRecord(const SRecord& r)
     }
 }
 
-UpdateResult FirmwareUpdater::fail(UpdateResult r)
+UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
 {
     const UpdateMessage m = updateMessage(r);
-    ui_.stop(QString::fromLatin1(m.text), QString::fromLatin1(m.caption));
+    QString text = QString::fromLatin1(m.text);
+    if (withDetail && !detail_.isEmpty()) text += QLatin1Char('\n') + detail_;
+    ui_.stop(text, QString::fromLatin1(m.caption));
     return r;
 }
 
@@ -69,20 +69,12 @@ UpdateResult FirmwareUpdater::run(const QString& path)
     records_ = 0;
     bytes_ = 0;
 
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        detail_ = QStringLiteral("%1: no such file").arg(path);
-        return fail(UpdateResult::FileMissing);
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        detail_ = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return fail(UpdateResult::InvalidFile);
-    }
-    UpdateFileReader reader(file);
-    if (!reader.readIdentification()) {
-        file.close();
-        detail_ = QStringLiteral("line 1 is not \"%1\"").arg(QLatin1String(UpdateFileIdentification));
-        return fail(UpdateResult::InvalidFile);
+    // The whole file is read and checked before the unit hears of it: a bad line
+    // found half-way would leave a half-written firmware that may not start.
+    UpdateFileSummary file = checkUpdateFile(path, true);
+    if (file.result != UpdateResult::Done) {
+        detail_ = file.detail;
+        return fail(file.result, file.result != UpdateResult::FileMissing);
     }
 
     ui_.buttonsEnabled(false);
@@ -92,7 +84,6 @@ UpdateResult FirmwareUpdater::run(const QString& path)
 
     for (const Preparation& p : Preparations) {
         if (!prepare(p)) {
-            file.close();
             ui_.progressHide();
             detail_ = QStringLiteral("unit not ready after preparing block %1").arg(p.block);
             fail(UpdateResult::NotReady);
@@ -101,34 +92,44 @@ UpdateResult FirmwareUpdater::run(const QString& path)
         }
     }
 
+    // The bar moves one step a line of the file, data record or not, and starts
+    // again at 0 after 99.
     int position = 0;
-    for (;;) {
-        SRecord record;
-        const UpdateFileReader::Step step = reader.next(record);
-        if (step == UpdateFileReader::Step::End) break;
-        if (++position > ProgressMaximum - 1) position = 0;
-        ui_.progressPosition(position);
-        if (step == UpdateFileReader::Step::Skipped) continue;
-        if (step == UpdateFileReader::Step::BadRecord) {
-            file.close();
-            ui_.progressHide();
-            detail_ = reader.error();
-            fail(UpdateResult::WrongChecksum);
-            ui_.buttonsEnabled(true);
-            return UpdateResult::WrongChecksum;
+    int line = 1;   // the identification line moves nothing
+    auto advanceThrough = [&](int last) {
+        while (line < last) {
+            ++line;
+            if (++position > ProgressMaximum - 1) position = 0;
+            ui_.progressPosition(position);
         }
+    };
+    for (const SRecord& record : file.data) {
+        advanceThrough(record.line);
         if (!writeRecord(record)) {
             fail(UpdateResult::NotAcknowledged);
             ui_.progressHide();
-            file.close();
             ui_.buttonsEnabled(true);
             return UpdateResult::NotAcknowledged;
         }
         ++records_;
     }
+    advanceThrough(file.lines);
+    file.data.clear();
 
-    file.close();
-    comm_.Send(Cmd::memWrite(MarkerAddress, QByteArray(1, char(MarkerValue))));
+    // The marker tells the unit that its firmware is complete: it is a memory
+    // write like any other, and without its acknowledgement the update has not
+    // succeeded. The closing command then restarts the unit, which may answer
+    // it or not.
+    const bool marked = SendUntil(comm_, Cmd::memWrite(MarkerAddress, QByteArray(1, char(MarkerValue))), WriteTries,
+                                  TComm::Acknowledged)
+        == 0;
+    if (!marked) {
+        detail_ = QStringLiteral("marker at 0x%1 not acknowledged").arg(MarkerAddress, 6, 16, QLatin1Char('0'));
+        fail(UpdateResult::NotAcknowledged);
+        ui_.progressHide();
+        ui_.buttonsEnabled(true);
+        return UpdateResult::NotAcknowledged;
+    }
     ui_.progressHide();
     SendUntil(comm_, Cmd::single(Cmd::WriteEnd), WriteEndTries, TComm::Acknowledged);
     ui_.buttonsEnabled(true);

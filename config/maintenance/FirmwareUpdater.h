@@ -38,8 +38,9 @@ public:
 
     FirmwareUpdater(TComm& comm, UpdateUi& ui);
 
-    // The whole update with its messages; the first check (an existing file)
-    // included. Buttons are disabled from the start of the transfer to its end.
+    // The whole update with its messages. The file is read and checked first
+    // (checkUpdateFile); a file that fails sends nothing. Buttons are disabled
+    // from the start of the transfer to its end.
     UpdateResult run(const QString& path);
 
     // Tests shorten the wait after a block preparation.
@@ -56,7 +57,8 @@ private:
     bool prepare(const Preparation& p);
     bool writeRecord(const SRecord& r);
     void wait(int ms);
-    UpdateResult fail(UpdateResult r);
+    // Error box for r; withDetail adds the detail (the file's line) to its text.
+    UpdateResult fail(UpdateResult r, bool withDetail = false);
 
     TComm& comm_;
     UpdateUi& ui_;

@@ -20,6 +20,11 @@ constexpr int MaxRecordLineLength = 119;
 
 // Offset of the firmware image in the unit's memory.
 constexpr uint32_t FirmwareBase = 0x040000;
+// End of the firmware area: the unit's memory is prepared in blocks of 16 KiB from
+// 0x040000 on; blocks 0 to 5 hold the firmware, block 6 (0x058000) the
+// configuration record and block 7 the presets. No record may write past it.
+constexpr uint32_t FirmwareAreaEnd = 0x058000;
+constexpr uint32_t FirmwareAreaSize = FirmwareAreaEnd - FirmwareBase;
 
 struct SRecord {
     int type = 0;            // 1, 2 or 3

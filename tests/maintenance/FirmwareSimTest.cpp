@@ -153,7 +153,9 @@ const ToolCase toolCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ToolFiles, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FirmwareSim, WrongChecksumStopsAfterEarlierRecords)
+// The file is checked whole before anything is sent: a spoilt third record
+// leaves the unit as it was.
+TEST_F(FirmwareSim, WrongChecksumSendsNothing)
 {
     const ToolCase c{"", "objcopy", 1, 16, 0x1000};
     if (QStandardPaths::findExecutable(c.tool).isEmpty()) GTEST_SKIP() << "objcopy not installed";
@@ -166,13 +168,11 @@ TEST_F(FirmwareSim, WrongChecksumStopsAfterEarlierRecords)
     bad[last] = bad[last] == '0' ? '1' : '0';
     ASSERT_EQ(updater.run(writeUpdateFile(lines.join('\n'))), UpdateResult::WrongChecksum);
 
-    EXPECT_EQ(sim.unitMemory(Base + 0x1000, 32), image.left(32));
-    EXPECT_EQ(sim.unitMemory(Base + 0x1000 + 32, 128), QByteArray(128, '\0'));
+    EXPECT_EQ(sim.unitMemory(Base + 0x1000, 160), QByteArray(160, '\0'));
     EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, '\0'));
-    const QList<QByteArray> got = commandsReceived();
-    ASSERT_EQ(got.size(), 10 + 4);
-    EXPECT_EQ(got.back(), hex("310004101a") + char(6) + image.mid(26, 6));
-    EXPECT_TRUE(ui.events.contains("stop Update: Wrong Checksum"));
+    EXPECT_TRUE(commandsReceived().isEmpty());
+    ASSERT_EQ(ui.events.size(), 1);
+    EXPECT_TRUE(ui.events[0].startsWith("stop Update: Wrong Checksum\nline 5: checksum ")) << qPrintable(ui.events[0]);
 }
 
 } // namespace

@@ -96,12 +96,63 @@ protected:
     static QList<QByteArray> closing() { return {hex("310005037f01aa"), hex("55")}; }
 };
 
-TEST_F(FirmwareUpdate, NoDataRecordsStillPreparesAndCloses)
+// A file without data records would prepare the unit, mark an untouched
+// firmware complete and restart it: refused before anything is sent.
+TEST_F(FirmwareUpdate, NoDataRecordsSendNothing)
 {
-    EXPECT_EQ(updater.run(file("S00600004844521B\nS9030000FC\n")), UpdateResult::Done);
-    EXPECT_EQ(sent(), preparations() + closing());
-    EXPECT_EQ(ui.events, (QStringList{"buttons off", "show Update Firmware 100", "hide", "buttons on"}));
+    EXPECT_EQ(updater.run(file("S00600004844521B\nS9030000FC\n")), UpdateResult::InvalidFile);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(ui.events, (QStringList{"stop Updating Firmware: Invalid File\nno data records (S1, S2 or S3)"}));
 }
+
+// Every record must land inside the firmware area 0x040000-0x057FFF, its
+// length included, without the 32-bit frame address wrapping round.
+struct AreaCase {
+    const char* name;
+    int type;
+    uint32_t address;
+    int length;
+    bool accepted;
+    const char* detail;   // after "Invalid File\n"
+};
+
+class RecordTarget : public FirmwareUpdate, public ::testing::WithParamInterface<AreaCase> {};
+
+TEST_P(RecordTarget, InsideTheFirmwareAreaOnly)
+{
+    const AreaCase& c = GetParam();
+    const QByteArray body = srecLine(1, 0x0100, "ok") + "\n" + srecLine(c.type, c.address, patternBytes(c.length)) + "\n";
+    const UpdateResult r = updater.run(file(body));
+    if (c.accepted) {
+        EXPECT_EQ(r, UpdateResult::Done) << qPrintable(updater.detail());
+        return;
+    }
+    EXPECT_EQ(r, UpdateResult::InvalidFile);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(ui.events, QStringList{QStringLiteral("stop Updating Firmware: Invalid File\n") + c.detail});
+}
+
+const AreaCase areaCases[] = {
+    {"FirstByte", 3, 0x00000000, 4, true, ""},
+    {"LastByte", 2, 0x017FFF, 1, true, ""},
+    {"EndsAtTheEdge", 2, 0x017FF0, 16, true, ""},
+    {"EmptyAtTheEdge", 2, 0x017FFF, 0, true, ""},
+    {"RunsOverTheEdge", 2, 0x017FF8, 16,  false,
+     "line 3: S2 record at 0x017FF8 (16 bytes) would write at 0x057FF8, outside the firmware area 0x040000-0x057FFF"},
+    {"ConfigurationRecord", 2, 0x018000, 8, false,
+     "line 3: S2 record at 0x018000 (8 bytes) would write at 0x058000, outside the firmware area 0x040000-0x057FFF"},
+    {"EmptyPastTheEdge", 2, 0x018000, 0, false,
+     "line 3: S2 record at 0x018000 (0 bytes) would write at 0x058000, outside the firmware area 0x040000-0x057FFF"},
+    {"LandsAtZero", 3, 0xFFFC0000, 4, false,
+     "line 3: S3 record at 0xFFFC0000 (4 bytes) wraps past the end of the unit's address space"},
+    {"Wraps", 3, 0xFFFFFFF8, 16, false,
+     "line 3: S3 record at 0xFFFFFFF8 (16 bytes) wraps past the end of the unit's address space"},
+    {"HighS3", 3, 0x7FFF0000, 4, false,
+     "line 3: S3 record at 0x7FFF0000 (4 bytes) would write at 0x80030000, outside the firmware area 0x040000-0x057FFF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordTarget, ::testing::ValuesIn(areaCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SplitCase {
     const char* name;
@@ -151,8 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSplit, ::testing::ValuesIn(splitCases),
 TEST_F(FirmwareUpdate, PollsUntilTheUnitIsReady)
 {
     unit.busyPolls = 7;
-    EXPECT_EQ(updater.run(file("S9030000FC\n")), UpdateResult::Done);
-    EXPECT_EQ(sent(), preparations(8) + closing());
+    EXPECT_EQ(updater.run(file(srecLine(1, 0, "abc") + "\nS9030000FC\n")), UpdateResult::Done);
+    const QList<QByteArray> write{hex("310004000003") + "abc"};
+    EXPECT_EQ(sent(), preparations(8) + write + closing());
 }
 
 TEST_F(FirmwareUpdate, UnitNeverReadyStopsAfter180Polls)
@@ -179,7 +231,9 @@ TEST_F(FirmwareUpdate, UnacknowledgedWriteStopsWithoutClosing)
                                       "hide", "buttons on"}));
 }
 
-TEST_F(FirmwareUpdate, BadRecordStopsAfterEarlierRecords)
+// The whole file is checked before anything is sent: a bad record on line 4
+// leaves the unit untouched, and the message names the line.
+TEST_F(FirmwareUpdate, BadRecordSendsNothing)
 {
     const QByteArray a = patternBytes(4, 1), b = patternBytes(4, 2), c = patternBytes(4, 3);
     QByteArray bad = srecLine(1, 0x20, c);
@@ -193,12 +247,25 @@ TEST_F(FirmwareUpdate, BadRecordStopsAfterEarlierRecords)
                                    srecLine(1, 0x30, a) + "\n")),
                   UpdateResult::WrongChecksum)
             << third.constData();
-        const QList<QByteArray> writes{hex("3100040000") + char(4) + a, hex("3100040010") + char(4) + b};
-        EXPECT_EQ(sent(), preparations() + writes) << third.constData();
-        EXPECT_EQ(ui.events, (QStringList{"buttons off", "show Update Firmware 100", "hide", "stop Update: Wrong Checksum",
-                                          "buttons on"}));
+        EXPECT_TRUE(sent().isEmpty()) << third.constData();
+        ASSERT_EQ(ui.events.size(), 1);
+        EXPECT_TRUE(ui.events[0].startsWith("stop Update: Wrong Checksum\nline 4: ")) << qPrintable(ui.events[0]);
         EXPECT_TRUE(updater.detail().startsWith("line 4:")) << qPrintable(updater.detail());
     }
+}
+
+// The marker completes the firmware: it is sent with a write's four tries, and
+// without its acknowledgement the update has failed and is not closed.
+TEST_F(FirmwareUpdate, UnacknowledgedMarkerIsAFailure)
+{
+    unit.refuseWriteAt = 0x05037F;
+    EXPECT_EQ(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::NotAcknowledged);
+    const QByteArray marker = hex("310005037f01aa");
+    const QList<QByteArray> writes{hex("310004000003") + "abc", marker, marker, marker, marker};
+    EXPECT_EQ(sent(), preparations() + writes);
+    EXPECT_EQ(ui.events, (QStringList{"buttons off", "show Update Firmware 100", "stop QOR: Error while Transmission!",
+                                      "hide", "buttons on"}));
+    EXPECT_EQ(updater.detail(), "marker at 0x05037f not acknowledged");
 }
 
 TEST_F(FirmwareUpdate, FileProblemsSendNothing)
@@ -209,17 +276,17 @@ TEST_F(FirmwareUpdate, FileProblemsSendNothing)
     EXPECT_EQ(updater.run(file("S9030000FC\n", "QOR digital firmware update \n")), UpdateResult::InvalidFile);
     EXPECT_EQ(updater.run(file("", "QOR digital firmware update")), UpdateResult::InvalidFile);
     EXPECT_TRUE(sent().isEmpty());
+    const QString badId = "stop Updating Firmware: Invalid File\nline 1 is not \"QOR digital firmware update\"";
     EXPECT_EQ(ui.events, (QStringList{"stop Update Firmware: File does not exists",
                                       "stop Update Firmware: File does not exists",
-                                      "stop Update Firmware: File does not exists", "stop Updating Firmware: Invalid File",
-                                      "stop Updating Firmware: Invalid File"}));
+                                      "stop Update Firmware: File does not exists", badId, badId}));
 }
 
 TEST_F(FirmwareUpdate, ProgressCountsLinesAndWraps)
 {
     QByteArray body;
-    for (int i = 0; i < 150; ++i) body += "S00600004844521B\r\n";
-    ASSERT_EQ(updater.run(file(body)), UpdateResult::Done);
+    for (int i = 0; i < 149; ++i) body += "S00600004844521B\r\n";
+    ASSERT_EQ(updater.run(file(body + srecLine(1, 0, "abc") + "\r\n")), UpdateResult::Done);
     ASSERT_EQ(ui.positions.size(), 151);
     EXPECT_EQ(ui.positions[0], 0);
     EXPECT_EQ(ui.positions[1], 1);

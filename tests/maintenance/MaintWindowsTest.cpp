@@ -288,4 +288,20 @@ TEST_F(UpdateWindow, FailureKeepsTheWindowOpen)
     EXPECT_TRUE(line->payloads().isEmpty());
 }
 
+// A file with a bad line further down is refused before the unit hears anything;
+// the box names the line.
+TEST_F(UpdateWindow, BadLineSendsNothing)
+{
+    const QString path = dir.filePath("bad.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QOR digital firmware update\n" + srecLine(1, 0x100, patternBytes(10)) + "\nS1031234B7\n");
+    f.close();
+    QTest::keyClicks(form->FileEdit, path);
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(boxes.shown, QStringList{"stop Update: Wrong Checksum\nline 3: checksum B7, expected B6"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(line->payloads().isEmpty());
+}
+
 } // namespace

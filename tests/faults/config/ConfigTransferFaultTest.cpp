@@ -74,9 +74,11 @@ const Row rows[] = {
     {Transfer::SaveToUnit, Fault::SilentAfter, false, {AskUnit, UnitFrameFailed}, 24},
     {Transfer::SaveToUnit, Fault::BusyPolls, true, {AskUnit}, 56, true},
     {Transfer::SaveToUnit, Fault::HangUp, false, {AskUnit, UnitFrameFailed}, 24},
-    // All seven data frames acknowledged, then silence: the marker and the
-    // closing command go unanswered and, as designed, unreported.
-    {Transfer::SaveToUnit, Fault::SilentAtEnd, true, {AskUnit}, 56, false},
+    // All seven data frames acknowledged, then silence: the marker is a write,
+    // and without its acknowledgement the save has failed (the closing command
+    // may go unanswered).
+    {Transfer::SaveToUnit, Fault::SilentAtEnd, false, {AskUnit, UnitFrameFailed}, 56, false},
+    {Transfer::SaveToUnit, Fault::NeverReady, false, {AskUnit, PrepareFailed}, 0},
 
     {Transfer::LoadFromUnit, Fault::Clean, true, {}, 56},
     {Transfer::LoadFromUnit, Fault::Silent, false, {UnitFrameFailed}, 0},

@@ -23,7 +23,9 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toHex(' ')
 
 namespace faultsc {
 
-enum class Fault { Clean, Silent, Refuse, BadChecksum, Noise, SilentAfter, BusyPolls, HangUp, CardAbsent, SilentAtEnd };
+enum class Fault {
+    Clean, Silent, Refuse, BadChecksum, Noise, SilentAfter, BusyPolls, HangUp, CardAbsent, SilentAtEnd, NeverReady
+};
 
 inline const char* faultName(Fault f)
 {
@@ -38,6 +40,7 @@ inline const char* faultName(Fault f)
     case Fault::HangUp: return "HangUpMidway";
     case Fault::CardAbsent: return "CardAbsent";
     case Fault::SilentAtEnd: return "SilentAtEnd";
+    case Fault::NeverReady: return "NeverReady";
     }
     return "?";
 }
@@ -64,6 +67,12 @@ inline void applyFault(qorsim::Simulator& sim, Fault f, int mid, int end = -1)
     case Fault::HangUp: faults.hangUpAfter = mid; break;
     case Fault::CardAbsent: sim.setCardPresent(false); break;
     case Fault::SilentAtEnd: faults.silentAfter = end; break;
+    case Fault::NeverReady:
+        // A unit that stays busy after every block preparation and says so at once:
+        // the whole readiness chain runs without waiting out its answer windows.
+        faults.busyPolls = 1 << 30;
+        faults.refuseWhileBusy = true;
+        break;
     }
     sim.setFaults(faults);
 }

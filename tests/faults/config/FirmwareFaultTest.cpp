@@ -52,8 +52,10 @@ const Row rows[] = {
     {Fault::SilentAfter, UpdateResult::NotAcknowledged, WrittenAtBreak},
     {Fault::BusyPolls, UpdateResult::Done, RecordBytes * Records},
     {Fault::HangUp, UpdateResult::NotAcknowledged, WrittenAtBreak},
-    // Neither the marker nor the closing command is checked: reported as done.
-    {Fault::SilentAtEnd, UpdateResult::Done, RecordBytes * Records},
+    // The marker that completes the firmware is a write: without its
+    // acknowledgement the update has failed.
+    {Fault::SilentAtEnd, UpdateResult::NotAcknowledged, RecordBytes * Records},
+    {Fault::NeverReady, UpdateResult::NotReady, 0},
 #endif
 };
 
@@ -92,14 +94,16 @@ TEST_P(FirmwareFaults, Table)
     EXPECT_FALSE(ui.visible);
     EXPECT_TRUE(ui.buttons);
     if (row.result == UpdateResult::NotAcknowledged) {
-        EXPECT_EQ(updater.detail(), QStringLiteral("line 4: write at 0x04101a not acknowledged"));
+        EXPECT_EQ(updater.detail(), row.fault == Fault::SilentAtEnd
+                                        ? QStringLiteral("marker at 0x05037f not acknowledged")
+                                        : QStringLiteral("line 4: write at 0x04101a not acknowledged"));
     }
 
     // The unit: the image as far as it got, nothing beyond, the marker only after success.
     EXPECT_EQ(sim.unitMemory(Base + ImageAddress, image.size()),
               image.left(row.written) + QByteArray(image.size() - row.written, '\0'));
     EXPECT_EQ(sim.unitMemory(Base + ImageAddress + uint32_t(image.size()), 16), QByteArray(16, '\0'));
-    const bool marked = row.result == UpdateResult::Done && row.fault != Fault::SilentAtEnd;
+    const bool marked = row.result == UpdateResult::Done;
     EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : '\0'));
     EXPECT_EQ(updater.bytesWritten(), row.written);
 

@@ -5,6 +5,7 @@
 // completed, and no temporary file is left behind.
 #include "FaultRig.h"
 
+#include "../QorctlProcess.h"
 #include "../../TestApp.h"
 #include "../../maintenance/SRecordText.h"
 #include "config/ConfigControls.h"
@@ -88,8 +89,10 @@ const Row rows[] = {
     {Command::ConfigWrite, Fault::SilentAfter, 1, FrameFailed, 24},
     {Command::ConfigWrite, Fault::BusyPolls, 0, "", 56},
     {Command::ConfigWrite, Fault::HangUp, 1, FrameFailed, 24},
-    // The marker and the closing command are not checked: reported as written.
-    {Command::ConfigWrite, Fault::SilentAtEnd, 0, "", 56},
+    // Every data frame went through, but the marker (a write like them) was never
+    // acknowledged: the configuration is not complete in the unit.
+    {Command::ConfigWrite, Fault::SilentAtEnd, 1, FrameFailed, 56},
+    {Command::ConfigWrite, Fault::NeverReady, 1, "Error while Transmission\n", 0},
 
     {Command::Firmware, Fault::Clean, 0, "", 48},
     {Command::Firmware, Fault::Silent, 1, NoUnit, 0},
@@ -99,7 +102,8 @@ const Row rows[] = {
     {Command::Firmware, Fault::SilentAfter, 1, FirmwareFrameFailed, 26},
     {Command::Firmware, Fault::BusyPolls, 0, "", 48},
     {Command::Firmware, Fault::HangUp, 1, FirmwareFrameFailed, 26},
-    {Command::Firmware, Fault::SilentAtEnd, 0, "", 48},
+    {Command::Firmware, Fault::SilentAtEnd, 1, "Error while Transmission!\nmarker at 0x05037f not acknowledged\n", 48},
+    {Command::Firmware, Fault::NeverReady, 1, "Error while Transmission\nunit not ready after preparing block 4\n", 0},
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << faultsc::rowName(commandName(r.command), r.fault); }
@@ -172,7 +176,7 @@ TEST_P(QorctlFaults, Table)
     EXPECT_EQ(run.exitCode, row.exitCode);
     EXPECT_EQ(run.err, QString::fromLatin1(row.err));
     const bool ok = row.exitCode == 0;
-    const bool marked = ok && row.fault != Fault::SilentAtEnd;
+    const bool marked = ok;
     const QString out = row.command == Command::Firmware && ok ? "firmware written: 3 records, 48 bytes\n" : "";
     EXPECT_EQ(run.out, out);
 
@@ -201,5 +205,106 @@ TEST_P(QorctlFaults, Table)
 INSTANTIATE_TEST_SUITE_P(FaultsConfigQorctl, QorctlFaults, ::testing::ValuesIn(rows), [](const auto& info) {
     return faultsc::rowName(commandName(info.param.command), info.param.fault);
 });
+
+// Faults in what the unit holds, in the files and in the names rather than on the
+// line: the refusal and its message, nothing written to the unit, and the folder as
+// it was (an existing target byte for byte, no temporary file left).
+enum class Content { AsUsual, UnitWithoutRecord, NotAConfigFile, BadLine, NoDataRecords, WrappingAddress };
+
+struct FileRow {
+    const char* name;
+    Content content;
+    std::vector<QByteArray> words;  // after "-q -com 5"
+    rlim_t fileSizeLimit;           // 0: none
+    int exitCode;
+    const char* err;
+    const char* written;            // the file config-read wrote, or nullptr
+};
+void PrintTo(const FileRow& r, std::ostream* os) { *os << r.name; }
+
+const QByteArray LongName = QByteArray(251, 'n') + ".tlq";  // 255 bytes, the longest name there is
+const char* const NotUtf8 =
+    "qorctl: \"out\\xFF.tlq\" is not text in the system's encoding; a file of that name cannot be used (rename it)\n";
+const char* const Wraps =
+    "Invalid File\nline 2: S3 record at 0xFFFFFFF8 (16 bytes) wraps past the end of the unit's address space\n";
+const char* const NoData = "Invalid File\nno data records (S1, S2 or S3)\n";
+
+const FileRow fileRows[] = {
+    {"ConfigRead_NoConfigurationRecord", Content::UnitWithoutRecord, {"config-read", "out.tlq"}, 0, 1,
+     "The unit holds no configuration record (it does not start with \"br\"); nothing written.\n", nullptr},
+    {"ConfigRead_FileSizeLimit", Content::AsUsual, {"config-read", "out.tlq"}, 16, 1,
+     "Cannot write out.tlq\ncannot write the file: File too large\n", nullptr},
+    {"ConfigRead_NameOf255Bytes", Content::AsUsual, {"config-read", LongName}, 0, 0, "", LongName.constData()},
+    {"ConfigRead_NotUtf8Name", Content::AsUsual, {"config-read", "out\xff.tlq"}, 0, 2, NotUtf8, nullptr},
+    // qorctl falls back on no default configuration, and does not say it would.
+    {"ConfigWrite_NotAConfigFile", Content::NotAConfigFile, {"config-write", "in.tlq"}, 0, 1,
+     "Wrong File Format\nnot a configuration file (it does not start with \"br\")\n", nullptr},
+    {"Firmware_BadLine", Content::BadLine, {"firmware", "fw.txt"}, 0, 1,
+     "Wrong Checksum\nline 3: checksum B7, expected B6\n", nullptr},
+    {"Firmware_NoDataRecords", Content::NoDataRecords, {"firmware", "fw.txt"}, 0, 1, NoData, nullptr},
+    {"Firmware_WrappingAddress", Content::WrappingAddress, {"firmware", "fw.txt"}, 0, 1, Wraps, nullptr},
+    {"FirmwareCheck_NoDataRecords", Content::NoDataRecords, {"firmware", "--check", "fw.txt"}, 0, 1, NoData, nullptr},
+    {"FirmwareCheck_WrappingAddress", Content::WrappingAddress, {"firmware", "--check", "fw.txt"}, 0, 1, Wraps,
+     nullptr},
+};
+
+class QorctlFileFaults : public ::testing::TestWithParam<FileRow> {
+protected:
+    faultsc::UnitOnPty unit{Com};
+};
+
+TEST_P(QorctlFileFaults, Table)
+{
+    app();
+    const FileRow& row = GetParam();
+    unit.start(false);
+    auto& sim = unit.sim;
+    const QByteArray onUnit = shownRecord(1);
+    sim.setUnitMemory(ConfigAddress, row.content == Content::UnitWithoutRecord ? QByteArray(56, '\0') : onUnit);
+    const QByteArray configBefore = sim.unitMemory(ConfigAddress, 56);
+
+    QByteArray firmware = "QOR digital firmware update\n";
+    switch (row.content) {
+    case Content::BadLine: firmware += srecLine(1, 0x1000, patternBytes(16)) + "\nS1031234B7\n"; break;
+    case Content::NoDataRecords: firmware += "S00600004844521B\n\x01\x02\xff junk\nS9030000FC\n"; break;
+    case Content::WrappingAddress: firmware += srecLine(3, 0xFFFFFFF8, patternBytes(16)) + "\n"; break;
+    default: firmware += srecLine(1, 0x1000, patternBytes(16)) + "\n"; break;
+    }
+    faultsc::writeFile(unit.dir.filePath("fw.txt"), firmware);
+    faultsc::writeFile(unit.dir.filePath("in.tlq"), row.content == Content::NotAConfigFile ? QByteArray(56, 'x')
+                                                                                          : shownRecord(2));
+    faultsc::writeFile(unit.dir.filePath("out.tlq"), QByteArray(56, 'x'));
+    const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
+
+    QList<QByteArray> words{"-q", "-com", QByteArray::number(Com)};
+    for (const QByteArray& w : row.words) words << w;
+    const QorctlRun run = runQorctl(unit.dir.path(), unit.portDir(), words, row.fileSizeLimit);
+
+    EXPECT_EQ(run.exitCode, row.exitCode);
+    EXPECT_EQ(run.err, QString::fromLatin1(row.err));
+    EXPECT_EQ(run.out, "");
+    faultsc::Snapshot filesWanted = filesBefore;
+    if (row.written) filesWanted[QString::fromLatin1(row.written)] = onUnit;
+    EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesWanted);
+
+    // Nothing was written to the unit; a refused file or name never even opened the line.
+    for (const auto& f : sim.transcript())
+        if (f.direction == qorsim::Frame::In) {
+            EXPECT_NE(uint8_t(f.payload.at(0)), 0x31) << f.text.toStdString();
+            EXPECT_NE(uint8_t(f.payload.at(0)), 0x32) << f.text.toStdString();
+        }
+    if (row.content != Content::AsUsual && row.content != Content::UnitWithoutRecord) {
+        EXPECT_EQ(sim.framesReceived(), 0);
+    }
+    if (row.exitCode == 2) {
+        EXPECT_EQ(sim.framesReceived(), 0);
+    }
+    EXPECT_EQ(sim.unitMemory(ConfigAddress, 56), configBefore);
+    EXPECT_EQ(sim.unitMemory(FirmwareImage, 16), QByteArray(16, '\0'));
+    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultsConfigQorctl, QorctlFileFaults, ::testing::ValuesIn(fileRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
