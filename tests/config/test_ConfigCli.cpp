@@ -81,6 +81,8 @@ TEST_F(ConfigCli, RefusedFileSendsNothing)
     sim.clearTranscript();
     const CliRun w = qorctl({"config-write", "bad.tlq"});
     EXPECT_EQ(w.exitCode, 1);
-    EXPECT_TRUE(w.err.contains("Wrong File Format\nUse default Configuration"));
+    // qorctl uses no default configuration instead, and does not claim it would.
+    EXPECT_TRUE(w.err.contains("Wrong File Format\n"));
+    EXPECT_FALSE(w.err.contains("Use default Configuration"));
     EXPECT_EQ(sim.framesReceived(), 0);
 }

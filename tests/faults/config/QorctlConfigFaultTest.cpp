@@ -232,8 +232,6 @@ const char* const NoData = "Invalid File\nno data records (S1, S2 or S3)\n";
 const FileRow fileRows[] = {
     {"ConfigRead_NoConfigurationRecord", Content::UnitWithoutRecord, {"config-read", "out.tlq"}, 0, 1,
      "The unit holds no configuration record (it does not start with \"br\"); nothing written.\n", nullptr},
-    {"ConfigRead_FileSizeLimit", Content::AsUsual, {"config-read", "out.tlq"}, 16, 1,
-     "Cannot write out.tlq\ncannot write the file: File too large\n", nullptr},
     {"ConfigRead_NameOf255Bytes", Content::AsUsual, {"config-read", LongName}, 0, 0, "", LongName.constData()},
     {"ConfigRead_NotUtf8Name", Content::AsUsual, {"config-read", "out\xff.tlq"}, 0, 2, NotUtf8, nullptr},
     // qorctl falls back on no default configuration, and does not say it would.

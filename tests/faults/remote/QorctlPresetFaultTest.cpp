@@ -2,22 +2,29 @@
 // messages on stderr, the unit's memory, and the working folder (a file is replaced only
 // by a backup that completed; nothing is left behind).
 #include "../../presets/SimRig.h"
+#include "../QorctlProcess.h"
 #include "FolderSnapshot.h"
 #include "UnitEndState.h"
 
 #include "link/Commands.h"
-
-#include <QProcess>
+#include "presets/Crc16.h"
+#include "presets/IncomingArea.h"
 
 using namespace qor;
 
 namespace {
 
-enum class Command { Identify, BackupQor, BackupQsm, Restore, RestoreCard };
-enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, HangUpMid, CardAbsent };
+enum class Command { Identify, BackupQor, BackupQsm, Restore, RestoreCard, BackupQorForce, BackupQsmForce };
+// Faults of the line, then of what the unit or the files hold, then of the command's
+// surroundings (a file-size limit, a file name that is not text).
+enum class Fault {
+    Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, HangUpMid, CardAbsent, NeverReady,
+    DamagedArea, DamagedCard, BlankInternalArea, InvalidRecordInFile, FileSizeLimit, NotUtf8Name
+};
 enum class Where { Half, MidCardArea };
-// The working folder afterwards: as before, or as after a clean run (the backup's file).
-enum class Folder { Unchanged, AsClean };
+// The working folder afterwards: as before, as after a clean run (the backup's file), or
+// with the target holding the damaged data as the panel takes it over (--force).
+enum class Folder { Unchanged, AsClean, Forced };
 
 struct Row {
     const char* name;
@@ -74,24 +81,76 @@ struct CliFaultRig {
         f.write(data);
     }
 
-    CliRun qorctl(Command command) const
+    // `notUtf8Name`: the file's name with a byte in it that is no UTF-8; `fileSizeLimit`
+    // as `ulimit -f` sets it (0: none).
+    CliRun qorctl(Command command, bool notUtf8Name = false, rlim_t fileSizeLimit = 0) const
     {
-        static const char* const args[][2] = {
-            {"identify", nullptr}, {"backup", "presets.qor"}, {"backup", "card.qsm"},
-            {"restore", "restore.qor"}, {"restore-card", "restore.qsm"}};
-        QStringList a{"-q", "-com", "3", QString::fromLatin1(args[int(command)][0])};
-        if (args[int(command)][1]) a << QString::fromLatin1(args[int(command)][1]);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QOR_PORT_DIR", portDir());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorctl", a);
-        EXPECT_TRUE(p.waitForFinished(280000));
-        return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
+        static const char* const args[][3] = {
+            {"identify", nullptr, nullptr},   {"backup", "presets.qor", nullptr},  {"backup", "card.qsm", nullptr},
+            {"restore", "restore.qor", nullptr}, {"restore-card", "restore.qsm", nullptr},
+            {"backup", "--force", "presets.qor"}, {"backup", "--force", "card.qsm"}};
+        QList<QByteArray> words{"-q", "-com", "3"};
+        for (const char* w : args[int(command)])
+            if (w) words << QByteArray(w);
+        if (notUtf8Name) words.last().insert(words.last().indexOf('.'), '\xff');
+        const QorctlRun r = runQorctl(dir.path(), portDir(), words, fileSizeLimit);
+        return {r.exitCode, r.out, r.err};
     }
 };
+
+// Flips one byte inside preset `number` (1-100) of an all-presets image, or of card
+// preset `letter` of a card image; with `areaCrc` the area checksum is made to fit again,
+// so that only the preset's own checksum tells.
+QByteArray spoilPreset(QByteArray image, int number, bool areaCrc = false)
+{
+    image[16 + DisplayToRecord(number - 1) * 128 + 40] ^= 0x01;
+    if (areaCrc) {
+        AreaHeader h;
+        std::memcpy(h.bytes.data(), image.constData(), 16);
+        h.setAreaCrc(Crc16(reinterpret_cast<const uint8_t*>(image.constData()) + 16, InternalAreaBytes));
+        image.replace(0, 16, QByteArray(reinterpret_cast<const char*>(h.bytes.data()), 16));
+    }
+    return image;
+}
+QByteArray spoilCardPreset(QByteArray image, int slot, bool areaCrc = false)
+{
+    const int area = 16 + HolderNameBytes;
+    image[area + slot * 256 + 40] ^= 0x01;
+    if (areaCrc) {
+        AreaHeader h;
+        std::memcpy(h.bytes.data(), image.constData(), 16);
+        h.setAreaCrc(Crc16(reinterpret_cast<const uint8_t*>(image.constData()) + area, CardAreaBytes));
+        image.replace(0, 16, QByteArray(reinterpret_cast<const char*>(h.bytes.data()), 16));
+    }
+    return image;
+}
+
+// A backup file of a damaged unit image as the panel takes it over: invalid presets
+// set to default, header as read, checksums recomputed.
+QByteArray takenOverQor(const QByteArray& unitArea)
+{
+    PresetMemory m;
+    AreaHeader h;
+    std::memcpy(h.bytes.data(), unitArea.constData(), 16);
+    std::array<uint8_t, InternalAreaBytes> area{};
+    std::memcpy(area.data(), unitArea.constData() + 16, InternalAreaBytes);
+    RecordingUi ui;
+    TakeOverIncomingArea(h, area, UnitAreaMessages, m, ui);
+    UpdateChecksums(m);
+    return encodeAllPresets(m);
+}
+QByteArray takenOverQsm(const QByteArray& card)
+{
+    PresetMemory m;
+    std::memcpy(m.cardHeader.bytes.data(), card.constData(), 16);
+    std::memcpy(m.holderName.data(), card.constData() + 16, HolderNameBytes);
+    std::array<uint8_t, CardAreaBytes> area{};
+    std::memcpy(area.data(), card.constData() + 16 + HolderNameBytes, CardAreaBytes);
+    ValidateCardArea(area);
+    m.setCardArea(area.data());
+    UpdateChecksums(m);
+    return encodeCardPresets(m);
+}
 
 
 struct Clean {
@@ -143,21 +202,56 @@ TEST_P(QorctlPresetFaults, ExitStatusMessagesUnitAndFiles)
     case Fault::BusyPolls: faults.busyPolls = 3; break;
     case Fault::HangUpMid: faults.hangUpAfter = faultPoint(clean, row.where); break;
     case Fault::CardAbsent: rig.sim.setCardPresent(false); break;
+    case Fault::NeverReady:
+        // Busy after the block preparation for good, and saying so at once: the whole
+        // readiness chain without waiting out its answer windows.
+        faults.busyPolls = 1 << 30;
+        faults.refuseWhileBusy = true;
+        break;
+    case Fault::DamagedArea:
+        rig.sim.setUnitMemory(qorsim::PresetHeaderAddress, spoilPreset(spoilPreset(unitBefore.area, 1), 62));
+        break;
+    case Fault::DamagedCard: rig.sim.setCardMemory(qorsim::CardHeaderAddress, spoilCardPreset(unitBefore.card, 0)); break;
+    case Fault::BlankInternalArea: rig.sim.setUnitMemory(qorsim::PresetHeaderAddress, QByteArray(16 + 12800, 0)); break;
+    case Fault::InvalidRecordInFile:
+        rig.write("restore.qor", spoilPreset(snapshotFolder(rig.dir.path())["restore.qor"], 1, true));
+        rig.write("restore.qsm", spoilCardPreset(snapshotFolder(rig.dir.path())["restore.qsm"], 0, true));
+        break;
+    case Fault::FileSizeLimit:
+    case Fault::NotUtf8Name: break;
     }
     rig.sim.setFaults(faults);
-    const CliRun r = rig.qorctl(row.command);
+    const FolderSnapshot filesBeforeRun = snapshotFolder(rig.dir.path());
+    const UnitMemory unitBeforeRun = readUnitMemory(rig.sim);
+    const CliRun r = rig.qorctl(row.command, row.fault == Fault::NotUtf8Name, row.fault == Fault::FileSizeLimit ? 4096 : 0);
 
     // 1. Exit status and messages.
     EXPECT_EQ(r.exitCode, row.exitCode);
     EXPECT_EQ(r.err, QString::fromLatin1(row.stderrText));
     EXPECT_EQ(r.out, row.stdoutText ? QString::fromLatin1(row.stdoutText) : clean.run.out);
 
-    // 2. The unit.
-    expectUnitEnd(row.unit, unitBefore, clean.unit, readUnitMemory(rig.sim));
+    // 2. The unit, and that a backup read only what goes into its file: the internal area
+    // for .qor (no card), the card for .qsm (nothing from 0x05C000 on).
+    expectUnitEnd(row.unit, unitBeforeRun, clean.unit, readUnitMemory(rig.sim));
+    for (const auto& f : rig.sim.transcript()) {
+        if (f.direction != qorsim::Frame::In || f.payload.isEmpty()) continue;
+        const uint8_t code = uint8_t(f.payload[0]);
+        if (row.command == Command::BackupQor || row.command == Command::BackupQorForce) {
+            EXPECT_TRUE(code != Cmd::CardPresent && code != Cmd::SmartCardRead) << f.text.toStdString();
+        }
+        if (row.command == Command::BackupQsm || row.command == Command::BackupQsmForce) {
+            EXPECT_NE(code, Cmd::MemRead) << f.text.toStdString();
+        }
+    }
 
     // 3. The files: names and bytes.
     const FolderSnapshot filesNow = snapshotFolder(rig.dir.path());
-    const FolderSnapshot& expected = row.folder == Folder::Unchanged ? filesBefore : clean.folder;
+    FolderSnapshot expected = row.folder == Folder::Unchanged ? filesBeforeRun : clean.folder;
+    if (row.folder == Folder::Forced) {
+        expected = filesBeforeRun;
+        if (row.command == Command::BackupQorForce) expected["presets.qor"] = takenOverQor(unitBeforeRun.area);
+        else expected["card.qsm"] = takenOverQsm(unitBeforeRun.card);
+    }
     EXPECT_EQ(fileNames(filesNow), fileNames(expected));
     for (const auto& [name, bytes] : expected) {
         const auto it = filesNow.find(name);
@@ -166,6 +260,20 @@ TEST_P(QorctlPresetFaults, ExitStatusMessagesUnitAndFiles)
         }
     }
 }
+
+#define QOR_FINDINGS "Invalid QOR checksum.\nPreset 1 is invalid - set to default!\nPreset 62 is invalid - set to default!\n"
+#define CARD_FINDINGS "Invalid Smartcard checksum.\nSmartcard Preset A is invalid - set to default!\n"
+#define NOT_WRITTEN(file)                                                                                     \
+    "qorctl: " file " not written: the unit's data has the faults named above (--force writes it as the panel " \
+    "takes it over)\n"
+#define FORCED(file)                                                                                          \
+    "qorctl: --force: " file " written as the panel takes the data over (invalid presets set to default, "     \
+    "checksums recomputed)\n"
+#define NOT_SENT(file)                                                                                        \
+    "qorctl: nothing sent: " file " has the faults named above (--force sends it as the panel takes it over)\n"
+#define NOT_TEXT(file)                                                                                        \
+    "qorctl: \"" file "\" is not text in the system's encoding; a file of that name cannot be used (rename it)\n"
+constexpr const char* kWriteFailed = "Error writing file.\nPath not existing or file has read protection enabled.\n";
 
 #define SEARCH_FAILS                                                                                          \
     "Checking COM 3\nCOM 3 OK\nSearching REZorerove on COM3\nREZorerove not found on COM3\nCheck of COM3 finished\n" \
@@ -196,25 +304,43 @@ const Row rows[] = {
     {"BackupQor_SlowReadiness", Command::BackupQor, Fault::BusyPolls, H, 0, nullptr, "", Done, Unit::Untouched},
     {"BackupQor_HangUpMidArea", Command::BackupQor, Fault::HangUpMid, H, 1, "", "Error reading from QOR.\n", Same,
      Unit::Untouched},
-    // The card does not go into a .qor file: its problems are told, the backup completes.
-    {"BackupQor_SilentMidCard", Command::BackupQor, Fault::SilentMid, Where::MidCardArea, 0, "",
-     "Error reading from smartcard.\n", Done, Unit::Untouched},
+    // The card does not go into a .qor file and is not read for one.
     {"BackupQor_CardAbsent", Command::BackupQor, Fault::CardAbsent, H, 0, "", "", Done, Unit::Untouched},
+    {"BackupQor_DamagedCard", Command::BackupQor, Fault::DamagedCard, H, 0, "", "", Done, Unit::Untouched},
+    // Findings in what was read: nothing written, each one named (presets 1 to 50 too).
+    {"BackupQor_DamagedArea", Command::BackupQor, Fault::DamagedArea, H, 1, "",
+     QOR_FINDINGS NOT_WRITTEN("presets.qor"), Same, Unit::Untouched},
+    {"BackupQorForce_DamagedArea", Command::BackupQorForce, Fault::DamagedArea, H, 0, "",
+     QOR_FINDINGS FORCED("presets.qor"), Folder::Forced, Unit::Untouched},
+    {"BackupQor_FileSizeLimit", Command::BackupQor, Fault::FileSizeLimit, H, 1, "", kWriteFailed, Same,
+     Unit::Untouched},
+    {"BackupQor_NotUtf8Name", Command::BackupQor, Fault::NotUtf8Name, H, 2, "", NOT_TEXT("presets\\xFF.qor"), Same,
+     Unit::Untouched},
 
     {"BackupQsm_Silent", Command::BackupQsm, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"BackupQsm_Refuse", Command::BackupQsm, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"BackupQsm_BadChecksum", Command::BackupQsm, Fault::BadChecksum, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"BackupQsm_Noise", Command::BackupQsm, Fault::Noise, H, 0, nullptr, "", Done, Unit::Untouched},
-    {"BackupQsm_SilentMidArea", Command::BackupQsm, Fault::SilentMid, H, 1, "", "Error reading from QOR.\n", Same,
-     Unit::Untouched},
+    // A card backup reads the card only: half-way is among the card's reads.
+    {"BackupQsm_SilentMidArea", Command::BackupQsm, Fault::SilentMid, H, 1, "", "Error reading from smartcard.\n",
+     Same, Unit::Untouched},
     {"BackupQsm_SlowReadiness", Command::BackupQsm, Fault::BusyPolls, H, 0, nullptr, "", Done, Unit::Untouched},
-    {"BackupQsm_HangUpMidArea", Command::BackupQsm, Fault::HangUpMid, H, 1, "", "Error reading from QOR.\n", Same,
-     Unit::Untouched},
+    {"BackupQsm_HangUpMidArea", Command::BackupQsm, Fault::HangUpMid, H, 1, "", "Error reading from smartcard.\n",
+     Same, Unit::Untouched},
     {"BackupQsm_SilentMidCard", Command::BackupQsm, Fault::SilentMid, Where::MidCardArea, 1, "",
      "Error reading from smartcard.\n", Same, Unit::Untouched},
     {"BackupQsm_HangUpMidCard", Command::BackupQsm, Fault::HangUpMid, Where::MidCardArea, 1, "",
      "Error reading from smartcard.\n", Same, Unit::Untouched},
     {"BackupQsm_CardAbsent", Command::BackupQsm, Fault::CardAbsent, H, 1, "", kNoCard, Same, Unit::Untouched},
+    // A blank or damaged internal area is none of a card backup's business.
+    {"BackupQsm_BlankInternalArea", Command::BackupQsm, Fault::BlankInternalArea, H, 0, "", "", Done,
+     Unit::Untouched},
+    {"BackupQsm_DamagedCard", Command::BackupQsm, Fault::DamagedCard, H, 1, "", CARD_FINDINGS NOT_WRITTEN("card.qsm"),
+     Same, Unit::Untouched},
+    {"BackupQsmForce_DamagedCard", Command::BackupQsmForce, Fault::DamagedCard, H, 0, "",
+     CARD_FINDINGS FORCED("card.qsm"), Folder::Forced, Unit::Untouched},
+    {"BackupQsm_NotUtf8Name", Command::BackupQsm, Fault::NotUtf8Name, H, 2, "", NOT_TEXT("card\\xFF.qsm"), Same,
+     Unit::Untouched},
 
     {"Restore_Silent", Command::Restore, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"Restore_Refuse", Command::Restore, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -225,6 +351,16 @@ const Row rows[] = {
     {"Restore_SlowReadiness", Command::Restore, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::AsClean},
     {"Restore_HangUpMidArea", Command::Restore, Fault::HangUpMid, H, 1, "",
      "Error writing to QOR! Internal Presets may be damaged.\n", Same, Unit::AreaBrokenOff},
+    // The panel goes on writing after a preparation the unit never confirmed; the
+    // command does too, but does not call it a success.
+    {"Restore_NeverReady", Command::Restore, Fault::NeverReady, H, 1, "",
+     "qorctl: the unit never reported ready after the block preparation; the presets were sent, but may not have "
+     "been taken\n", Same, Unit::AsClean},
+    // The whole file is checked first: an invalid preset sends nothing.
+    {"Restore_InvalidRecordInFile", Command::Restore, Fault::InvalidRecordInFile, H, 1, "",
+     "Preset 1 is invalid - set to default!\n" NOT_SENT("restore.qor"), Same, Unit::Untouched},
+    {"Restore_NotUtf8Name", Command::Restore, Fault::NotUtf8Name, H, 2, "", NOT_TEXT("restore\\xFF.qor"), Same,
+     Unit::Untouched},
 
     {"RestoreCard_Silent", Command::RestoreCard, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"RestoreCard_Refuse", Command::RestoreCard, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -233,6 +369,8 @@ const Row rows[] = {
     {"RestoreCard_Noise", Command::RestoreCard, Fault::Noise, H, 0, nullptr, "", Same, Unit::AsClean},
     {"RestoreCard_SlowReadiness", Command::RestoreCard, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::AsClean},
     {"RestoreCard_CardAbsent", Command::RestoreCard, Fault::CardAbsent, H, 1, "", kNoCard, Same, Unit::Untouched},
+    {"RestoreCard_InvalidRecordInFile", Command::RestoreCard, Fault::InvalidRecordInFile, H, 1, "",
+     "Preset A is invalid - set to default!\n" NOT_SENT("restore.qsm"), Same, Unit::Untouched},
 };
 
 // A card write on a dead line costs its whole verification chain (see the CMake file).
