@@ -1,9 +1,12 @@
 // qorctl as a user runs it, against the simulator on a pty.
 #include "SimRig.h"
 
+#include "presets/Crc16.h"
 #include "presets/PresetFiles.h"
 
 #include <QFile>
+
+#include <cstring>
 #include <QProcess>
 
 using namespace qor;
@@ -125,8 +128,9 @@ const CliFailure cliFailures[] = {
      "QOR Communication Problem", true},
     {"backup card without card", {"backup", "DIR/x.qsm"}, [](CliRig& r) { r.sim.setCardPresent(false); }, 1,
      "Smartcard not present.\nPlease insert card and try again.", true},
-    {"qor backup with a blank card in the slot", {"backup", "DIR/x.qor"},
-     [](CliRig& r) { r.sim.setCardMemory(0x1000, QByteArray(816, 0)); }, 0, "Invalid smartcard data.", true},
+    // A .qor backup does not read the card at all.
+    {"qor backup ignores a blank card in the slot", {"backup", "DIR/x.qor"},
+     [](CliRig& r) { r.sim.setCardMemory(0x1000, QByteArray(816, 0)); }, 0, "", true},
     {"qsm backup with a blank card in the slot", {"backup", "DIR/x.qsm"},
      [](CliRig& r) { r.sim.setCardMemory(0x1000, QByteArray(816, 0)); }, 1, "Invalid smartcard data.", true},
     {"qor backup with a wrong area checksum", {"backup", "DIR/x.qor"},
@@ -139,8 +143,16 @@ const CliFailure cliFailures[] = {
      "Save to QOR not allowed.\nPlease run QOR configuration to enable this feature.", true},
     {"card locked", {"restore-card", "DIR/good.qsm"}, [](CliRig& r) { r.sim.setPermissions(1, 1); }, 1,
      "Save to SmartCard not allowed.\nPlease run QOR configuration to enable this feature.", true},
-    {"wrong extension", {"restore", "DIR/good.qsm"}, [](CliRig&) {}, 2, "usage: qorctl [-com N] restore FILE.qor",
+    {"card file to restore", {"restore", "DIR/good.qsm"}, [](CliRig&) {}, 2,
+     "usage: qorctl [-com N] restore [--force] FILE.qor\nqorctl: smart-card files (.qsm) go to the card with "
+     "restore-card\n",
      true},
+    {"all-presets file to restore-card", {"restore-card", "DIR/good.qor"}, [](CliRig&) {}, 2,
+     "usage: qorctl [-com N] restore-card [--force] FILE.qsm\nqorctl: files of all internal presets (.qor) go to "
+     "the unit with restore\n",
+     true},
+    {"wrong extension", {"restore", "DIR/good.txt"}, [](CliRig&) {}, 2,
+     "usage: qorctl [-com N] restore [--force] FILE.qor\n", true},
     {"unknown command", {"frobnicate"}, [](CliRig&) {}, 2, "unknown command frobnicate", true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, QorctlFailure, ::testing::ValuesIn(cliFailures));
@@ -171,4 +183,43 @@ TEST(Qorctl, EveryCommandHasHelp)
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: qorctl [-com N] %1").arg(command))) << command;
     }
     EXPECT_EQ(rig.sim.framesReceived(), 0);
+}
+
+TEST(Qorctl, BackupHelpSaysWhatEachReads)
+{
+    CliRig rig;
+    const CliRun r = rig.qorctl({"backup", "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(".qor  the 100 internal presets (area header and 800 reads; no card)")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(".qsm  the smart card only")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("--force")) << r.out.toStdString();
+}
+
+// --force sends a file with an invalid preset as the panel takes it over: that
+// preset becomes the default, renamed; the others go as they are.
+TEST(Qorctl, ForcedRestoreSendsTheFileAsThePanelTakesItOver)
+{
+    CliRig rig;
+    QByteArray file = rig.sim.unitMemory(0x0005C000, 12816);
+    const int at = 16 + DisplayToRecord(1) * 128;  // preset 2
+    file[at + 40] = char(file[at + 40] ^ 1);
+    AreaHeader h;
+    std::memcpy(h.bytes.data(), file.constData(), 16);
+    h.setAreaCrc(Crc16(reinterpret_cast<const uint8_t*>(file.constData()) + 16, 12800));
+    file.replace(0, 16, QByteArray(reinterpret_cast<const char*>(h.bytes.data()), 16));
+    writeFile(rig.path("one-bad.qor"), file);
+
+    const CliRun r = rig.qorctl({"-com", "3", "restore", "--force", rig.path("one-bad.qor")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("Preset 2 is invalid - set to default!\nqorctl: --force: sending ")) << r.err.toStdString();
+    PresetRecord two;
+    const QByteArray onUnit = rig.sim.unitMemory(0x0005C010 + DisplayToRecord(1) * 128, 128);
+    std::memcpy(two.bytes.data(), onUnit.constData(), 128);
+    EXPECT_EQ(ValidatePreset(two), 0);
+    EXPECT_EQ(two.name(), "PRESET 2");
+    PresetRecord three, threeInFile;
+    std::memcpy(three.bytes.data(), rig.sim.unitMemory(0x0005C010 + DisplayToRecord(2) * 128, 128).constData(), 128);
+    std::memcpy(threeInFile.bytes.data(), file.constData() + 16 + DisplayToRecord(2) * 128, 128);
+    EXPECT_EQ(three.name(), threeInFile.name());
+    EXPECT_EQ(three.moduleWord(7), threeInFile.moduleWord(7));
 }
