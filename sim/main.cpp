@@ -36,6 +36,7 @@ const char* const Usage =
     "  --silent-after N         answer N frames, then nothing\n"
     "  --hang-up-after N        answer N frames, then close the line (hang-up)\n"
     "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
+    "  --refuse-while-busy      refuse those reads (0x05) at once instead of leaving them unanswered\n"
     "  --help                   this text\n"
     "\n"
     "Memory image: unit memory 0x000000-0x05FFFF (393216 bytes), then the smart card\n"
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
             faults.badChecksum = true;
         } else if (a == "--noise") {
             faults.noise = true;
+        } else if (a == "--refuse-while-busy") {
+            faults.refuseWhileBusy = true;
         } else if (a == "--port" || a == "--silent-after" || a == "--busy-polls" || a == "--hang-up-after") {
             if (!value(&v))
                 return usageError(a + " needs a number");

@@ -116,6 +116,8 @@ struct AreaCase {
     const char* detail;   // after "Invalid File\n"
 };
 
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordTarget : public FirmwareUpdate, public ::testing::WithParamInterface<AreaCase> {};
 
 TEST_P(RecordTarget, InsideTheFirmwareAreaOnly)
