@@ -3,6 +3,7 @@
 // They report to the user through TransferUi; the remote's buttons and qorctl call them.
 #include "presets/IncomingArea.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetMarks.h"
 #include "presets/UnitOperations.h"
 
 namespace qor {
@@ -10,6 +11,10 @@ namespace qor {
 class PresetTransfers {
 public:
     explicit PresetTransfers(UnitOperations& ops);
+
+    // Changed-preset marks to keep: each save or load marks what it really covered, and
+    // the two load buttons ask before they replace changed presets. None: no marks kept.
+    void setMarks(PresetMarks* marks) { marks_ = marks; }
 
     // Handlers of the five buttons. Each returns true when it ran to its end without a
     // communication or file failure (checksum and validation findings do not count).
@@ -38,6 +43,10 @@ public:
 
 private:
     bool readUnitActivePreset();
+    // True when nothing changed would be replaced, or the user said to go on.
+    bool mayReplace(int changedPresets, bool holderChanged);
+    void markStored(PresetCoverage coverage, int record = -1, bool loaded = false);
+    PresetMarks* marks_ = nullptr;
     bool internalTakenOver_ = false;
     bool cardTakenOver_ = false;
     AreaFindings internalFindings_;

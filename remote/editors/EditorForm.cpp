@@ -214,7 +214,39 @@ void TEditorForm::hideEvent(QHideEvent* e)
 
 void TEditorForm::keyPressEvent(QKeyEvent* e)
 {
-    FormKeyDown(e->key());
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    auto call = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_Z)
+        call(host_.undo);
+    else if ((mods == (Qt::ControlModifier | Qt::ShiftModifier) && e->key() == Qt::Key_Z)
+             || (mods == Qt::ControlModifier && e->key() == Qt::Key_Y))
+        call(host_.redo);
+    else if (mods == Qt::NoModifier && e->key() == Qt::Key_F2)
+        call(host_.compare);
+    else
+        FormKeyDown(e->key());
+}
+
+void TEditorForm::beginEdit()
+{
+    editing_ = record_ != nullptr;
+    if (record_)
+        editBefore_ = record_->bytes;
+}
+
+void TEditorForm::endEdit()
+{
+    if (!editing_)
+        return;
+    editing_ = false;
+    if (!record_ || record_->bytes == editBefore_ || !host_.edited)
+        return;
+    qor::PresetRecord before;
+    before.bytes = editBefore_;
+    host_.edited(before, def_.block, slot_ + def_.slotAdd, wordIndex());
 }
 
 // ---- show ----
@@ -267,6 +299,9 @@ int TEditorForm::DrawPot(EditorPot* pot, int position)
 
 void TEditorForm::PotMouseDown(EditorPot* pot, int x)
 {
+    if (!editable())
+        return;
+    beginEdit();
     pot->grab = grabOffset(x, knobSpeed(host_.knobSpeed), pot->position);
     pot->pressed = true;
     host_.lastKnobTouched = pot;
@@ -297,6 +332,7 @@ void TEditorForm::PotMouseMove(EditorPot* pot, int x)
 void TEditorForm::PotMouseUp(EditorPot* pot)
 {
     pot->pressed = false;
+    endEdit();
 }
 
 void TEditorForm::stepLastKnob(int steps)
@@ -357,13 +393,15 @@ void TEditorForm::FormKeyDown(int key)
 
 void TEditorForm::OnOffMouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || !onOffSwitch)
+    if (button != Qt::LeftButton || !onOffSwitch || !editable())
         return;
+    beginEdit();
     setWord(word() ^ OnBit);
     if (host_.showModuleChain)
         host_.showModuleChain();
     paintLit(onOffSwitch, word() & OnBit);
     sendWord();
+    endEdit();
 }
 
 void TEditorForm::CloseMouseDown(Qt::MouseButton button)
