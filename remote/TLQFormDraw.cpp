@@ -94,7 +94,9 @@ void TTLQForm::ShowPresetList()
         });
     }
     holderLabel->drawFrom(bmpUnselect_);
-    const QString holder = QString::fromLatin1(memory.holderText().c_str());
+    QString holder = QString::fromLatin1(memory.holderText().c_str());
+    if (marks.holderChanged())
+        holder += " *";
     holderLabel->setShownText(holder);
     holderLabel->paintOnPicture([&](QPainter& p) {
         p.setFont(holderLabel->font());

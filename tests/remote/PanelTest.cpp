@@ -612,7 +612,7 @@ TEST_F(Panel, HolderNameEditsTheCardHolder)
     QTest::keyClicks(w->holderEdit, "Studio 2");
     QTest::keyClick(w->holderEdit, Qt::Key_Return);
     EXPECT_EQ(w->memory.holderText(), "Studio 2");
-    EXPECT_EQ(w->holderLabel->shownText(), "Studio 2");
+    EXPECT_EQ(w->holderLabel->shownText(), "Studio 2 *");  // changed, not saved
 }
 
 TEST_F(Panel, ExitActsOnlyWhenReleasedOverTheButton)
