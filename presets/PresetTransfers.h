@@ -26,8 +26,11 @@ public:
     bool SaveFile(const QString& path, PresetFileKind kind);
 
     // Reads the smart card part of LoadFromUnit on its own (holder name, header, area).
-    // Used by LoadFromUnit after the internal area.
+    // Used by LoadFromUnit after the internal area. False on a communication failure: an
+    // unread header (reported, then treated as a card without valid data) or a broken-off
+    // holder or area read, after which cardBrokenOff() is set.
     bool LoadCardFromUnit(bool timerWasRunning);
+    bool cardBrokenOff() const { return cardBrokenOff_; }
 
     // What the last LoadFromUnit took over, and what the checks found in it. The load also
     // returns false when only the card part broke off; the internal presets are then taken.
@@ -40,6 +43,7 @@ private:
     bool readUnitActivePreset();
     bool internalTakenOver_ = false;
     bool cardTakenOver_ = false;
+    bool cardBrokenOff_ = false;
     AreaFindings internalFindings_;
     AreaFindings cardFindings_;
 

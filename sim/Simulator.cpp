@@ -127,7 +127,8 @@ void Simulator::Impl::onFrame(const InFrame& in)
         if (faults.hangUpAfter >= 0 && frames > faults.hangUpAfter) {
             note = QStringLiteral("hang-up");
             hangUp = true;
-        } else if (faults.silent || (faults.silentAfter >= 0 && frames > faults.silentAfter)) {
+        } else if (faults.silent || (faults.silentAfter >= 0 && frames > faults.silentAfter
+                                       && (faults.silentFor < 0 || frames <= faults.silentAfter + faults.silentFor))) {
             note = QStringLiteral("silent");
         } else if (!in.checksumOk) {
             reply.kind = Reply::Refuse;

@@ -96,6 +96,8 @@ protected:
     // Places pot from its stored field and writes its display as shown.
     void showPot(int pot);
     void closeEditor();
+    // Clears every pot's pressed state.
+    void releasePots();
     EditorHost& host() { return host_; }
 
     void showEvent(QShowEvent* e) override;
