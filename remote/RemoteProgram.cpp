@@ -49,7 +49,8 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
     main_->Link.connected = connected;
 
     TTLQForm* w = main_.get();
-    about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(), [w]() { return qor::QueryFirmwareVersion(w->Comm1); });
+    about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(),
+                                         [w]() { return qor::QueryFirmwareVersion(w->Comm1); });
     main_->setAboutBox(about_.get());
     return Start::Ready;
 }
