@@ -123,8 +123,8 @@ TEST_F(PasswordWindows, EditsShowAStarForEveryCharacter)
     TPassChangeForm form(store);
     for (QLineEdit* edit : {dlg.Password, form.Edit1, form.Edit2}) {
         QTest::keyClicks(edit, "ab1");
-        EXPECT_EQ(edit->displayText(), "***") << qPrintable(edit->objectName());
-        EXPECT_EQ(edit->text(), "ab1") << qPrintable(edit->objectName());
+        EXPECT_EQ(edit->displayText().toStdString(), "***") << qPrintable(edit->objectName());
+        EXPECT_EQ(edit->text().toStdString(), "ab1") << qPrintable(edit->objectName());
     }
 }
 
