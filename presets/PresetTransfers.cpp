@@ -91,7 +91,7 @@ bool PresetTransfers::LoadFromUnit()
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
-    internalTakenOver_ = cardTakenOver_ = false;
+    internalTakenOver_ = cardTakenOver_ = cardBrokenOff_ = false;
     internalFindings_ = cardFindings_ = AreaFindings();
 
     SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
@@ -133,8 +133,10 @@ bool PresetTransfers::LoadFromUnit()
     m_.clearHolderName();
     if (marks_)
         marks_->markHolderStored();
+    bool cardOk = true;
     if (ops_.QueryCardPresent() != 0) {
-        if (!LoadCardFromUnit(pause.wasRunning())) {
+        cardOk = LoadCardFromUnit(pause.wasRunning());
+        if (cardBrokenOff_) {
             // The internal presets (and the emptied holder name) are already taken over:
             // the list must show them, not what was there before the load.
             ui_.ShowPresetList();
@@ -153,30 +155,32 @@ bool PresetTransfers::LoadFromUnit()
         pause.restore();
     }
     ui_.ShowWaitbar(0, 100);
-    return true;
+    return cardOk;
 }
 
 bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
 {
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
+    cardBrokenOff_ = false;
     SendUntil(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, TComm::Answered);
-    if (!answered16(comm)) {
-        // Without a complete header there is nothing to judge the card by.
+    const bool headerRead = answered16(comm);
+    if (!headerRead)
         ui_.Error(kErrorReadingQor);
-        return false;
-    }
     AreaHeader header;
-    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
-    if (header.magic() != AreaHeader::Magic) {
+    if (headerRead)
+        std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    if (!headerRead || header.magic() != AreaHeader::Magic) {
+        // An unread header is no valid card either; the load goes on without the card.
         ui_.Error(QStringLiteral("Invalid smartcard data."));
-        return true;
+        return headerRead;
     }
 
     auto readPiece = [&](uint16_t address, uint8_t* into) {
         SendUntil(gate, Cmd::smartCardRead(address), Cmd::SmartCardReadTries, TComm::Answered);
         if (!answered16(comm)) {
             ui_.Error(QStringLiteral("Error reading from smartcard."));
+            cardBrokenOff_ = true;
             return false;
         }
         std::memcpy(into, comm.rxBuffer(), 16);

@@ -31,11 +31,13 @@ public:
     bool SaveFile(const QString& path, PresetFileKind kind);
 
     // Reads the smart card part of LoadFromUnit on its own (holder name, header, area).
-    // Used by LoadFromUnit after the internal area.
+    // Used by LoadFromUnit after the internal area. False on a communication failure: an
+    // unread header (reported, then treated as a card without valid data), or a holder
+    // or area read that broke off, which ends the whole load.
     bool LoadCardFromUnit(bool timerWasRunning);
 
     // What the last LoadFromUnit took over, and what the checks found in it. The load also
-    // returns false when only the card part broke off; the internal presets are then taken.
+    // returns false when only the card part failed; the internal presets are then taken.
     bool internalTakenOver() const { return internalTakenOver_; }
     bool cardTakenOver() const { return cardTakenOver_; }
     const AreaFindings& internalFindings() const { return internalFindings_; }
@@ -49,6 +51,7 @@ private:
     PresetMarks* marks_ = nullptr;
     bool internalTakenOver_ = false;
     bool cardTakenOver_ = false;
+    bool cardBrokenOff_ = false; // a holder or area read of the card failed
     AreaFindings internalFindings_;
     AreaFindings cardFindings_;
 

@@ -136,8 +136,16 @@ EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
     auto* pot = new EditorPot(this, QRect(topLeft, QSize(side, side)), index);
     pot->setCursor(host_.potCursor);
     pot->setMouseTracking(true);
-    pot->onDown = [this, pot](QMouseEvent* e) { PotMouseDown(pot, mouseX(e)); };
-    pot->onMove = [this, pot](QMouseEvent* e) { PotMouseMove(pot, mouseX(e)); };
+    pot->onDown = [this, pot](QMouseEvent* e) {
+        pot->leftPress = e->button() == Qt::LeftButton;
+        PotMouseDown(pot, mouseX(e));
+    };
+    pot->onMove = [this, pot](QMouseEvent* e) {
+        // Qt keeps the pointer for any button; a pot does so only after a left press.
+        if (pot->pressed && !pot->leftPress && !pot->rect().contains(e->position().toPoint()))
+            return;
+        PotMouseMove(pot, mouseX(e));
+    };
     pot->onUp = [this, pot](QMouseEvent*) { PotMouseUp(pot); };
     return pot;
 }
@@ -208,6 +216,9 @@ void TEditorForm::showEvent(QShowEvent* e)
 void TEditorForm::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
+    // Hidden with a knob held (Escape), the knob never hears its release; with mouse
+    // tracking on, merely passing over it later would turn it and send.
+    releasePots();
     if (!e->spontaneous())
         emit closed();
 }
@@ -256,7 +267,14 @@ void TEditorForm::FormShow()
     if (!skinOk_)
         return;
     host_.lastKnobTouched = nullptr;
+    releasePots();
     showControls();
+}
+
+void TEditorForm::releasePots()
+{
+    for (EditorPot* p : pots)
+        p->pressed = false;
 }
 
 void TEditorForm::showControls()

@@ -99,6 +99,8 @@ protected:
     // Places pot from its stored field and writes its display as shown.
     void showPot(int pot);
     void closeEditor();
+    // Clears every pot's pressed state.
+    void releasePots();
     EditorHost& host() { return host_; }
     // An edit of the bound record: between the two the record may change; the end reports
     // the change to the host as one step.
