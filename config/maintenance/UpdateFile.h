@@ -1,7 +1,7 @@
 // Reader of firmware update files: one identification line, then Motorola
 // S-records. Only S1/S2/S3 data records are handed out; every other line is
-// skipped. Reads one line per call so that the sender can write each record
-// before the next is even read, and never holds more than one line.
+// skipped. Reads one line per call and never holds more than one line; the
+// whole-file check (UpdateFileCheck.h) collects what the update sends.
 #pragma once
 
 #include <QByteArray>
