@@ -6,6 +6,7 @@
 #include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/SkinBitmap.h"
+#include "remote/editors/PotMath.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +56,7 @@ TTLQForm::~TTLQForm() = default;
 
 bool TTLQForm::loadBitmap(const QString& baseDir, const QString& file, QPixmap* out)
 {
-    const QImage img = loadSkinBitmap(baseDir, file);
+    const QImage img = loadSkinBitmap(baseDir, file, nullptr, &skinBudget_);
     if (img.isNull())
         return false;
     *out = QPixmap::fromImage(img);
@@ -106,9 +107,11 @@ void TTLQForm::build()
     });
 
     try {
-        const ProfileFile ini(skinPath_);
+        const ProfileFile ini(skinPath_, MaxSkinFileSize);
+        if (ini.tooLarge())
+            throw SkinFailure{};
         SkinReader reader(ini);
-        const MainSkin m = readMainSkin(reader);
+        MainSkin m = readMainSkin(reader);
         // Bitmap names are relative to the skin's folder (the working directory at start).
         const QString dir = QFileInfo(skinPath_).absolutePath();
 
@@ -120,9 +123,13 @@ void TTLQForm::build()
             !loadBitmap(dir, m.bmpInactive, &bmpInactive_) ||
             !loadBitmap(dir, m.potBmp, &pot))
             throw SkinFailure{};
+        // Every state shows the part under a control: a lit or inactive
+        // picture of another size would show the wrong pixels.
+        if (bmpSelect_.size() != bmpUnselect_.size() || bmpInactive_.size() != bmpUnselect_.size())
+            throw SkinFailure{};
+        cutRectsTo(m, bmpUnselect_.size());
         potBitmap = pot;
-        // The knob arithmetic divides by it.
-        potMoveVelocity = std::max(1, m.potMoveVelocity);
+        potMoveVelocity = editors::knobSpeed(m.potMoveVelocity);
 
         move(m.position.x, m.position.y);
         setFixedSize(bmpUnselect_.size());

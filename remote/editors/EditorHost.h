@@ -13,6 +13,10 @@
 class LinkGate;
 class QWidget;
 
+namespace qor {
+class SkinBudget;
+}
+
 namespace qor::editors {
 
 struct EditorHost {
@@ -25,6 +29,8 @@ struct EditorHost {
     // empty a plain message box is shown.
     std::function<void(const QString& text)> brokenSkin;
     QWidget* lastKnobTouched = nullptr;
+    // The skin's picture budget, shared with the main window (null: no bound).
+    qor::SkinBudget* skinBudget = nullptr;
 };
 
 // Reads pot_bmp and pot_move_velocity from the TLQForm section of skinFile into
