@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <utility>
+
 namespace qor {
 
 namespace {
@@ -175,7 +177,7 @@ QImage loadSkinBitmap(const QString& baseDir, const QString& file, QString* erro
         return fail(reader.errorString());
     // Skins are opaque: a 32-bit file's fourth byte is often left 0 by paint
     // programs and must not make the picture transparent.
-    return img.convertToFormat(QImage::Format_RGB32);
+    return std::move(img).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace qor

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <utility>
+
 using namespace qor;
 
 namespace {
@@ -56,10 +58,11 @@ TTLQForm::~TTLQForm() = default;
 
 bool TTLQForm::loadBitmap(const QString& baseDir, const QString& file, QPixmap* out)
 {
-    const QImage img = loadSkinBitmap(baseDir, file, nullptr, &skinBudget_);
+    QImage img = loadSkinBitmap(baseDir, file, nullptr, &skinBudget_);
     if (img.isNull())
         return false;
-    *out = QPixmap::fromImage(img);
+    // Converted in place: a large picture is not held twice while it loads.
+    *out = QPixmap::fromImage(std::move(img));
     return !out->isNull();
 }
 
@@ -106,6 +109,7 @@ void TTLQForm::build()
             PasteItemClick(popupTarget);
     });
 
+    bool failed = false;
     try {
         const ProfileFile ini(skinPath_, MaxSkinFileSize);
         if (ini.tooLarge())
@@ -238,11 +242,14 @@ void TTLQForm::build()
         elevatorBottom_ = m.elevatorBottom - elevator->height() + 1;
         PlaceElevator();
     } catch (const SkinFailure&) {
-        skinOk_ = false;
-        reportBrokenSkin();
-        return;
+        failed = true;
     } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) {
         skinOk_ = false;
+        // The pictures already loaded are no use now; the message need not wait on them.
+        bmpUnselect_ = bmpSelect_ = bmpInactive_ = blueHand_ = potBitmap = QPixmap();
         reportBrokenSkin();
         return;
     }
