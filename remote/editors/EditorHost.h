@@ -15,6 +15,7 @@ class QWidget;
 
 namespace qor {
 class SkinBudget;
+struct PresetRecord;
 }
 
 namespace qor::editors {
@@ -31,6 +32,15 @@ struct EditorHost {
     QWidget* lastKnobTouched = nullptr;
     // The skin's picture budget, shared with the main window (null: no bound).
     qor::SkinBudget* skinBudget = nullptr;
+
+    // One finished edit of the bound record (a knob gesture from press to release, a key
+    // step, a switch or a button): the record as it was before, and how the unit hears of
+    // the word (ModuleParam block and slot; block below 0: InputSet) and which word it is.
+    std::function<void(const qor::PresetRecord& before, int block, int slot, int wordIndex)> edited;
+    // The panel's undo, redo and A/B compare, also reachable from an editor's keys.
+    std::function<void()> undo, redo, compare;
+    // True while the unit plays the stored side of a comparison: nothing may be edited.
+    std::function<bool()> readOnly;
 };
 
 // Reads pot_bmp and pot_move_velocity from the TLQForm section of skinFile into
