@@ -23,7 +23,7 @@ namespace qor::editors {
 struct EditorHost {
     LinkGate* gate = nullptr;   // null: nothing is sent
     QPixmap knobStrip;          // TLQForm pot_bmp: square frames side by side
-    int knobSpeed = 1;          // TLQForm pot_move_velocity; below 1 counts as 1
+    int knobSpeed = 1;          // TLQForm pot_move_velocity; used through knobSpeed(), which bounds it
     QCursor potCursor{Qt::SizeHorCursor};
     std::function<void()> showModuleChain;   // redraws the module row after an on/off change
     // Reports a broken skin (message box "Error", program told to end). When
