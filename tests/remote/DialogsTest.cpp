@@ -1,7 +1,7 @@
 // About and warning windows, and the panel's small rules (numbers, elevator, chain).
 #include "presets/PresetRecord.h"
 #include "remote/AboutBox.h"
-#include "remote/ModuleKinds.h"
+#include "modules/ModuleKinds.h"
 #include "remote/PresetList.h"
 #include "remote/ProgramVersion.h"
 #include "remote/WarnOkForm.h"
