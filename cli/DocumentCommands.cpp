@@ -60,7 +60,7 @@ int runShow(const CliOptions&, const QStringList& args)
     if (kind == PresetFileKind::CardPresets) {
         const char* holder = data.constData() + qor::AreaHeader::Size;
         printLine(QStringLiteral("holder ") +
-                  qor::modules::quotedName(std::string(holder, qstrnlen(holder, qor::HolderNameBytes))));
+                  qor::quotedName(std::string(holder, qstrnlen(holder, qor::HolderNameBytes))));
     }
     for (const auto& s : chosen)
         for (const QString& line : qor::modules::presetText(s, qor::modules::recordAt(data, s.offset))) printLine(line);

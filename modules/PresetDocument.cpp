@@ -502,9 +502,4 @@ bool importPresetDocument(const QByteArray& json, PresetFileKind kind, QByteArra
     return true;
 }
 
-bool presetDocumentKind(const QByteArray& json, PresetFileKind& kind)
-{
-    return kindFromWord(QJsonDocument::fromJson(json).object().value("kind").toString(), kind);
-}
-
 } // namespace qor::modules

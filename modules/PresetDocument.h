@@ -24,7 +24,4 @@ QByteArray exportPresetDocument(const QByteArray& file, PresetFileKind kind);
 // is not sound; `file` is then untouched.
 bool importPresetDocument(const QByteArray& json, PresetFileKind kind, QByteArray& file, QString& error);
 
-// The kind a document says it is; false when it names none.
-bool presetDocumentKind(const QByteArray& json, PresetFileKind& kind);
-
 } // namespace qor::modules

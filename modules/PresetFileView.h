@@ -2,6 +2,7 @@
 // numbers, names fit for a terminal, and what a load would find wrong with it.
 #pragma once
 
+#include "presets/NameText.h"
 #include "presets/PresetFiles.h"
 
 #include <QByteArray>
@@ -26,10 +27,6 @@ PresetRecord recordAt(const QByteArray& file, int offset);
 // "qor", "qsm", "qsp"; and back (false for any other word).
 QString kindWord(PresetFileKind kind);
 bool kindFromWord(const QString& word, PresetFileKind& kind);
-
-// Name bytes as a quoted text safe to print: control characters (also those above
-// 0x7F) as \xNN, quote and backslash escaped, other bytes as Latin-1.
-QString quotedName(const std::string& bytes);
 
 // "12 \"News\"", "A \"News\"", "\"News\"" for a single preset.
 QString presetLabel(const PresetSlot& slot, const PresetRecord& r);

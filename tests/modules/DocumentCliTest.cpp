@@ -153,6 +153,17 @@ TEST(DocumentCli, DiffExitStatusAndAcceptance)
         EXPECT_EQ(r.out.toStdString(), c.out) << c.args.join(QChar(32)).toStdString();
         EXPECT_EQ(QString(r.err).replace(d.dir.path() + "/", "").toStdString(), c.err);
     }
+    // A name's bytes never reach the terminal as control sequences, in either view.
+    m.presets[0].setName("X\x1b[2J\x9b");
+    UpdateChecksums(m);
+    d.write("esc.qor", encodeAllPresets(m));
+    for (const QStringList& args : {QStringList{"diff", d.path("a.qor"), d.path("esc.qor")},
+                                    QStringList{"diff", "--raw", d.path("a.qor"), d.path("esc.qor")},
+                                    QStringList{"show", d.path("esc.qor"), "1"}}) {
+        const CliRun r = d.qorctl(args);
+        EXPECT_TRUE(r.out.contains("\"X\\x1b[2J\\x9b\"")) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QChar(0x1b)) || r.out.contains(QChar(0x9b))) << r.out.toStdString();
+    }
 }
 
 } // namespace
