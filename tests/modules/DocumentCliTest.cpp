@@ -78,6 +78,24 @@ TEST(DocumentCli, ExportImportRoundTripAndShow)
               "  limiter off: threshold   0 dB | release   6 dB/s\n");
 }
 
+TEST(DocumentCli, DamagedFileIsShownButNotExported)
+{
+    // A document of damaged data would import as a sound-looking file: export refuses it;
+    // show names what a load would find and shows the presets as they stand.
+    CliDir d;
+    QByteArray file = encodeAllPresets(samples::randomImage(6));
+    file[AreaHeader::Size + 5] = char(file[AreaHeader::Size + 5] ^ 1);  // preset 1's name, under its CRC
+    d.write("bad.qor", file);
+    CliRun r = d.qorctl({"export", d.path("bad.qor"), d.path("bad.json")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString(r.err).replace(d.dir.path() + "/", "").toStdString(),
+              "bad.qor: Invalid Preset File Checksum.\nbad.qor: Preset 1 is invalid.\n");
+    EXPECT_FALSE(QFile::exists(d.path("bad.json")));
+    r = d.qorctl({"show", d.path("bad.qor"), "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.startsWith("2 \"")) << r.out.toStdString();
+}
+
 struct Refusal {
     const char* what;
     QByteArray document;
