@@ -84,13 +84,13 @@ std::vector<std::string> framesSent(const qorsim::Simulator& sim)
     return out;
 }
 
-double leanReplay(TComm& comm, const std::vector<std::string>& frames, int* failures)
+double leanReplay(TComm& comm, const std::vector<std::string>& frames, int* failures, std::vector<double>* msPerFrame)
 {
     comm.port()->close();
     LeanHost lean;
     double ms = -1;
     if (lean.open(comm.deviceName().toStdString()))
-        ms = lean.replay(frames, failures);
+        ms = lean.replay(frames, failures, msPerFrame);
     else
         std::fprintf(stderr, "lean host cannot open %s\n", qPrintable(comm.deviceName()));
     lean.close();

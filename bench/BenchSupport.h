@@ -41,7 +41,8 @@ std::vector<std::string> framesSent(const qorsim::Simulator& sim);
 
 // The same frames through a LeanHost on COM1: `comm` lets go of the port meanwhile and has it
 // again afterwards. Returns the lean host's time in ms; `failures` counts its time-outs.
-double leanReplay(TComm& comm, const std::vector<std::string>& frames, int* failures = nullptr);
+double leanReplay(TComm& comm, const std::vector<std::string>& frames, int* failures = nullptr,
+                  std::vector<double>* msPerFrame = nullptr);
 
 // Prints `<name>_over_lean` = ours / lean, with both times.
 void printOverLean(const char* name, double oursMs, double leanMs);

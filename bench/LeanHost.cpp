@@ -79,11 +79,14 @@ bool LeanHost::transact(const std::string& frame)
     }
 }
 
-double LeanHost::replay(const std::vector<std::string>& frames, int* failures)
+double LeanHost::replay(const std::vector<std::string>& frames, int* failures, std::vector<double>* msPerFrame)
 {
     const auto t0 = Clock::now();
-    for (const std::string& f : frames)
+    for (const std::string& f : frames) {
+        const auto t = Clock::now();
         if (!transact(f) && failures) ++*failures;
+        if (msPerFrame) msPerFrame->push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 

@@ -24,8 +24,9 @@ public:
     // does. False on a time-out.
     bool transact(const std::string& frame);
 
-    // Every frame in turn; returns the wall time in ms. `failures` counts time-outs.
-    double replay(const std::vector<std::string>& frames, int* failures = nullptr);
+    // Every frame in turn; returns the wall time in ms. `failures` counts time-outs;
+    // `msPerFrame` gets the time of each.
+    double replay(const std::vector<std::string>& frames, int* failures = nullptr, std::vector<double>* msPerFrame = nullptr);
 
 private:
     int fd_ = -1;

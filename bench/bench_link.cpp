@@ -2,7 +2,7 @@
 //   unpaced: the simulator answers at once, so a transaction's time is software overhead
 //            (ours, the simulator's and the pty's);
 //   paced:   the simulator keeps 19200 baud both ways; compares the total with the wire time
-//            and measures the CPU the waiting link uses. After every 100 reads a lean host
+//            and measures the CPU the waiting link uses. After every 20 reads a lean host
 //            (bench/LeanHost.h) sends the same frames, so the machine's stalls at that time
 //            weigh on both: link_paced_over_lean is the link's own cost.
 // Prints one "name value unit" line per figure.
@@ -27,7 +27,7 @@ using bench::threadCpuMs;
 namespace {
 
 constexpr int Reads = 800;
-constexpr int Chunk = 100;  // reads between the lean host's turns
+constexpr int Chunk = 20;  // reads between the lean host's turns
 
 struct Result {
     std::vector<double> msPerRead;
@@ -36,6 +36,7 @@ struct Result {
     double wallMs = 0;
     double cpuMs = 0;  // this (the link's) thread
     double leanMs = 0;
+    std::vector<double> leanMsPerRead;
     int leanFailures = 0;
     qint64 wireBytes = 0;
     int failures = 0;
@@ -61,10 +62,10 @@ bool run(bool pace, const QString& dir, Result& r)
     QElapsedTimer wall;
     for (int i = 0; i < Reads; ++i) {
         if (i % Chunk == 0) {
-            if (pace && i > 0) {
+            if (i > 0) {
                 r.wallMs += wall.nsecsElapsed() / 1e6;
                 r.cpuMs += threadCpuMs() - cpu0;
-                r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures);
+                if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures, &r.leanMsPerRead);
             }
             sim.clearTranscript();
             cpu0 = threadCpuMs();
@@ -86,7 +87,7 @@ bool run(bool pace, const QString& dir, Result& r)
     }
     r.wallMs += wall.nsecsElapsed() / 1e6;
     r.cpuMs += threadCpuMs() - cpu0;
-    if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures);
+    if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures, &r.leanMsPerRead);
     return true;
 }
 
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
     print("link_paced_cpu_while_waiting", 100.0 * paced.cpuMs / paced.wallMs, "%");
     print("link_paced_failures", paced.failures, "reads");
     bench::printOverLean("link_paced", paced.wallMs, paced.leanMs);
+    print("link_paced_median_per_read", median(paced.msPerRead), "ms");
+    print("link_paced_lean_median_per_read", median(paced.leanMsPerRead), "ms");
     print("link_paced_lean_failures", paced.leanFailures, "reads");
     print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return 0;
