@@ -53,8 +53,10 @@ public:
             port_.clearError();
             return false;
         }
+#ifdef Q_OS_UNIX
         // USB adapters otherwise sit on each short answer for their latency timer.
         requestLowLatency(int(port_.handle()));
+#endif
         // Stale bytes from before the open are not flushed by the driver.
         port_.clear(QSerialPort::AllDirections);
         return true;
