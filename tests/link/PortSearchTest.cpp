@@ -180,13 +180,14 @@ TEST_F(LinkSearch, UsbAdaptersFollowTheNumberedPorts)
 {
     silentOn(2);
     line->devices["/dev/ttyUSB0"].busy = true;
+    line->devices["/dev/ttyUSB1"];  // an adapter with nothing (or a silent unit) behind it
     line->devices["/dev/ttyUSB3"].respond = [](const QByteArray& w) {
         return frame::decode(w) == Cmd::single(Cmd::Identify) ? frame::answer("QOR digital") : QByteArray();
     };
     int listed = 0;
     const SerialDeviceList usb = [&listed] {
         ++listed;
-        return QStringList{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB3", "/dev/ttyUSB4"};
+        return QStringList{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB3", "/dev/ttyUSB4"};
     };
     ASSERT_TRUE(SearchPort(comm, {}, ui, &connected, usb));
     const QStringList expected = {
@@ -197,6 +198,8 @@ TEST_F(LinkSearch, UsbAdaptersFollowTheNumberedPorts)
         "Checking COM 4", noDevice, "Check of COM4 finished",
         "Checking /dev/ttyACM0", noDevice, "Check of /dev/ttyACM0 finished",
         "Checking /dev/ttyUSB0", "Device or resource busy", "Check of /dev/ttyUSB0 finished",
+        "Checking /dev/ttyUSB1", "/dev/ttyUSB1 OK", "Searching REZorerove on /dev/ttyUSB1",
+        "REZorerove not found on /dev/ttyUSB1", "Check of /dev/ttyUSB1 finished",
         "Checking /dev/ttyUSB3", "/dev/ttyUSB3 OK", "Searching REZorerove on /dev/ttyUSB3",
     };
     EXPECT_EQ(ui.log, expected);
@@ -205,6 +208,7 @@ TEST_F(LinkSearch, UsbAdaptersFollowTheNumberedPorts)
     EXPECT_EQ(comm.Device, "/dev/ttyUSB3");
     EXPECT_EQ(comm.portLabel(), "/dev/ttyUSB3");
     EXPECT_EQ(comm.Com, 0);
+    EXPECT_EQ(line->payloads("/dev/ttyUSB1").size(), 5);  // the usual five tries
     EXPECT_EQ(line->payloads("/dev/ttyUSB4").size(), 0);
 }
 
