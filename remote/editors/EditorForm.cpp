@@ -6,7 +6,7 @@
 #include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinReader.h"
-#include "remote/editors/PotMath.h"
+#include "modules/PotMath.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
