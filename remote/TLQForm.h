@@ -11,6 +11,7 @@
 #include "presets/UnitOperations.h"
 #include "remote/ImageControl.h"
 #include "remote/SkinValues.h"
+#include "support/WheelNotches.h"
 
 #include <QCursor>
 #include <QFont>
@@ -99,6 +100,8 @@ public:
     void CopyItemClick(int record);
     void PasteItemClick(int record);
     void HelpClick();
+    // Scrolls the preset list by rows (negative: up), within its ends.
+    void ScrollPresetList(int rows);
     const QString& manualPath() const { return manualPath_; }
     int elevatorTop() const { return elevatorTop_; }
     int elevatorBottom() const { return elevatorBottom_; }
@@ -141,6 +144,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -208,6 +212,7 @@ private:
     bool elevatorDrag_ = false;
     int elevatorDragTop_ = 0, elevatorDragY_ = 0;
     bool elevatorMoving_ = false;
+    qor::WheelNotches listWheel_;
     bool windowDrag_ = false;
     QPoint windowDragPoint_;
     bool keepAliveBusy_ = false;
