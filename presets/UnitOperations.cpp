@@ -115,7 +115,11 @@ void UnitOperations::ActivatePreset()
     const int current = memory_.currentPreset;
     if (current < 0 || current >= ImageRecords)
         return;
-    const PresetRecord& r = memory_.presets[current];
+    ActivateRecord(memory_.presets[current]);
+}
+
+void UnitOperations::ActivateRecord(const PresetRecord& r)
+{
     Timer1.stop();
     ui_.ShowWaitbar(1, 100);
     for (uint32_t v = 0x40000004; v <= 0x40000008; ++v) gate_.SendModuleParam(3, 0, v);

@@ -31,6 +31,9 @@ public:
     int WritePresetArea(uint32_t address);
     // Sends presets[currentPreset] to the unit's processing chain.
     void ActivatePreset();
+    // Sends any record to the processing chain in the same way (the stored side of a
+    // comparison); the image is not touched.
+    void ActivateRecord(const PresetRecord& record);
     // Keep-alive tick (Timer1's handler, also called by the bulk transfers).
     void Timer1Timer();
 
