@@ -13,9 +13,10 @@
 
 namespace {
 
-// Acts on the file dialog as soon as it is open: the filter picked with the arrow
-// keys in its list (ups and downs from the first), the name typed, Save.
-void answerFileDialog(const std::vector<Qt::Key>& filterKeys, const QString& typed, bool* answered)
+// Acts on the file dialog as soon as it is open: the folder chosen, the filter picked
+// with the arrow keys in its list (ups and downs from the first), the name typed, Save.
+void answerFileDialog(const QString& folder, const std::vector<Qt::Key>& filterKeys, const QString& typed,
+                      bool* answered)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
@@ -31,6 +32,7 @@ void answerFileDialog(const std::vector<Qt::Key>& filterKeys, const QString& typ
             dlg->reject();
             return;
         }
+        dlg->setDirectory(folder);
         for (Qt::Key k : filterKeys)
             QTest::keyClick(types, k);
         name->setFocus();
@@ -68,9 +70,8 @@ TEST_F(PanelFileNames, EndingFollowsTheChosenFilter)
     };
     QTemporaryDir out;
     for (const NameCase& c : cases) {
-        const QString typed = out.filePath(QString::fromLatin1(c.typed));
         bool answered = false;
-        answerFileDialog(c.filterKeys, typed, &answered);
+        answerFileDialog(out.path(), c.filterKeys, QString::fromLatin1(c.typed), &answered);
         PanelRig::click(rig.w->saveDiskButton);
         ASSERT_TRUE(answered) << c.typed;
         const QFileInfo written(out.filePath(QString::fromLatin1(c.written)));
