@@ -394,7 +394,7 @@ bool PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
 bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
 {
     // A short file is not of this format: nothing past its end may be taken for presets.
-    if (data.size() < presetFileSize(kind)) {
+    if (!acceptPresetFileData(data, kind)) {
         ui_.Error(kInvalidFile);
         return false;
     }

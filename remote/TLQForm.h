@@ -12,6 +12,7 @@
 #include "presets/UnitOperations.h"
 #include "remote/ImageControl.h"
 #include "remote/PresetUndo.h"
+#include "remote/SkinBudget.h"
 #include "remote/SkinValues.h"
 #include "support/WheelNotches.h"
 
@@ -55,6 +56,8 @@ public:
     // application to end; the module editors report their sections here too.
     void reportBrokenSkin();
     float skinVersion() const { return skinVersion_; }
+    // What the skin's pictures may take together; the editors take theirs from it too.
+    qor::SkinBudget& skinBudget() { return skinBudget_; }
 
     // ---- state shared with the transfers and the module editors ----
     qor::PresetMemory memory;
@@ -171,7 +174,7 @@ protected:
 
 private:
     void build();
-    static bool loadBitmap(const QString& baseDir, const QString& file, QPixmap* out);
+    bool loadBitmap(const QString& baseDir, const QString& file, QPixmap* out);
     TImageControl* makeButton(const QRect& r, Qt::CursorShape cursor, const QString& hint);
 
     // handlers
@@ -223,6 +226,7 @@ private:
     bool skinOk_ = false;
     bool brokenSkinShown_ = false;
     float skinVersion_ = 0.0f;
+    qor::SkinBudget skinBudget_;
 
     QPixmap bmpUnselect_, bmpSelect_, bmpInactive_, blueHand_;
     int blueHandX_ = 87;

@@ -1,7 +1,7 @@
 // The main window's drawing operations: module row, preset list, elevator, wait bar.
 #include "remote/TLQForm.h"
 
-#include "remote/ModuleKinds.h"
+#include "modules/ModuleKinds.h"
 #include "remote/PresetList.h"
 
 #include <QLineEdit>

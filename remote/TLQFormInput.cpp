@@ -3,7 +3,7 @@
 #include "remote/TLQForm.h"
 
 #include "remote/AboutBox.h"
-#include "remote/ModuleKinds.h"
+#include "modules/ModuleKinds.h"
 #include "support/OpenDocument.h"
 #include "remote/PresetList.h"
 #include "support/ProfileFile.h"

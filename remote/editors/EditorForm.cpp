@@ -6,7 +6,7 @@
 #include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinReader.h"
-#include "remote/editors/PotMath.h"
+#include "modules/PotMath.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -51,7 +51,7 @@ QFont displayFontFor(const QString& face, int points)
 bool loadKnobStrip(const QString& skinFile, EditorHost& host)
 {
     const QFileInfo info(skinFile);
-    ProfileFile ini(info.absoluteFilePath());
+    ProfileFile ini(info.absoluteFilePath(), MaxSkinFileSize);
     const QImage strip = loadSkinBitmap(info.absolutePath(), ini.readString("TLQForm", "pot_bmp", "pot.bmp"));
     if (strip.isNull())
         return false;
@@ -77,13 +77,13 @@ TEditorForm::~TEditorForm()
 void TEditorForm::build(const QString& skinFile)
 {
     const QFileInfo info(skinFile);
-    ProfileFile ini(info.absoluteFilePath());
+    ProfileFile ini(info.absoluteFilePath(), MaxSkinFileSize);
     SkinReader r(ini);
     const QString S = def_.section;
 
     const QString resting = r.string(S, "bmp_unselect", def_.bmpUnselect);
     const QString lit = r.string(S, "bmp_select", def_.bmpSelect);
-    if (!bitmaps_.load(info.absolutePath(), resting, lit)) {
+    if (ini.tooLarge() || !bitmaps_.load(info.absolutePath(), resting, lit, QString(), host_.skinBudget)) {
         skinOk_ = false;
         if (host_.brokenSkin)
             host_.brokenSkin(BrokenSkinMessage);
@@ -94,6 +94,7 @@ void TEditorForm::build(const QString& skinFile)
     const SkinPoint position = r.point(S, "position", "0,0");
     setFixedSize(bitmaps_.size());
     move(position.toQPoint());
+    r.cutRectsTo(bitmaps_.size());
 
     background = new EditorControl(this, QRect(QPoint(0, 0), bitmaps_.size()));
     background->setPicture(bitmaps_.pixmap(SkinState::Resting));

@@ -9,7 +9,7 @@
 #include "remote/SkinBitmaps.h"
 #include "remote/editors/EditorControls.h"
 #include "remote/editors/EditorHost.h"
-#include "remote/editors/EditorDef.h"
+#include "modules/EditorDef.h"
 
 #include <QFont>
 #include <QWidget>

@@ -4,7 +4,7 @@
 
 #include "presets/PresetRecord.h"
 #include "remote/editors/Comp.h"
-#include "remote/editors/EditorDef.h"
+#include "modules/EditorDef.h"
 #include "remote/editors/Eq.h"
 #include "remote/editors/Input.h"
 
