@@ -171,6 +171,13 @@ struct WheelCase {
     int expected;             // from 50 in 0..100
 };
 
+void PrintTo(const WheelCase& c, std::ostream* os)
+{
+    for (int d : c.deltas)
+        *os << d << ' ';
+    *os << "-> " << c.expected;
+}
+
 class ControlWheel : public ::testing::TestWithParam<WheelCase> {
 protected:
     void SetUp() override { app(); }
