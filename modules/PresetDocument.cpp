@@ -1,4 +1,5 @@
 #include "modules/PresetDocument.h"
+#include "modules/WordText.h"
 
 #include "modules/PresetFileView.h"
 #include "modules/PresetText.h"
@@ -20,16 +21,6 @@ const QString Format = QStringLiteral("qor-presets");
 constexpr int Version = 1;
 constexpr int ReservedOffset = 0x23, ReservedBytes = 5;
 constexpr int CrcCovered = PresetRecord::CrcOffset;  // bytes 0x00..0x7B
-
-QString hex32(uint32_t v) { return QStringLiteral("0x%1").arg(v, 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"); }
-
-QString dateText(uint32_t v)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(v >> 16, 4, 10, QLatin1Char('0'))
-        .arg((v >> 8) & 0xFF, 2, 10, QLatin1Char('0'))
-        .arg(v & 0xFF, 2, 10, QLatin1Char('0'));
-}
 
 QString hexBytes(const uint8_t* p, int n) { return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(p), n).toHex()); }
 

@@ -1,4 +1,5 @@
 #include "modules/UnitDiff.h"
+#include "modules/WordText.h"
 
 #include "modules/PresetText.h"
 
@@ -8,16 +9,6 @@
 namespace qor::modules {
 
 namespace {
-
-QString hex32(uint32_t v) { return QStringLiteral("0x%1").arg(v, 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"); }
-
-QString dateText(uint32_t v)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(v >> 16, 4, 10, QLatin1Char('0'))
-        .arg((v >> 8) & 0xFF, 2, 10, QLatin1Char('0'))
-        .arg(v & 0xFF, 2, 10, QLatin1Char('0'));
-}
 
 // The longest common subsequence of two chains; the slots of a that are not in it are
 // the modules that moved. Only for chains that hold the same distinct kinds.

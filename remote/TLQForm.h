@@ -14,6 +14,7 @@
 #include "remote/PresetUndo.h"
 #include "remote/SkinBudget.h"
 #include "remote/SkinValues.h"
+#include "support/WheelNotches.h"
 
 #include <QCursor>
 #include <QFont>
@@ -111,6 +112,8 @@ public:
     void CopyItemClick(int record);
     void PasteItemClick(int record);
     void HelpClick();
+    // Scrolls the preset list by rows (negative: up), within its ends.
+    void ScrollPresetList(int rows);
 
     // ---- edit safety: undo, redo, A/B compare, the question before exit ----
     // Records one finished edit of `record` for undo; nothing when the record is unchanged.
@@ -166,6 +169,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -240,6 +244,7 @@ private:
     bool elevatorDrag_ = false;
     int elevatorDragTop_ = 0, elevatorDragY_ = 0;
     bool elevatorMoving_ = false;
+    qor::WheelNotches listWheel_;
     bool windowDrag_ = false;
     QPoint windowDragPoint_;
     bool keepAliveBusy_ = false;

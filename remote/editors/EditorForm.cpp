@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstdlib>
+
 namespace qor::editors {
 
 namespace {
@@ -148,6 +150,7 @@ EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
         PotMouseMove(pot, mouseX(e));
     };
     pot->onUp = [this, pot](QMouseEvent*) { PotMouseUp(pot); };
+    pot->onWheel = [this, pot](int notches) { PotWheel(pot, notches); };
     return pot;
 }
 
@@ -354,11 +357,24 @@ void TEditorForm::PotMouseUp(EditorPot* pot)
     endEdit();
 }
 
+void TEditorForm::PotWheel(EditorPot* pot, int notches)
+{
+    // A knob held by the mouse follows the pointer alone. Each notch is one key
+    // press, so a fast turn moves a snapping knob one value a notch too.
+    if (pot->pressed)
+        return;
+    for (int i = 0; i < std::abs(notches); ++i)
+        stepKnob(pot, notches > 0 ? 1 : -1);
+}
+
 void TEditorForm::stepLastKnob(int steps)
 {
-    EditorPot* pot = lastKnob();
-    if (!pot)
-        return;
+    if (EditorPot* pot = lastKnob())
+        stepKnob(pot, steps);
+}
+
+void TEditorForm::stepKnob(EditorPot* pot, int steps)
+{
     // A snapping pot sits on its value grid, so a step too small to reach the
     // next value would snap straight back and the key would never move it:
     // the step goes on to the first position of the next value.
