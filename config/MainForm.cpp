@@ -12,6 +12,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include "link/LinkLost.h"
+
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
@@ -53,6 +55,11 @@ TMainForm::TMainForm(QWidget* parent)
     SearchForm = new TSearchForm(this);
 
     setUnitPresent(false);
+    // Queued: the loss may be noticed inside a wait.
+    connect(&Comm1, &TComm::linkLost, this, &TMainForm::linkLost, Qt::QueuedConnection);
+    connect(&reconnect, &Reconnect::found, this, [this](bool unit) { setUnitPresent(unit); });
+    lossReport_.setInterval(100);
+    connect(&lossReport_, &QTimer::timeout, this, &TMainForm::reportLossWhenIdle);
     adjustSize();
     setFixedSize(sizeHint());
     if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -119,6 +126,27 @@ void TMainForm::updateMenus()
     UnitMenu->menuAction()->setEnabled(unitPresent_ && !transferring_);
     FirmwareUpdate1->setEnabled(unitPresent_ && !transferring_);
     Help1->setEnabled(!transferring_);
+}
+
+void TMainForm::linkLost()
+{
+    if (!Comm1.lost())
+        return;
+    setUnitPresent(false);
+    reconnect.start({Comm1.Com});
+    reportLossWhenIdle();
+}
+
+void TMainForm::reportLossWhenIdle()
+{
+    // A running transfer tells the user itself; never inside another wait.
+    if (transferring_ || Comm1.busy()) {
+        lossReport_.start();
+        return;
+    }
+    lossReport_.stop();
+    if (Comm1.takeLossReport())
+        stop(linkLostText(), QStringLiteral("REZorerove"));
 }
 
 bool TMainForm::startUp(const QStringList& args)

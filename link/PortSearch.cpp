@@ -32,6 +32,13 @@ int requestedPort(const QStringList& args)
     return port;
 }
 
+std::vector<int> searchedPorts(const QStringList& args)
+{
+    const int requested = requestedPort(args);
+    if (requested > 0) return {requested};
+    return {1, 2, 3, 4};
+}
+
 bool searchUnit(TComm& comm, int requested, SearchUi& ui)
 {
     ui.clearLog();

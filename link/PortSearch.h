@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TComm;
 
@@ -21,6 +22,9 @@ public:
 int portNumber(const QString& arg);
 // Requested port from the program's arguments (without the program name); 0 for none.
 int requestedPort(const QStringList& args);
+
+// The ports a search with these arguments probes: the requested one, or 1 to 4.
+std::vector<int> searchedPorts(const QStringList& args);
 
 // Probes the requested port, or ports 1 to 4, writing the log; leaves comm open on the
 // port that answered (or the last one probed). True when a device answered Identify.

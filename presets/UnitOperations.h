@@ -29,10 +29,15 @@ public:
     int WriteUnitMemory(uint32_t address, const uint8_t* data, int length);
     // Recomputes all checksums, then writes records 0..99 as 13 frames each. 0 / 1.
     int WritePresetArea(uint32_t address);
-    // Sends presets[currentPreset] to the unit's processing chain.
-    void ActivatePreset();
-    // Keep-alive tick (Timer1's handler, also called by the bulk transfers).
+    // Sends presets[currentPreset] to the unit's processing chain. Stops at the first frame
+    // the unit leaves unanswered through all its tries, says so, and returns 1; 0 otherwise.
+    int ActivatePreset();
+    // Keep-alive tick (Timer1's handler, also called by the bulk transfers). A background
+    // wait: user input that arrives meanwhile is handled after it.
     void Timer1Timer();
+    // A failure talking to the unit, shown with caption "QOR". When the device went away
+    // the user hears that instead, once, whatever failed after it.
+    void unitError(const QString& text);
 
     // Waits for a card's write cycle after a piece has been written at `address`.
     void WaitCardWriteCycle(uint16_t address);

@@ -49,6 +49,11 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     // move the skin file or the manual.
     skinPath_ = QFileInfo(skinFile).absoluteFilePath();
     build();
+    // Queued: the loss may be noticed inside a wait, and the user is told after it.
+    connect(&Comm1, &TComm::linkLost, this, &TTLQForm::linkLost, Qt::QueuedConnection);
+    connect(&reconnect, &Reconnect::found, this, [this](bool unit) { setUnitConnected(unit); });
+    lossReport_.setInterval(100);
+    connect(&lossReport_, &QTimer::timeout, this, &TTLQForm::reportLossWhenIdle);
 }
 
 TTLQForm::~TTLQForm() = default;

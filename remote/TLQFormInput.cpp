@@ -109,10 +109,19 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     const int rec = presetlist::recordOfRow(i, memory.listOffset);
     if (rec == memory.currentPreset)
         return;
+    const int before = memory.currentPreset;
     memory.currentPreset = rec;
     ShowPresetList();
     ShowModuleChain();
-    ActivatePreset();
+    if (ActivatePreset() != 0) {
+        // The unit did not take it: the panel must not show it as playing.
+        memory.currentPreset = before;
+        ShowPresetList();
+        if (current())
+            ShowModuleChain();
+        else
+            inactiveCover->show();
+    }
 }
 
 // ---------------------------------------------------------------- module row

@@ -3,6 +3,7 @@
 #include "config/maintenance/UpdateFile.h"
 #include "config/maintenance/UpdateUi.h"
 #include "link/Comm.h"
+#include "link/LinkLost.h"
 #include "link/Commands.h"
 #include "link/WaitWithEvents.h"
 
@@ -58,6 +59,11 @@ bool FirmwareUpdater::writeRecord(const SRecord& r)
 
 UpdateResult FirmwareUpdater::fail(UpdateResult r)
 {
+    // A device that went away is told once, in place of what failed because of it.
+    if (comm_.lost()) {
+        if (comm_.takeLossReport()) ui_.stop(linkLostText(), QStringLiteral("REZorerove"));
+        return r;
+    }
     const UpdateMessage m = updateMessage(r);
     ui_.stop(QString::fromLatin1(m.text), QString::fromLatin1(m.caption));
     return r;
