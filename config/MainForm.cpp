@@ -57,7 +57,10 @@ TMainForm::TMainForm(QWidget* parent)
     setUnitPresent(false);
     // Queued: the loss may be noticed inside a wait.
     connect(&Comm1, &TComm::linkLost, this, &TMainForm::linkLost, Qt::QueuedConnection);
-    connect(&reconnect, &Reconnect::found, this, [this](bool unit) { setUnitPresent(unit); });
+    connect(&reconnect, &Reconnect::found, this, [this](bool unit) {
+        if (unit)
+            setUnitPresent(true);
+    });
     lossReport_.setInterval(100);
     connect(&lossReport_, &QTimer::timeout, this, &TMainForm::reportLossWhenIdle);
     adjustSize();
