@@ -190,6 +190,7 @@ void Simulator::Impl::onFrame(const InFrame& in)
         if (faults.hangUpAfter >= 0 && frames > faults.hangUpAfter) {
             note = QStringLiteral("hang-up");
             hangingUp = true;
+            faults.hangUpAfter = -1;  // once: a unit plugged in again answers as usual
         } else if (faults.silent || (faults.silentAfter >= 0 && frames > faults.silentAfter)) {
             note = QStringLiteral("silent");
         } else if (!in.checksumOk) {
