@@ -132,6 +132,7 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
     processEvents();
     ui_.progressPosition(0);
+    const ConfigRecord before = record;
     bool ok = true;
     for (int offset = 0; offset < ConfigRecord::Size; offset += 16) {
         ui_.progressPosition(offset);
@@ -146,6 +147,9 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
             record.set(offset + i, block[i]);
     }
     ui_.progressHide();
+    // The device went away: the record stays exactly as it was.
+    if (comm_.lost())
+        record = before;
     ui_.showRecord(record);
     return ok;
 }
@@ -197,6 +201,9 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
         bytesRead = std::min(offset + 16, ConfigRecord::Size);
     }
     ui_.progressHide();
+    // The device went away: the record stays exactly as it was.
+    if (comm_.lost())
+        return false;
     if (image.at(0) != ChipCardMagic0 || image.at(1) != ChipCardMagic1) {
         stop(QStringLiteral("Invalid ChipCard or ChipCard not present!"), CaptionKeltravon);
         return false;

@@ -133,7 +133,7 @@ void TMainForm::updateMenus()
 
 void TMainForm::linkLost()
 {
-    if (!Comm1.lost())
+    if (!Comm1.lost() || searching_)
         return;
     setUnitPresent(false);
     reconnect.start({Comm1.Com});
@@ -155,7 +155,12 @@ void TMainForm::reportLossWhenIdle()
 bool TMainForm::startUp(const QStringList& args)
 {
     bool connected = false;
-    if (!SearchPort(Comm1, args, *SearchForm, &connected))
+    searching_ = true;
+    const bool goOn = SearchPort(Comm1, args, *SearchForm, &connected);
+    searching_ = false;
+    // A line that went away during the search: the search window has said so.
+    Comm1.takeLossReport();
+    if (!goOn)
         return false;
     setUnitPresent(connected);
     doc_.newConfiguration(*this);

@@ -131,6 +131,7 @@ private:
     void linkLost();
     void reportLossWhenIdle();
     QTimer lossReport_;
+    bool searching_ = false;
     bool unitPresent_ = false;
     bool transferring_ = false;
 };

@@ -46,6 +46,8 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
     bool connected = false;
     if (!SearchPort(main_->Comm1, args, searchUi ? *searchUi : *search_, &connected))
         return Start::UserEnded;
+    // A line that went away during the search: the search window has said so.
+    main_->Comm1.takeLossReport();
     if (connected)
         main_->Link.connected = true;
     else

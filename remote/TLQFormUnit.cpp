@@ -56,8 +56,9 @@ void TTLQForm::setUnitConnected(bool connected, std::vector<int> probe)
 
 void TTLQForm::linkLost()
 {
-    if (!Comm1.lost())
-        return;  // already found again
+    // Already found again, or still starting up (the search window tells of it).
+    if (!Comm1.lost() || !isVisible())
+        return;
     setUnitConnected(false, {Comm1.Com});
     reportLossWhenIdle();
 }

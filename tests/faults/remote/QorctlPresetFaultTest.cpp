@@ -176,6 +176,8 @@ constexpr Folder Same = Folder::Unchanged;
 constexpr Folder Done = Folder::AsClean;
 
 // clang-format off
+constexpr const char* kLost = "Connection to the QOR digital lost. Check the cable and the adapter.\n";
+
 const Row rows[] = {
     {"Identify_Silent", Command::Identify, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"Identify_Refuse", Command::Identify, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -185,7 +187,7 @@ const Row rows[] = {
      "Error reading from QOR.\n", Same, Unit::Untouched},
     {"Identify_SlowReadiness", Command::Identify, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::Untouched},
     {"Identify_HangUpMid", Command::Identify, Fault::HangUpMid, H, 1, "COM3: QOR digital\n",
-     "Error reading from QOR.\n", Same, Unit::Untouched},
+     kLost, Same, Unit::Untouched},
 
     {"BackupQor_Silent", Command::BackupQor, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"BackupQor_Refuse", Command::BackupQor, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -194,7 +196,7 @@ const Row rows[] = {
     {"BackupQor_SilentMidArea", Command::BackupQor, Fault::SilentMid, H, 1, "", "Error reading from QOR.\n", Same,
      Unit::Untouched},
     {"BackupQor_SlowReadiness", Command::BackupQor, Fault::BusyPolls, H, 0, nullptr, "", Done, Unit::Untouched},
-    {"BackupQor_HangUpMidArea", Command::BackupQor, Fault::HangUpMid, H, 1, "", "Error reading from QOR.\n", Same,
+    {"BackupQor_HangUpMidArea", Command::BackupQor, Fault::HangUpMid, H, 1, "", kLost, Same,
      Unit::Untouched},
     // The card does not go into a .qor file: its problems are told, the backup completes.
     {"BackupQor_SilentMidCard", Command::BackupQor, Fault::SilentMid, Where::MidCardArea, 0, "",
@@ -208,12 +210,12 @@ const Row rows[] = {
     {"BackupQsm_SilentMidArea", Command::BackupQsm, Fault::SilentMid, H, 1, "", "Error reading from QOR.\n", Same,
      Unit::Untouched},
     {"BackupQsm_SlowReadiness", Command::BackupQsm, Fault::BusyPolls, H, 0, nullptr, "", Done, Unit::Untouched},
-    {"BackupQsm_HangUpMidArea", Command::BackupQsm, Fault::HangUpMid, H, 1, "", "Error reading from QOR.\n", Same,
+    {"BackupQsm_HangUpMidArea", Command::BackupQsm, Fault::HangUpMid, H, 1, "", kLost, Same,
      Unit::Untouched},
     {"BackupQsm_SilentMidCard", Command::BackupQsm, Fault::SilentMid, Where::MidCardArea, 1, "",
      "Error reading from smartcard.\n", Same, Unit::Untouched},
-    {"BackupQsm_HangUpMidCard", Command::BackupQsm, Fault::HangUpMid, Where::MidCardArea, 1, "",
-     "Error reading from smartcard.\n", Same, Unit::Untouched},
+    {"BackupQsm_HangUpMidCard", Command::BackupQsm, Fault::HangUpMid, Where::MidCardArea, 1, "", kLost, Same,
+     Unit::Untouched},
     {"BackupQsm_CardAbsent", Command::BackupQsm, Fault::CardAbsent, H, 1, "", kNoCard, Same, Unit::Untouched},
 
     {"Restore_Silent", Command::Restore, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -223,8 +225,7 @@ const Row rows[] = {
     {"Restore_SilentMidArea", Command::Restore, Fault::SilentMid, H, 1, "",
      "Error writing to QOR! Internal Presets may be damaged.\n", Same, Unit::AreaBrokenOff},
     {"Restore_SlowReadiness", Command::Restore, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::AsClean},
-    {"Restore_HangUpMidArea", Command::Restore, Fault::HangUpMid, H, 1, "",
-     "Error writing to QOR! Internal Presets may be damaged.\n", Same, Unit::AreaBrokenOff},
+    {"Restore_HangUpMidArea", Command::Restore, Fault::HangUpMid, H, 1, "", kLost, Same, Unit::AreaBrokenOff},
 
     {"RestoreCard_Silent", Command::RestoreCard, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"RestoreCard_Refuse", Command::RestoreCard, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -233,14 +234,13 @@ const Row rows[] = {
     {"RestoreCard_Noise", Command::RestoreCard, Fault::Noise, H, 0, nullptr, "", Same, Unit::AsClean},
     {"RestoreCard_SlowReadiness", Command::RestoreCard, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::AsClean},
     {"RestoreCard_CardAbsent", Command::RestoreCard, Fault::CardAbsent, H, 1, "", kNoCard, Same, Unit::Untouched},
+    {"RestoreCard_HangUpMidArea", Command::RestoreCard, Fault::HangUpMid, H, 1, "", kLost, Same,
+     Unit::CardBrokenOff},
 };
 
 // A card write on a dead line costs its whole verification chain (see the CMake file).
 const Row slowRows[] = {
     {"RestoreCard_SilentMidArea", Command::RestoreCard, Fault::SilentMid, H, 1, "",
-     "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again.\n",
-     Same, Unit::CardBrokenOff},
-    {"RestoreCard_HangUpMidArea", Command::RestoreCard, Fault::HangUpMid, H, 1, "",
      "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again.\n",
      Same, Unit::CardBrokenOff},
 };
