@@ -1,17 +1,21 @@
-// diff: which presets of two preset files differ, by number and name, and in which words.
+// diff: what differs between two preset files, in the editors' units or, with --raw, by word.
 #include "cli/Commands.h"
 #include "cli/Output.h"
 
+#include "modules/PresetFileView.h"
+#include "modules/UnitDiff.h"
 #include "presets/PresetDiff.h"
 
 namespace qorctl {
 
 namespace {
 
-int runDiff(const CliOptions&, const QStringList& args)
+int runDiff(const CliOptions&, const QStringList& words)
 {
+    QStringList args = words;
+    const bool raw = args.removeAll(QStringLiteral("--raw")) > 0;
     if (args.size() != 2) {
-        printMessage(QStringLiteral("usage: qorctl diff FILE_A FILE_B"));
+        printMessage(QStringLiteral("usage: qorctl diff [--raw] FILE_A FILE_B"));
         return ExitUsage;
     }
     qor::PresetFileKind kind, kindB;
@@ -20,17 +24,22 @@ int runDiff(const CliOptions&, const QStringList& args)
         return ExitUsage;
     }
     QByteArray a, b;
-    const qint64 size = qor::presetFileSize(kind);
+    QString error;
+    // The same rule as every load: a file a restore would refuse is not compared either.
     for (int i = 0; i < 2; ++i) {
-        if (!qor::readFileLimited(args[i], size, i == 0 ? a : b)) {
-            printMessage(args[i] + QStringLiteral(": Error reading file.\nPath not existing or file has read protection enabled."));
+        if (!qor::modules::readPresetFile(args[i], kind, i == 0 ? a : b, error)) {
+            printMessage(error);
             return ExitUsage;
         }
     }
+    if (!raw) {
+        const QStringList lines = qor::modules::unitDifferences(a, b, kind);
+        for (const QString& line : lines) printLine(line);
+        return lines.isEmpty() ? ExitOk : ExitFailure;
+    }
     std::vector<qor::PresetDifference> diffs;
-    QString error;
     if (!qor::DiffPresetFiles(a, b, kind, diffs, error)) {
-        printMessage((a.size() != size ? args[0] : args[1]) + QStringLiteral(": ") + error);
+        printMessage(error);
         return ExitUsage;
     }
     for (const auto& d : diffs) {
@@ -44,11 +53,17 @@ int runDiff(const CliOptions&, const QStringList& args)
 
 } // namespace
 
-QORCTL_COMMAND(diff, {"diff", "diff FILE_A FILE_B", "Show which presets of two preset files differ",
-                      "Compares two preset files of the same kind (.qor, .qsm or .qsp) and lists each preset\n"
-                      "that differs, by number (1-100, or A-C on the card) and name, with the fields and module\n"
-                      "words that differ (values of A | B). Exit status 0 when the files are the same, 1 when\n"
-                      "they differ, 2 when they cannot be compared.\n",
+QORCTL_COMMAND(diff, {"diff", "diff [--raw] FILE_A FILE_B", "Show how the presets of two preset files differ",
+                      "Compares two preset files of the same kind (.qor, .qsm or .qsp) and prints one line per\n"
+                      "difference in the editors' units, labelled with the preset's number (1-100, or A-C on\n"
+                      "the card) and name:\n"
+                      "  12 \"News\": compressor ratio 4.0 : 1 -> 6.0 : 1\n"
+                      "  12 \"News\": chain: expander moved from slot 4 to slot 7\n"
+                      "  3: name \"PRESET 3\" -> \"Morning\"\n"
+                      "Chain slots count from 1 (the input). With --raw, each differing preset is listed with\n"
+                      "the fields and module words that differ (values of A | B). Exit status 0 when the files\n"
+                      "are the same, 1 when they differ, 2 when they cannot be compared (files of different\n"
+                      "kinds, or a file a load would refuse).\n",
                       &runDiff});
 
 } // namespace qorctl

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace qor::config {
 
 QString programVersionText()
@@ -67,6 +69,28 @@ void TAboutBox::refreshVersions()
         IVersion->setText(QString::asprintf("REZorerove Software %x.%02x", rx[0], rx[1]));
     }
     Version->setText(programVersionText());
+    fitLabels();
+}
+
+void TAboutBox::fitLabels()
+{
+    // Where the desktop's font is wider than the one the window was drawn for, a label
+    // grows to its text, and the panel and the window grow with the widest one.
+    QWidget* panel = Version->parentWidget();
+    const int inside = panel->contentsRect().right() + 1;
+    int right = inside;
+    for (QLabel* l : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (l->text().isEmpty())
+            continue;
+        l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
+        right = std::max(right, l->x() + l->width());
+    }
+    const int grow = right - inside;
+    if (grow > 0) {
+        panel->resize(panel->width() + grow, panel->height());
+        setFixedSize(width() + grow, height());
+        OKButton->move(OKButton->x() + grow / 2, OKButton->y());
+    }
 }
 
 void TAboutBox::showEvent(QShowEvent* event)

@@ -26,6 +26,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitLabels();
     TComm& comm_;
 };
 

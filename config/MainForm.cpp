@@ -26,6 +26,9 @@ TMainForm::TMainForm(QWidget* parent)
       transfers_(Comm1, *this),
       dialogs_(std::make_unique<WidgetDialogs>())
 {
+    // This program's port component starts on the second port with two extra sends.
+    Comm1.Com = 2;
+    Comm1.Repeat = 2;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("REZorerove - Configuration"));
     setFont(dialogFont());

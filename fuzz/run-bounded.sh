@@ -38,22 +38,41 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 
-failed=()
-for t in "${targets[@]}"; do
-  corpus="fuzz/corpus/$t"
-  if [ ! -d "$corpus" ]; then
-    echo "no stored corpus for $t ($corpus)" >&2
-    failed+=("$t")
-    continue
-  fi
+# Each target runs on one core: run as many side by side as there are jobs, then
+# report them in order.
+run_target() {
+  local t="$1" corpus="fuzz/corpus/$1" rc=0
   mkdir -p "$WORK/$t/corpus" "$WORK/$t/artifacts"
   cp -R "$corpus/." "$WORK/$t/corpus/"
-  echo "=== fuzz_$t: ${SECONDS_PER_TARGET} s from $(ls "$corpus" | wc -l) stored inputs"
-  rc=0
   build-fuzz/bin/fuzz_"$t" \
     -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -print_final_stats=1 -artifact_prefix="$WORK/$t/artifacts/" \
     "$WORK/$t/corpus" > "$WORK/$t/log.txt" 2>&1 || rc=$?
+  echo "$rc" > "$WORK/$t/rc"
+}
+
+failed=()
+running=0
+for t in "${targets[@]}"; do
+  if [ ! -d "fuzz/corpus/$t" ]; then
+    echo "no stored corpus for $t (fuzz/corpus/$t)" >&2
+    failed+=("$t")
+    continue
+  fi
+  echo "=== fuzz_$t: ${SECONDS_PER_TARGET} s from $(ls "fuzz/corpus/$t" | wc -l) stored inputs"
+  run_target "$t" &
+  running=$((running + 1))
+  if ((running >= JOBS)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+for t in "${targets[@]}"; do
+  [ -f "$WORK/$t/rc" ] || continue
+  rc="$(cat "$WORK/$t/rc")"
+  echo "=== fuzz_$t"
   grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$WORK/$t/log.txt" || true
   shopt -s nullglob
   found=("$WORK/$t/artifacts/"*)

@@ -1,5 +1,7 @@
 #include "presets/PresetDiff.h"
 
+#include "presets/NameText.h"
+
 #include <cstring>
 
 namespace qor {
@@ -13,7 +15,6 @@ const char* const wordNames[PresetRecord::ModuleWords] = {
 
 QString hex32(uint32_t v) { return QStringLiteral("0x%1").arg(v, 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"); }
 
-QString quoted(const std::string& s) { return QLatin1Char('"') + QString::fromLatin1(s.c_str()) + QLatin1Char('"'); }
 
 QString chainText(const PresetRecord& r)
 {
@@ -58,7 +59,7 @@ void diffRecord(const PresetRecord& a, const PresetRecord& b, const QString& lab
 {
     const QStringList fields = RecordDifferences(a, b);
     if (fields.isEmpty()) return;
-    out.push_back({label, quoted(a.name()), quoted(b.name()), fields});
+    out.push_back({label, quotedName(a.name()), quotedName(b.name()), fields});
 }
 
 } // namespace
@@ -68,7 +69,7 @@ QStringList RecordDifferences(const PresetRecord& a, const PresetRecord& b)
     QStringList f;
     if (a == b) return f;
     if (a.name() != b.name() || std::memcmp(a.bytes.data() + 1, b.bytes.data() + 1, PresetRecord::NameBytes) != 0)
-        f << QStringLiteral("name: %1 | %2").arg(quoted(a.name()), quoted(b.name()));
+        f << QStringLiteral("name: %1 | %2").arg(quotedName(a.name()), quotedName(b.name()));
     if (a.sortIndex() != b.sortIndex()) f << QStringLiteral("sortIndex: %1 | %2").arg(a.sortIndex()).arg(b.sortIndex());
     if (std::memcmp(a.bytes.data() + PresetRecord::ChainOffset, b.bytes.data() + PresetRecord::ChainOffset, 14) != 0)
         f << QStringLiteral("chain: %1 | %2").arg(chainText(a), chainText(b));
@@ -109,7 +110,7 @@ bool DiffPresetFiles(const QByteArray& a, const QByteArray& b, PresetFileKind ki
             auto text = [](const QByteArray& f) {
                 const QByteArray raw = f.mid(AreaHeader::Size, HolderNameBytes);
                 const int end = raw.indexOf('\0');
-                return QLatin1Char('"') + QString::fromLatin1(end < 0 ? raw : raw.left(end)) + QLatin1Char('"');
+                return quotedName((end < 0 ? raw : raw.left(end)).toStdString());
             };
             out.push_back({QStringLiteral("card holder name"), text(a), text(b), {}});
         }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace qor {
 
 const char* const PresetFileFilter =
@@ -64,6 +66,18 @@ QByteArray encodeSinglePreset(const PresetRecord& r)
     QByteArray out;
     append(out, r.bytes.data(), PresetRecord::Size);
     return out;
+}
+
+bool acceptPresetFileData(const QByteArray& data, PresetFileKind kind, QString* error)
+{
+    bool ok = data.size() >= presetFileSize(kind);
+    if (ok && kind != PresetFileKind::SinglePreset) {
+        AreaHeader header;
+        std::memcpy(header.bytes.data(), data.constData(), AreaHeader::Size);
+        ok = header.magic() == AreaHeader::Magic;
+    }
+    if (!ok && error) *error = QStringLiteral("Invalid Preset Data File.");
+    return ok;
 }
 
 bool readFileLimited(const QString& path, qint64 maxBytes, QByteArray& data)

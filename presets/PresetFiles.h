@@ -30,6 +30,11 @@ QByteArray encodeCardPresets(const PresetMemory& m);
 QByteArray encodeSinglePreset(const PresetRecord& r);
 
 
+// The one rule by which a preset file is taken at all, by a load, a restore or a
+// comparison: at least as long as its format (bytes past that are not read) and, for
+// the formats with a header, the header's magic. False with "Invalid Preset Data File.".
+bool acceptPresetFileData(const QByteArray& data, PresetFileKind kind, QString* error = nullptr);
+
 // Reads a whole file, refusing anything larger than maxBytes + 1 (enough to see it is too long).
 bool readFileLimited(const QString& path, qint64 maxBytes, QByteArray& data);
 

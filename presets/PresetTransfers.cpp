@@ -40,6 +40,24 @@ private:
 
 PresetTransfers::PresetTransfers(UnitOperations& ops) : ops_(ops), m_(ops.memory()), ui_(ops.ui()) {}
 
+bool PresetTransfers::mayReplace(int changedPresets, bool holderChanged)
+{
+    if (changedPresets == 0 && !holderChanged)
+        return true;
+    const QString what = changedPresets == 0 ? QStringLiteral("The changed card holder name has")
+        : changedPresets == 1               ? QStringLiteral("1 changed preset has")
+                                            : QStringLiteral("%1 changed presets have").arg(changedPresets);
+    return ui_.MessageBox(what + QStringLiteral(" not been saved and will be replaced.\nLoad anyway?"),
+                          QStringLiteral("QOR"), TransferUi::Icon::Warning, TransferUi::Buttons::YesNo)
+        == TransferUi::Answer::Yes;
+}
+
+void PresetTransfers::markStored(PresetCoverage coverage, int record, bool loaded)
+{
+    if (marks_)
+        marks_->markStored(coverage, record, loaded);
+}
+
 bool PresetTransfers::readUnitActivePreset()
 {
     TComm& comm = ops_.comm();
@@ -66,10 +84,14 @@ bool PresetTransfers::readUnitActivePreset()
 
 bool PresetTransfers::LoadFromUnit()
 {
+    // The unit's load replaces the internal presets, the card presets and the holder name.
+    if (marks_ && !mayReplace(marks_->changedIn(PresetCoverage::Internal) + marks_->changedIn(PresetCoverage::Card),
+                              marks_->holderChanged()))
+        return false;
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
-    internalTakenOver_ = cardTakenOver_ = false;
+    internalTakenOver_ = cardTakenOver_ = cardBrokenOff_ = false;
     internalFindings_ = cardFindings_ = AreaFindings();
 
     SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
@@ -105,11 +127,16 @@ bool PresetTransfers::LoadFromUnit()
     pause.restore();
     internalFindings_ = TakeOverIncomingArea(header, area, UnitAreaMessages, m_, ui_);
     internalTakenOver_ = true;
+    markStored(PresetCoverage::Internal, -1, true);
 
     ops_.Timer1.stop();
     m_.clearHolderName();
+    if (marks_)
+        marks_->markHolderStored();
+    bool cardOk = true;
     if (ops_.QueryCardPresent() != 0) {
-        if (!LoadCardFromUnit(pause.wasRunning())) {
+        cardOk = LoadCardFromUnit(pause.wasRunning());
+        if (cardBrokenOff_) {
             // The internal presets (and the emptied holder name) are already taken over:
             // the list must show them, not what was there before the load.
             ui_.ShowPresetList();
@@ -128,30 +155,32 @@ bool PresetTransfers::LoadFromUnit()
         pause.restore();
     }
     ui_.ShowWaitbar(0, 100);
-    return true;
+    return cardOk;
 }
 
 bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
 {
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
+    cardBrokenOff_ = false;
     SendUntil(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, TComm::Answered);
-    if (!answered16(comm)) {
-        // Without a complete header there is nothing to judge the card by.
+    const bool headerRead = answered16(comm);
+    if (!headerRead)
         ops_.unitError(kErrorReadingQor);
-        return false;
-    }
     AreaHeader header;
-    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
-    if (header.magic() != AreaHeader::Magic) {
+    if (headerRead)
+        std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    if (!headerRead || header.magic() != AreaHeader::Magic) {
+        // An unread header is no valid card either; the load goes on without the card.
         ops_.unitError(QStringLiteral("Invalid smartcard data."));
-        return true;
+        return headerRead;
     }
 
     auto readPiece = [&](uint16_t address, uint8_t* into) {
         SendUntil(gate, Cmd::smartCardRead(address), Cmd::SmartCardReadTries, TComm::Answered);
         if (!answered16(comm)) {
             ops_.unitError(QStringLiteral("Error reading from smartcard."));
+            cardBrokenOff_ = true;
             return false;
         }
         std::memcpy(into, comm.rxBuffer(), 16);
@@ -187,6 +216,7 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
         }
     m_.setCardArea(area.data());
     cardTakenOver_ = true;
+    markStored(PresetCoverage::Card, -1, true);
     return true;
 }
 
@@ -216,7 +246,9 @@ bool PresetTransfers::SaveToUnit()
     bool ok = ops_.WritePresetArea(Cmd::PresetRecordsAddress) == 0;
     if (ok)
         ok = ops_.WriteUnitMemory(Cmd::PresetAreaHeaderAddress, m_.internalHeader.bytes.data(), AreaHeader::Size) == 0;
-    if (!ok)
+    if (ok)
+        markStored(PresetCoverage::Internal);
+    else
         ops_.unitError(QStringLiteral("Error writing to QOR! Internal Presets may be damaged."));
 
     if (m_.currentPreset < 0 && readUnitActivePreset()) {
@@ -281,7 +313,9 @@ bool PresetTransfers::SaveToCard()
         m_.cardHeader.setAreaCrc(crc);
         ok = write(Cmd::CardHeaderAddress, m_.cardHeader.bytes.data());
     }
-    if (!ok)
+    if (ok)
+        markStored(PresetCoverage::Card);
+    else
         ops_.unitError(QStringLiteral(
             "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again."));
     ui_.ShowWaitbar(0, 100);
@@ -321,6 +355,11 @@ bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
         ui_.Error(QStringLiteral("Error writing file.\nPath not existing or file has read protection enabled."));
         return false;
     }
+    switch (kind) {
+    case PresetFileKind::CardPresets: markStored(PresetCoverage::Card); break;
+    case PresetFileKind::SinglePreset: markStored(PresetCoverage::OnePreset, m_.currentPreset < 0 ? 0 : m_.currentPreset); break;
+    case PresetFileKind::AllPresets: markStored(PresetCoverage::Internal); break;
+    }
     return true;
 }
 
@@ -333,6 +372,12 @@ bool PresetTransfers::LoadFromDisk()
     const PresetFileKind kind = filter == 2 ? PresetFileKind::CardPresets
         : filter == 3                       ? PresetFileKind::SinglePreset
                                             : PresetFileKind::AllPresets;
+    const PresetCoverage covers = kind == PresetFileKind::CardPresets ? PresetCoverage::Card
+        : kind == PresetFileKind::SinglePreset                        ? PresetCoverage::OnePreset
+                                                                      : PresetCoverage::Internal;
+    if (marks_ && !mayReplace(marks_->changedIn(covers, m_.currentPreset < 0 ? 0 : m_.currentPreset),
+                              covers == PresetCoverage::Card && marks_->holderChanged()))
+        return false;
     return LoadFile(path, kind);
 }
 
@@ -349,7 +394,7 @@ bool PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
 bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
 {
     // A short file is not of this format: nothing past its end may be taken for presets.
-    if (data.size() < presetFileSize(kind)) {
+    if (!acceptPresetFileData(data, kind)) {
         ui_.Error(kInvalidFile);
         return false;
     }
@@ -378,6 +423,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         }
         m_.cardHeader = header;
         m_.setCardArea(area.data());
+        markStored(PresetCoverage::Card, -1, true);
         break;
     }
     case PresetFileKind::SinglePreset: {
@@ -394,6 +440,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
                 r.setName("PRESET 1");
         }
         m_.presets[c >= 0 ? c : 0] = r;
+        markStored(PresetCoverage::OnePreset, c >= 0 ? c : 0, true);
         break;
     }
     case PresetFileKind::AllPresets: {
@@ -406,6 +453,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         std::array<uint8_t, InternalAreaBytes> area{};
         std::memcpy(area.data(), bytes + AreaHeader::Size, InternalAreaBytes);
         TakeOverIncomingArea(header, area, FileAreaMessages, m_, ui_);
+        markStored(PresetCoverage::Internal, -1, true);
         break;
     }
     }

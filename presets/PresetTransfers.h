@@ -3,6 +3,7 @@
 // They report to the user through TransferUi; the remote's buttons and qorctl call them.
 #include "presets/IncomingArea.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetMarks.h"
 #include "presets/UnitOperations.h"
 
 namespace qor {
@@ -10,6 +11,10 @@ namespace qor {
 class PresetTransfers {
 public:
     explicit PresetTransfers(UnitOperations& ops);
+
+    // Changed-preset marks to keep: each save or load marks what it really covered, and
+    // the two load buttons ask before they replace changed presets. None: no marks kept.
+    void setMarks(PresetMarks* marks) { marks_ = marks; }
 
     // Handlers of the five buttons. Each returns true when it ran to its end without a
     // communication or file failure (checksum and validation findings do not count).
@@ -26,11 +31,13 @@ public:
     bool SaveFile(const QString& path, PresetFileKind kind);
 
     // Reads the smart card part of LoadFromUnit on its own (holder name, header, area).
-    // Used by LoadFromUnit after the internal area.
+    // Used by LoadFromUnit after the internal area. False on a communication failure: an
+    // unread header (reported, then treated as a card without valid data), or a holder
+    // or area read that broke off, which ends the whole load.
     bool LoadCardFromUnit(bool timerWasRunning);
 
     // What the last LoadFromUnit took over, and what the checks found in it. The load also
-    // returns false when only the card part broke off; the internal presets are then taken.
+    // returns false when only the card part failed; the internal presets are then taken.
     bool internalTakenOver() const { return internalTakenOver_; }
     bool cardTakenOver() const { return cardTakenOver_; }
     const AreaFindings& internalFindings() const { return internalFindings_; }
@@ -38,8 +45,13 @@ public:
 
 private:
     bool readUnitActivePreset();
+    // True when nothing changed would be replaced, or the user said to go on.
+    bool mayReplace(int changedPresets, bool holderChanged);
+    void markStored(PresetCoverage coverage, int record = -1, bool loaded = false);
+    PresetMarks* marks_ = nullptr;
     bool internalTakenOver_ = false;
     bool cardTakenOver_ = false;
+    bool cardBrokenOff_ = false; // a holder or area read of the card failed
     AreaFindings internalFindings_;
     AreaFindings cardFindings_;
 

@@ -126,7 +126,11 @@ int UnitOperations::ActivatePreset()
     const int current = memory_.currentPreset;
     if (current < 0 || current >= ImageRecords)
         return 0;
-    const PresetRecord& r = memory_.presets[current];
+    return ActivateRecord(memory_.presets[current]);
+}
+
+int UnitOperations::ActivateRecord(const PresetRecord& r)
+{
     Timer1.stop();
     ui_.ShowWaitbar(1, 100);
     // Each frame keeps its own tries; one the unit leaves unanswered through all of them

@@ -32,6 +32,9 @@ public:
     // Sends presets[currentPreset] to the unit's processing chain. Stops at the first frame
     // the unit leaves unanswered through all its tries, says so, and returns 1; 0 otherwise.
     int ActivatePreset();
+    // Sends any record to the processing chain in the same way (the stored side of a
+    // comparison); the image is not touched. 0 / 1 as ActivatePreset.
+    int ActivateRecord(const PresetRecord& record);
     // Keep-alive tick (Timer1's handler, also called by the bulk transfers). A background
     // wait: user input that arrives meanwhile is handled after it.
     void Timer1Timer();

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QStyle>
 
 namespace qor {
 
@@ -29,13 +28,12 @@ void fitLabelFont(QLabel* label)
 
 void fitCheckBoxFont(QCheckBox* box)
 {
+    // The style's own size hint: tick, spacing, text and the margins it keeps.
     QFont f = box->font();
-    const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
-                          box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) + 2;
-    const int room = box->width() - indicator;
-    while (QFontMetrics(f).horizontalAdvance(box->text()) > room && f.pointSizeF() > MinPoints)
+    while (box->sizeHint().width() > box->width() && f.pointSizeF() > MinPoints) {
         f.setPointSizeF(f.pointSizeF() - 0.5);
-    box->setFont(f);
+        box->setFont(f);
+    }
 }
 
 } // namespace qor

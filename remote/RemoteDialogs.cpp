@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 bool QtRemoteDialogs::message(QWidget* parent, const QString& caption, const QString& text, Icon icon, bool yesNo)
@@ -78,4 +79,25 @@ bool QtRemoteDialogs::openDocument(const QString& pathOrUrl)
     if (url.isLocalFile())
         return qor::openLocalDocument(url.toLocalFile()) == qor::OpenStatus::Opened;
     return QDesktopServices::openUrl(url);
+}
+
+RemoteDialogs::ExitChoice QtRemoteDialogs::exitQuestion(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, "QOR", text, QMessageBox::NoButton, parent);
+    QPushButton* unit = box.addButton("Save to Unit", QMessageBox::AcceptRole);
+    QPushButton* file = box.addButton("Save to File", QMessageBox::AcceptRole);
+    QPushButton* drop = box.addButton("Exit without saving", QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    // Enter and Escape both keep the program and the edits.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const QAbstractButton* chosen = box.clickedButton();
+    if (chosen == unit)
+        return ExitChoice::SaveToUnit;
+    if (chosen == file)
+        return ExitChoice::SaveToFile;
+    if (chosen == drop)
+        return ExitChoice::ExitWithoutSaving;
+    return ExitChoice::Cancel;
 }

@@ -28,6 +28,10 @@ public:
     // Opens a document or address with the desktop's viewer; false when that failed
     // (no such file, or no viewer for it).
     virtual bool openDocument(const QString& pathOrUrl) = 0;
+    // The question before exit with changed presets: caption "QOR", warning icon, the
+    // buttons "Save to Unit", "Save to File", "Exit without saving" and "Cancel".
+    enum class ExitChoice { SaveToUnit, SaveToFile, ExitWithoutSaving, Cancel };
+    virtual ExitChoice exitQuestion(QWidget* parent, const QString& text) = 0;
 };
 
 // The real thing: modal Qt windows and QDesktopServices.
@@ -40,4 +44,5 @@ public:
     bool confirmPaste(TWarnYesNoForm& form) override;
     void about(TAboutBox& box) override;
     bool openDocument(const QString& pathOrUrl) override;
+    ExitChoice exitQuestion(QWidget* parent, const QString& text) override;
 };

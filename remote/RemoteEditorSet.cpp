@@ -11,6 +11,11 @@ class EditorSet : public RemoteEditors {
 public:
     bool open(int kind) override { return editors && editors->open(kind); }
     bool skinOk() const override { return editors && editors->skinOk(); }
+    void refresh() override
+    {
+        if (editors)
+            editors->refresh();
+    }
 
     qor::editors::EditorHost host;
     std::unique_ptr<qor::editors::TModuleEditors> editors;
@@ -29,6 +34,13 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     h.showModuleChain = [&main] { main.ShowModuleChain(); };
     h.brokenSkin = [&main](const QString&) { main.reportBrokenSkin(); };
     TTLQForm* m = &main;
+    h.edited = [m](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
+        m->recordEdit(m->memory.currentPreset, before, UnitNotice::word(block, slot, wordIndex), "Edit");
+    };
+    h.undo = [m] { m->Undo(); };
+    h.redo = [m] { m->Redo(); };
+    h.compare = [m] { m->ToggleCompare(); };
+    h.readOnly = [m] { return m->comparing; };
     set->editors = std::make_unique<qor::editors::TModuleEditors>(
         main.skinPath(), h, [m] { return m->current(); }, [m] { return m->slotClicked; });
     return set;

@@ -13,6 +13,8 @@ public:
     virtual bool open(int kind) = 0;
     // False when an editor's skin section is broken (the message has been shown).
     virtual bool skinOk() const = 0;
+    // Redraws an open editor from its record (after an undo or redo changed it).
+    virtual void refresh() = 0;
 };
 
 // The ten editors, created once and hidden, in start-up order, bound to the main window.

@@ -1,9 +1,9 @@
 #include "remote/RemoteProgram.h"
 
-#include "link/Commands.h"
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
 #include "remote/AboutBox.h"
+#include "remote/FirmwareVersionQuery.h"
 #include "remote/RemoteEditors.h"
 #include "remote/TLQForm.h"
 #include "remote/WarnOkForm.h"
@@ -56,13 +56,8 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
         main_->setUnitConnected(false, searchedPorts(args));
 
     TTLQForm* w = main_.get();
-    about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(), [w]() {
-        // Straight to Comm1, not through the link gate: the version shows whatever answers.
-        std::optional<std::pair<uint8_t, uint8_t>> v;
-        if (SendUntil(w->Comm1, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered) == 0)
-            v = std::make_pair(w->Comm1.rxBuffer()[0], w->Comm1.rxBuffer()[1]);
-        return v;
-    });
+    about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(),
+                                         [w]() { return qor::QueryFirmwareVersion(w->Comm1); });
     main_->setAboutBox(about_.get());
     return Start::Ready;
 }

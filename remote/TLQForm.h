@@ -6,11 +6,13 @@
 #include "link/Comm.h"
 #include "link/LinkGate.h"
 #include "link/Reconnect.h"
+#include "presets/PresetMarks.h"
 #include "presets/PresetMemory.h"
 #include "presets/PresetTransfers.h"
 #include "presets/TransferUi.h"
 #include "presets/UnitOperations.h"
 #include "remote/ImageControl.h"
+#include "remote/PresetUndo.h"
 #include "remote/SkinValues.h"
 
 #include <QCursor>
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWidget>
 
 #include <array>
@@ -55,6 +58,12 @@ public:
 
     // ---- state shared with the transfers and the module editors ----
     qor::PresetMemory memory;
+    // Which presets differ from what was last loaded or saved.
+    qor::PresetMarks marks{memory};
+    // The edits of this run, one step per gesture; a load that replaces presets clears it.
+    QUndoStack undoStack;
+    // The unit plays the current preset as stored (B) rather than as edited (A).
+    bool comparing = false;
     qor::PresetRecord presetClipboard{};
     TComm Comm1;
     LinkGate Link{Comm1};  // its `connected` flag is decided by the port search
@@ -109,6 +118,18 @@ public:
     void CopyItemClick(int record);
     void PasteItemClick(int record);
     void HelpClick();
+
+    // ---- edit safety: undo, redo, A/B compare, the question before exit ----
+    // Records one finished edit of `record` for undo; nothing when the record is unchanged.
+    void recordEdit(int record, const qor::PresetRecord& before, UnitNotice notice, const QString& text);
+    void Undo();
+    void Redo();
+    // Switches the unit between the current preset as edited and as stored.
+    void ToggleCompare();
+    // Back to the edited preset; tellUnit activates it on the unit.
+    void leaveCompare(bool tellUnit);
+    // Asks what to do with changed presets before the program ends; true when it may end.
+    bool confirmExit();
     const QString& manualPath() const { return manualPath_; }
     int elevatorTop() const { return elevatorTop_; }
     int elevatorBottom() const { return elevatorBottom_; }
@@ -140,6 +161,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* CopyItem = nullptr;
     QAction* PasteItem = nullptr;
+    QAction* CompareItem = nullptr;
     int popupTarget = -1;
 
     // Cursor number 1 of the module editors (the knob).
@@ -191,6 +213,12 @@ private:
     void sendModuleOnOff(int slot, int kind);
     void linkLost();
     void reportLossWhenIdle();
+    void restoreRecord(int record, const qor::PresetRecord& bytes, const UnitNotice& notice);
+    // Runs a load or save button's transfer: back to A first, the edit history dropped
+    // when presets were replaced, the list redrawn with its marks.
+    bool runTransfer(bool (qor::PresetTransfers::*transfer)());
+    QString exitQuestionText() const;
+    bool exitConfirmed_ = false;
 
     RemoteDialogs& dialogs_;
     TWarnOkForm* warnOk_ = nullptr;

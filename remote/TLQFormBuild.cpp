@@ -113,6 +113,15 @@ void TTLQForm::build()
         if (!busy)
             PasteItemClick(popupTarget);
     });
+    // Compares the current preset; offered on its own row once it has changed.
+    CompareItem = PopupMenu1->addAction("Compare with Stored\tF2");
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        const int c = memory.currentPreset;
+        CompareItem->setEnabled(c >= 0 && popupTarget == c && (comparing || marks.changed(c)));
+        CompareItem->setText(comparing ? "Back to Edited\tF2" : "Compare with Stored\tF2");
+    });
+    connect(CompareItem, &QAction::triggered, this, [this] { ToggleCompare(); });
+    presetTransfers.setMarks(&marks);
 
     try {
         const ProfileFile ini(skinPath_);
@@ -257,6 +266,9 @@ void TTLQForm::build()
     for (int i = 12; i < AreaHeader::Size; ++i)  // no area CRC until a save computes it
         memory.internalHeader.bytes[i] = 0;
     memory.cardHeader = memory.internalHeader;
+    // The start-up presets count as stored: only what the user changes is marked.
+    marks.markStored(PresetCoverage::Internal);
+    marks.markStored(PresetCoverage::Card);
 
     memory.currentPreset = -1;
     ShowPresetList();

@@ -1,7 +1,7 @@
 // The main window's drawing operations: module row, preset list, elevator, wait bar.
 #include "remote/TLQForm.h"
 
-#include "remote/ModuleKinds.h"
+#include "modules/ModuleKinds.h"
 #include "remote/PresetList.h"
 
 #include <QLineEdit>
@@ -65,7 +65,8 @@ void TTLQForm::ShowModuleChain()
 void TTLQForm::drawNameLabel()
 {
     nameLabel->drawFrom(bmpUnselect_);
-    const QString title = presetTitle();
+    // While the unit plays the stored preset the box says so first, where it cannot be cut off.
+    const QString title = comparing ? "B: stored  " + presetTitle() : presetTitle();
     nameLabel->setShownText(title);
     nameLabel->paintOnPicture([&](QPainter& p) {
         p.setFont(nameLabel->font());
@@ -84,8 +85,10 @@ void TTLQForm::ShowPresetList()
         const int n = memory.listOffset + i + 1;
         const bool bold = i < presetlist::InternalRows ? (active[0] == 0 && active[1] == n)
                                                         : (active[0] == 1 && active[1] == i - 16);
-        const QString text =
+        QString text =
             presetlist::rowText(i, memory.listOffset, QString::fromLatin1(memory.presets[rec].name().c_str()));
+        if (marks.changed(rec))
+            text += " *";  // not yet saved anywhere
         row->drawFrom(selected ? bmpSelect_ : bmpUnselect_);
         row->setShownText(text);
         QFont f = rowFont_;
@@ -97,7 +100,9 @@ void TTLQForm::ShowPresetList()
         });
     }
     holderLabel->drawFrom(bmpUnselect_);
-    const QString holder = QString::fromLatin1(memory.holderText().c_str());
+    QString holder = QString::fromLatin1(memory.holderText().c_str());
+    if (marks.holderChanged())
+        holder += " *";
     holderLabel->setShownText(holder);
     holderLabel->paintOnPicture([&](QPainter& p) {
         p.setFont(holderLabel->font());

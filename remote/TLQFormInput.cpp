@@ -3,7 +3,7 @@
 #include "remote/TLQForm.h"
 
 #include "remote/AboutBox.h"
-#include "remote/ModuleKinds.h"
+#include "modules/ModuleKinds.h"
 #include "support/OpenDocument.h"
 #include "remote/PresetList.h"
 #include "support/ProfileFile.h"
@@ -111,6 +111,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
         return;
     const int before = memory.currentPreset;
     memory.currentPreset = rec;
+    comparing = false;  // the new preset's activation replaces whatever played
     ShowPresetList();
     ShowModuleChain();
     if (ActivatePreset() != 0) {
@@ -187,10 +188,13 @@ void TTLQForm::Image1DragDrop(int fromSlot, int toSlot)
     PresetRecord* rec = current();
     if (!rec || fromSlot == toSlot || busy)
         return;
+    const PresetRecord before = *rec;
+    leaveCompare(false);  // the activation below plays the edited preset
     moveChainSlot(rec->bytes.data() + PresetRecord::ChainOffset, ModuleSlots, fromSlot, toSlot);
     BusyScope scope(busy);
     ShowModuleChain();
     ActivatePreset();
+    recordEdit(memory.currentPreset, before, UnitNotice::activation(), "Move Module");
 }
 
 void TTLQForm::warningRule(const char* key)
@@ -216,9 +220,11 @@ void TTLQForm::moduleOnOff(int slot, int kind)
     PresetRecord* rec = current();
     if (!k || !rec || k->block < 0)
         return;  // the input has no switch
+    const PresetRecord before = *rec;
     uint32_t word = rec->moduleWord(k->onWord);
     if (k->warningKey && !(word & ModuleOnBit))
         warningRule(k->warningKey);
+    leaveCompare(true);
     word ^= ModuleOnBit;
     rec->setModuleWord(k->onWord, word);
     {
@@ -228,6 +234,7 @@ void TTLQForm::moduleOnOff(int slot, int kind)
         SendModuleParam(k->block, slot + k->slotAdd, word);
     }
     ShowModuleChain();
+    recordEdit(memory.currentPreset, before, UnitNotice::word(k->block, slot + k->slotAdd, k->onWord), "Switch");
 }
 
 // ---------------------------------------------------------------- copy, paste, rename
@@ -254,9 +261,12 @@ void TTLQForm::PasteItemClick(int record)
         return;
     if (!dialogs_.confirmPaste(*warnYesNo_))
         return;
+    const PresetRecord before = memory.presets[record];
     memory.presets[record] = presetClipboard;
+    recordEdit(record, before, UnitNotice::activation(), "Paste");
     ShowPresetList();
     if (record == memory.currentPreset) {
+        leaveCompare(false);  // the activation below plays the pasted preset
         // From the popup menu no button holds the flag: without it a row press
         // during the activation would select a preset the unit never gets.
         const bool wasBusy = busy;
@@ -288,14 +298,18 @@ void TTLQForm::StartNameEdit(QWidget* label)
 void TTLQForm::AcceptName()
 {
     PresetRecord* rec = current();
+    const PresetRecord before = rec ? *rec : PresetRecord{};
     if (rec)
         rec->setName(nameEdit->text().left(PresetRecord::MaxNameLength).toLatin1().toStdString());
     nameEdit->hide();
     setFocus();
     if (!rec)
         return;
+    if (!(before == *rec))
+        leaveCompare(true);
     drawNameLabel();
     ShowPresetList();
+    recordEdit(memory.currentPreset, before, UnitNotice{}, "Rename");
 }
 
 void TTLQForm::CancelName()
@@ -399,7 +413,10 @@ void TTLQForm::HelpClick()
 void TTLQForm::ButtonAction(TImageControl* b)
 {
     if (b == exitButton) {
-        emit exitRequested();
+        if (confirmExit()) {
+            exitConfirmed_ = true;
+            emit exitRequested();
+        }
     } else if (b == helpButton) {
         HelpClick();
     } else if (b == infoButton) {
@@ -424,15 +441,15 @@ void TTLQForm::ButtonAction(TImageControl* b)
             ShowPresetList();
         }
     } else if (b == saveDiskButton) {
-        presetTransfers.SaveToDisk();
+        runTransfer(&PresetTransfers::SaveToDisk);
     } else if (b == loadDiskButton) {
-        presetTransfers.LoadFromDisk();
+        runTransfer(&PresetTransfers::LoadFromDisk);
     } else if (b == saveCardButton) {
-        presetTransfers.SaveToCard();
+        runTransfer(&PresetTransfers::SaveToCard);
     } else if (b == loadQorButton) {
-        presetTransfers.LoadFromUnit();
+        runTransfer(&PresetTransfers::LoadFromUnit);
     } else if (b == saveQorButton) {
-        presetTransfers.SaveToUnit();
+        runTransfer(&PresetTransfers::SaveToUnit);
     }
 }
 
@@ -495,16 +512,19 @@ void TTLQForm::FormMouseUp(QMouseEvent*)
 
 void TTLQForm::keyPressEvent(QKeyEvent* e)
 {
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (e->key() == Qt::Key_F1) {
         HelpClick();
-        return;
+    } else if (e->key() == Qt::Key_F2 && mods == Qt::NoModifier) {
+        ToggleCompare();
+    } else if (e->key() == Qt::Key_Z && mods == Qt::ControlModifier) {
+        Undo();
+    } else if ((e->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+               || (e->key() == Qt::Key_Y && mods == Qt::ControlModifier)) {
+        Redo();
+    } else {
+        QWidget::keyPressEvent(e);
     }
-    QWidget::keyPressEvent(e);
 }
 
-void TTLQForm::closeEvent(QCloseEvent* e)
-{
-    Timer1.stop();
-    QWidget::closeEvent(e);
-}
 

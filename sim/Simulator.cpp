@@ -145,6 +145,18 @@ void Simulator::Impl::record(Frame f, std::vector<Frame>* out)
         out->push_back(std::move(f));
 }
 
+namespace {
+
+// Frame number `frame` (counted from 1) falls where silentAfter and silentFor keep quiet.
+bool silentSpell(const Faults& f, int frame)
+{
+    if (f.silentAfter < 0 || frame <= f.silentAfter)
+        return false;
+    return f.silentFor < 0 || frame <= f.silentAfter + f.silentFor;
+}
+
+}  // namespace
+
 QByteArray Simulator::Impl::noiseBytes()
 {
     // Bytes the program must ignore between frames: never a start, end,
@@ -191,7 +203,7 @@ void Simulator::Impl::onFrame(const InFrame& in)
             note = QStringLiteral("hang-up");
             hangingUp = true;
             faults.hangUpAfter = -1;  // once: a unit plugged in again answers as usual
-        } else if (faults.silent || (faults.silentAfter >= 0 && frames > faults.silentAfter)) {
+        } else if (faults.silent || silentSpell(faults, frames)) {
             note = QStringLiteral("silent");
         } else if (!in.checksumOk) {
             reply.kind = Reply::Refuse;

@@ -41,6 +41,7 @@ struct Faults {
     bool badChecksum = false;  // data answers carry a wrong checksum byte
     bool noise = false;        // a few stray bytes before every answer
     int silentAfter = -1;      // answer this many frames, then nothing (-1: never)
+    int silentFor = -1;        // with silentAfter: answer again after this many unanswered frames (-1: never)
     int busyPolls = 0;         // MemReads left unanswered after each PrepareBlock
     int hangUpAfter = -1;      // answer this many frames, then close the pty (-1: never)
     int replugAfterMs = -1;    // after a hang-up, a new pty behind the same link this much later (-1: never)

@@ -1,6 +1,7 @@
 #include "config/maintenance/PasswordDlg.h"
 
 #include "config/maintenance/MessageBoxes.h"
+#include "config/maintenance/StarEcho.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +23,7 @@ TPasswordDlg::TPasswordDlg(const PasswordStore& store, QWidget* parent)
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setGeometry(8, 27, 217, 21);
-    Password->setEchoMode(QLineEdit::Password);
+    ShowStarsFor(Password);
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

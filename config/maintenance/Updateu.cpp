@@ -2,6 +2,7 @@
 
 #include "config/StartForm.h"
 #include "config/maintenance/MessageBoxes.h"
+#include "support/HomePath.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,6 +107,11 @@ TUpdateForm::TUpdateForm(TComm& comm, config::TStartForm& progress, QWidget* par
     QFont big(QStringLiteral("Arial"));
     big.setPixelSize(64);
     Label1->setFont(big);
+    // Where the desktop's face is wider than the one the heading was drawn for, the
+    // heading grows about its centre instead of losing its ends.
+    QRect heading(QPoint(), Label1->sizeHint().expandedTo(Label1->size()));
+    heading.moveCenter(Label1->geometry().center());
+    Label1->setGeometry(heading);
 
     Label2 = textLabel(Panel1, "Label2", QRect(16, 128, 451, 40),
                        QStringLiteral("You are about to update the firmware of your QOR digital. Please make sure that "
@@ -160,7 +166,7 @@ void TUpdateForm::BitBtn1Click()
 {
     if (updating_) return;
     updating_ = true;
-    lastResult_ = updater_.run(FileEdit->text());
+    lastResult_ = updater_.run(ExpandHome(FileEdit->text()));
     updating_ = false;
     if (lastResult_ == UpdateResult::Done) accept();
 }

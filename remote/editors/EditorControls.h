@@ -41,6 +41,7 @@ public:
     const int index;  // 0-based pot number in its editor
     int position = 0;
     bool pressed = false;
+    bool leftPress = false;  // pressed with the left button: the pot keeps the pointer
     int grab = 0;
 };
 

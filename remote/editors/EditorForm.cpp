@@ -6,7 +6,7 @@
 #include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinReader.h"
-#include "remote/editors/PotMath.h"
+#include "modules/PotMath.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -136,8 +136,16 @@ EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
     auto* pot = new EditorPot(this, QRect(topLeft, QSize(side, side)), index);
     pot->setCursor(host_.potCursor);
     pot->setMouseTracking(true);
-    pot->onDown = [this, pot](QMouseEvent* e) { PotMouseDown(pot, mouseX(e)); };
-    pot->onMove = [this, pot](QMouseEvent* e) { PotMouseMove(pot, mouseX(e)); };
+    pot->onDown = [this, pot](QMouseEvent* e) {
+        pot->leftPress = e->button() == Qt::LeftButton;
+        PotMouseDown(pot, mouseX(e));
+    };
+    pot->onMove = [this, pot](QMouseEvent* e) {
+        // Qt keeps the pointer for any button; a pot does so only after a left press.
+        if (pot->pressed && !pot->leftPress && !pot->rect().contains(e->position().toPoint()))
+            return;
+        PotMouseMove(pot, mouseX(e));
+    };
     pot->onUp = [this, pot](QMouseEvent*) { PotMouseUp(pot); };
     return pot;
 }
@@ -208,13 +216,48 @@ void TEditorForm::showEvent(QShowEvent* e)
 void TEditorForm::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
+    // Hidden with a knob held (Escape), the knob never hears its release; with mouse
+    // tracking on, merely passing over it later would turn it and send.
+    releasePots();
     if (!e->spontaneous())
         emit closed();
 }
 
 void TEditorForm::keyPressEvent(QKeyEvent* e)
 {
-    FormKeyDown(e->key());
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    auto call = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    if (mods == Qt::ControlModifier && e->key() == Qt::Key_Z)
+        call(host_.undo);
+    else if ((mods == (Qt::ControlModifier | Qt::ShiftModifier) && e->key() == Qt::Key_Z)
+             || (mods == Qt::ControlModifier && e->key() == Qt::Key_Y))
+        call(host_.redo);
+    else if (mods == Qt::NoModifier && e->key() == Qt::Key_F2)
+        call(host_.compare);
+    else
+        FormKeyDown(e->key());
+}
+
+void TEditorForm::beginEdit()
+{
+    editing_ = record_ != nullptr;
+    if (record_)
+        editBefore_ = record_->bytes;
+}
+
+void TEditorForm::endEdit()
+{
+    if (!editing_)
+        return;
+    editing_ = false;
+    if (!record_ || record_->bytes == editBefore_ || !host_.edited)
+        return;
+    qor::PresetRecord before;
+    before.bytes = editBefore_;
+    host_.edited(before, def_.block, slot_ + def_.slotAdd, wordIndex());
 }
 
 // ---- show ----
@@ -224,7 +267,14 @@ void TEditorForm::FormShow()
     if (!skinOk_)
         return;
     host_.lastKnobTouched = nullptr;
+    releasePots();
     showControls();
+}
+
+void TEditorForm::releasePots()
+{
+    for (EditorPot* p : pots)
+        p->pressed = false;
 }
 
 void TEditorForm::showControls()
@@ -267,6 +317,9 @@ int TEditorForm::DrawPot(EditorPot* pot, int position)
 
 void TEditorForm::PotMouseDown(EditorPot* pot, int x)
 {
+    if (!editable())
+        return;
+    beginEdit();
     pot->grab = grabOffset(x, knobSpeed(host_.knobSpeed), pot->position);
     pot->pressed = true;
     host_.lastKnobTouched = pot;
@@ -297,6 +350,7 @@ void TEditorForm::PotMouseMove(EditorPot* pot, int x)
 void TEditorForm::PotMouseUp(EditorPot* pot)
 {
     pot->pressed = false;
+    endEdit();
 }
 
 void TEditorForm::stepLastKnob(int steps)
@@ -357,13 +411,15 @@ void TEditorForm::FormKeyDown(int key)
 
 void TEditorForm::OnOffMouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || !onOffSwitch)
+    if (button != Qt::LeftButton || !onOffSwitch || !editable())
         return;
+    beginEdit();
     setWord(word() ^ OnBit);
     if (host_.showModuleChain)
         host_.showModuleChain();
     paintLit(onOffSwitch, word() & OnBit);
     sendWord();
+    endEdit();
 }
 
 void TEditorForm::CloseMouseDown(Qt::MouseButton button)

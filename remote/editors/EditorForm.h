@@ -9,11 +9,12 @@
 #include "remote/SkinBitmaps.h"
 #include "remote/editors/EditorControls.h"
 #include "remote/editors/EditorHost.h"
-#include "remote/editors/EditorDef.h"
+#include "modules/EditorDef.h"
 
 #include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
 
     // Shows the window modally and returns when it is closed.
     void ShowModal();
+    // Redraws every control from the bound record (after an undo changed it).
+    void refreshControls() { showControls(); }
 
     // The word being edited (0 while nothing is bound).
     uint32_t word() const;
@@ -96,7 +99,14 @@ protected:
     // Places pot from its stored field and writes its display as shown.
     void showPot(int pot);
     void closeEditor();
+    // Clears every pot's pressed state.
+    void releasePots();
     EditorHost& host() { return host_; }
+    // An edit of the bound record: between the two the record may change; the end reports
+    // the change to the host as one step.
+    bool editable() const { return !(host_.readOnly && host_.readOnly()); }
+    void beginEdit();
+    void endEdit();
 
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -113,6 +123,8 @@ private:
     bool skinOk_ = false;
     qor::PresetRecord* record_ = nullptr;
     int slot_ = 0;
+    std::array<uint8_t, 128> editBefore_{};
+    bool editing_ = false;
     uint32_t unboundWord_ = 0;
 };
 

@@ -13,6 +13,10 @@
 class LinkGate;
 class QWidget;
 
+namespace qor {
+struct PresetRecord;
+}
+
 namespace qor::editors {
 
 struct EditorHost {
@@ -25,6 +29,15 @@ struct EditorHost {
     // empty a plain message box is shown.
     std::function<void(const QString& text)> brokenSkin;
     QWidget* lastKnobTouched = nullptr;
+
+    // One finished edit of the bound record (a knob gesture from press to release, a key
+    // step, a switch or a button): the record as it was before, and how the unit hears of
+    // the word (ModuleParam block and slot; block below 0: InputSet) and which word it is.
+    std::function<void(const qor::PresetRecord& before, int block, int slot, int wordIndex)> edited;
+    // The panel's undo, redo and A/B compare, also reachable from an editor's keys.
+    std::function<void()> undo, redo, compare;
+    // True while the unit plays the stored side of a comparison: nothing may be edited.
+    std::function<bool()> readOnly;
 };
 
 // Reads pot_bmp and pot_move_velocity from the TLQForm section of skinFile into

@@ -54,12 +54,14 @@ void TEQForm::showType(int type)
 
 void TEQForm::TypeMouseDown(int type, Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton)
+    if (button != Qt::LeftButton || !editable())
         return;
+    beginEdit();
     // The bandwidth code stays stored under a shelf and shows again with bell.
     setWord(EqTypeField.put(word(), type));
     showType(type);
     sendWord();
+    endEdit();
 }
 
 } // namespace qor::editors

@@ -36,8 +36,9 @@ void TInputForm::showSource(int source)
 
 void TInputForm::SourceMouseDown(int b, Qt::MouseButton mouseButton)
 {
-    if (mouseButton != Qt::LeftButton || b < Mic1 || b > Phantom)
+    if (mouseButton != Qt::LeftButton || b < Mic1 || b > Phantom || !editable())
         return;
+    beginEdit();
     if (b == Phantom) {
         setWord(word() ^ OnBit);
         if (host().showModuleChain)
@@ -48,6 +49,7 @@ void TInputForm::SourceMouseDown(int b, Qt::MouseButton mouseButton)
         showSource(b);
     }
     sendWord();
+    endEdit();
 }
 
 } // namespace qor::editors

@@ -75,4 +75,15 @@ bool TModuleEditors::open(int kind)
     return true;
 }
 
+void TModuleEditors::refresh()
+{
+    for (TEditorForm* f : {static_cast<TEditorForm*>(agc.get()), static_cast<TEditorForm*>(comp.get()),
+                           static_cast<TEditorForm*>(dees.get()), static_cast<TEditorForm*>(delay.get()),
+                           static_cast<TEditorForm*>(eq.get()), static_cast<TEditorForm*>(expander.get()),
+                           static_cast<TEditorForm*>(input.get()), static_cast<TEditorForm*>(reverb.get()),
+                           static_cast<TEditorForm*>(lim.get()), static_cast<TEditorForm*>(sub.get())})
+        if (f->isVisible())
+            f->refreshControls();
+}
+
 } // namespace qor::editors

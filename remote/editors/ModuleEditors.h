@@ -45,6 +45,7 @@ public:
     // Binds the editor to the current record and slot (equaliser: the band)
     // and shows it modally. False when the kind has no editor.
     bool open(int kind) override;
+    void refresh() override;
 
     EditorHost& host() { return host_; }
 

@@ -4,6 +4,7 @@
 #include "config/Poti.h"
 #include "config/RadioGroup.h"
 #include "config/StartForm.h"
+#include "link/Searchu.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
 #include "sim/Simulator.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../CaptionFit.h"
 #include "../TestApp.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,28 @@ TEST_F(MainFormTest, InitialWindow)
     EXPECT_EQ(form->Action[3]->itemText(3), "Pulse ON/OFF");
     EXPECT_EQ(form->PulseWidth->itemText(1), "100ms");
     EXPECT_EQ(form->SmartCard->button(1)->text(), "Radical Read Enable");
+    // The port component's own defaults in this program, before any search changes them.
+    EXPECT_EQ(form->Comm1.Com, 2);
+    EXPECT_EQ(form->Comm1.Repeat, 2);
+}
+
+// Every caption of the program's windows fits its control at the font in use.
+TEST_F(MainFormTest, NoCaptionIsCutOff)
+{
+    form->show();
+    form->StartForm->start(QStringLiteral("Load Configuration from Chip Card"), 56);
+    form->AboutBox->show();
+    form->SearchForm->show();
+    for (int page = 0; page < form->PageControl1->count(); ++page) {
+        form->PageControl1->setCurrentIndex(page);
+        EXPECT_EQ(captionfit::clippedCaptions(form.get()).join('\n').toStdString(), "")
+            << qPrintable(form->PageControl1->tabText(page));
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{form->StartForm, form->AboutBox, form->SearchForm})
+        EXPECT_EQ(captionfit::clippedCaptions(w).join('\n').toStdString(), "") << qPrintable(w->windowTitle());
+    form->StartForm->finish();
+    form->AboutBox->hide();
+    form->SearchForm->hide();
 }
 
 TEST_F(MainFormTest, MenusWithoutUnitAndHiddenChipCardItems)

@@ -1,9 +1,9 @@
 // Value mappings of every pot of every editor against hand-worked values:
 // both ends, the first step where the value changes, the display text, and
 // the module defaults as a freshly reset preset holds them.
-#include "remote/editors/EditorDef.h"
-#include "remote/editors/EqFrequency.h"
-#include "remote/editors/PotMath.h"
+#include "modules/EditorDef.h"
+#include "modules/EqFrequency.h"
+#include "modules/PotMath.h"
 
 #include <gtest/gtest.h>
 

@@ -300,9 +300,9 @@ TEST_F(EditorWindow, RightButtonTurnsPotsButNeitherSwitchesNorCloses)
     record.setModuleWord(7, 0x00000A00);
     auto f = open<TCompForm>(3);
     press(f->pots[0], 0, Qt::RightButton);
-    moveTo(f->pots[0], 20);
-    release(f->pots[0], 20, Qt::RightButton);
-    EXPECT_EQ(f->pots[0]->position, 20);
+    moveTo(f->pots[0], 15);
+    release(f->pots[0], 15, Qt::RightButton);
+    EXPECT_EQ(f->pots[0]->position, 15);
     EXPECT_EQ(sent().size(), 1u);
 
     press(f->onOffSwitch, 2, Qt::RightButton);
@@ -314,6 +314,55 @@ TEST_F(EditorWindow, RightButtonTurnsPotsButNeitherSwitchesNorCloses)
     EXPECT_EQ(sent().size(), 1u);
     QTest::keyClick(f.get(), Qt::Key_Escape);
     EXPECT_FALSE(f->isVisible());
+}
+
+// Only a left press makes the pot keep the pointer: after a right press it turns while
+// the pointer is over it, and not while the pointer is elsewhere.
+TEST_F(EditorWindow, PotFollowsThePointerOutsideOnlyAfterALeftPress)
+{
+    record.setModuleWord(7, 0x00000A00);
+    auto f = open<TCompForm>(3);
+    EditorPot* pot = f->pots[0];
+    ASSERT_EQ(pot->width(), TinySkin::KnobSide);
+    press(pot, 0, Qt::RightButton);
+    moveTo(pot, 45);
+    moveTo(pot, 10, 30);
+    EXPECT_EQ(pot->position, 0);
+    EXPECT_TRUE(sent().empty());
+    moveTo(pot, 12);
+    release(pot, 12, Qt::RightButton);
+    EXPECT_EQ(pot->position, 12);
+    EXPECT_EQ(sent().size(), 1u);
+
+    press(pot, 0);
+    moveTo(pot, 45);
+    release(pot, 45);
+    EXPECT_EQ(pot->position, 57);
+    EXPECT_EQ(sent().size(), 2u);
+}
+
+// Escape while a knob is held: the knob never hears its release, and after reopening
+// merely passing over it must not turn it.
+TEST_F(EditorWindow, KnobHeldWhenTheEditorClosesIsLetGo)
+{
+    record.setModuleWord(7, 0x00000A00);
+    auto f = open<TCompForm>(3);
+    EditorPot* pot = f->pots[0];
+    press(pot, 5);
+    moveTo(pot, 8);
+    ASSERT_EQ(sent().size(), 1u);
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    ASSERT_FALSE(f->isVisible());
+    for (EditorPot* p : f->pots) EXPECT_FALSE(p->pressed);
+
+    f->show();
+    const int before = pot->position;
+    QMouseEvent hover(QEvent::MouseMove, QPointF(15, 5), pot->mapToGlobal(QPointF(15, 5)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pot, &hover);
+    EXPECT_EQ(pot->position, before);
+    EXPECT_EQ(sent().size(), 1u);
+    release(pot, 15); // QTest's own button state
 }
 
 TEST_F(EditorWindow, OnOffFlipsOnlyBit28)

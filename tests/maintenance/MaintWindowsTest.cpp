@@ -1,6 +1,7 @@
 // The password dialogs and the update window, driven through their widgets.
 #include "RecordingUpdateUi.h"
 #include "SRecordText.h"
+#include "../CaptionFit.h"
 #include "config/StartForm.h"
 #include "config/MaintenanceHooks.h"
 #include "config/maintenance/MessageBoxes.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -113,6 +115,32 @@ TEST_F(PasswordWindows, EditsTakeEighteenLatin1Characters)
         QTest::sendKeyEvent(QTest::Click, form.Edit2, Qt::Key_unknown, ch, Qt::NoModifier);
     EXPECT_EQ(form.Edit2->text(), QString::fromUtf8("\xc3\xa4x"));
     EXPECT_EQ(form.Edit1->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(PasswordWindows, EditsShowAStarForEveryCharacter)
+{
+    TPasswordDlg dlg(store);
+    TPassChangeForm form(store);
+    for (QLineEdit* edit : {dlg.Password, form.Edit1, form.Edit2}) {
+        QTest::keyClicks(edit, "ab1");
+        EXPECT_EQ(edit->displayText().toStdString(), "***") << qPrintable(edit->objectName());
+        EXPECT_EQ(edit->text().toStdString(), "ab1") << qPrintable(edit->objectName());
+    }
+}
+
+// Every caption fits its control at the font in use ("new Password again" was cut off).
+TEST_F(PasswordWindows, NoCaptionIsCutOff)
+{
+    TPasswordDlg dlg(store);
+    TPassChangeForm form(store);
+    TComm comm;
+    config::TStartForm progress;
+    TUpdateForm update(comm, progress);
+    for (QWidget* w : std::initializer_list<QWidget*>{&dlg, &form, &update}) {
+        w->show();
+        EXPECT_EQ(captionfit::clippedCaptions(w).join('\n').toStdString(), "") << qPrintable(w->windowTitle());
+        w->hide();
+    }
 }
 
 TEST_F(PasswordWindows, UnwritableStoreIsReported)
@@ -275,6 +303,19 @@ TEST_F(UpdateWindow, ButtonsDisabledAndClosingRefusedWhileUpdating)
     EXPECT_TRUE(form->BitBtn1->isEnabled());
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(line->payloads().last(), QByteArray::fromHex("55"));
+}
+
+// A path typed as in a shell: "~" is the home folder.
+TEST_F(UpdateWindow, LeadingTildeIsTheHomeFolder)
+{
+    const QString file = updateFile();
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toLocal8Bit());
+    QTest::keyClicks(form->FileEdit, "~/" + QFileInfo(file).fileName());
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(form->lastResult(), UpdateResult::Done);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << qPrintable(boxes.shown.join('|'));
 }
 
 TEST_F(UpdateWindow, FailureKeepsTheWindowOpen)

@@ -153,7 +153,7 @@ TEST(Qorctl, DiffNamesPresetsAndWords)
     b[16 + DisplayToRecord(11) * 128 + 0x48] = 0x55; // preset 12, compressor word
     writeFile(rig.path("a.qor"), a);
     writeFile(rig.path("b.qor"), b);
-    CliRun r = rig.qorctl({"diff", rig.path("a.qor"), rig.path("b.qor")});
+    CliRun r = rig.qorctl({"diff", "--raw", rig.path("a.qor"), rig.path("b.qor")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.startsWith("Preset 12: \"Voice 978\" | \"Voice 978\"\n  moduleWord[7] compressor: 0x10000A16 | 0x10000A55\n"))
         << r.out.toStdString();

@@ -24,10 +24,13 @@ public:
     // Answers of the file dialog, in order: path and filter; an empty path cancels.
     std::deque<std::pair<QString, int>> fileChoices;
 
-    Answer MessageBox(const QString& text, const QString& caption, Icon icon, Buttons) override
+    // What a Yes/No question is answered.
+    Answer yesNoAnswer = Answer::Yes;
+
+    Answer MessageBox(const QString& text, const QString& caption, Icon icon, Buttons buttons) override
     {
         messages.push_back({text, caption, icon});
-        return Answer::Ok;
+        return buttons == Buttons::YesNo ? yesNoAnswer : Answer::Ok;
     }
     bool ChooseFile(FileDialog, QString& path, int& filter) override
     {

@@ -6,7 +6,7 @@
 #include "remote/MainSkin.h"
 #include "remote/SkinBitmap.h"
 
-#include "remote/editors/EditorDef.h"
+#include "modules/EditorDef.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,12 @@
 // About and warning windows, and the panel's small rules (numbers, elevator, chain).
+#include "link/Comm.h"
+#include "link/FakePort.h"
+#include "link/Frame.h"
+#include "link/Searchu.h"
 #include "presets/PresetRecord.h"
 #include "remote/AboutBox.h"
-#include "remote/ModuleKinds.h"
+#include "modules/ModuleKinds.h"
+#include "remote/FirmwareVersionQuery.h"
 #include "remote/PresetList.h"
 #include "remote/ProgramVersion.h"
 #include "remote/WarnOkForm.h"
@@ -13,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "../CaptionFit.h"
 
 using namespace qor;
 
@@ -51,6 +58,49 @@ TEST(AboutBox, ShowsSkinProgramAndFirmwareVersions)
     EXPECT_EQ(box.windowTitle(), "Info");
     TAboutBox noKey(nullptr, 0.0f, {});
     EXPECT_EQ(noKey.INIVersion->text(), "QOR.INI Version 0.00");
+}
+
+// The unit's answer to GetVersion, through the port, as the About window shows it.
+TEST(AboutBox, FirmwareVersionOnlyFromAnAnswerOfTwoBytes)
+{
+    const struct {
+        const char* what;
+        QByteArray reply; // data bytes of the answer frame; empty: no answer
+        const char* shown;
+    } cases[] = {
+        {"two bytes", QByteArray("\x02\x16", 2), "QOR digital Software 2.16"},
+        {"more than two", QByteArray("\x01\x05\x09", 3), "QOR digital Software 1.05"},
+        // One byte: the second number would be the frame's checksum.
+        {"one byte", QByteArray("\x02", 1), "QOR digital Software 0.00"},
+        {"no answer", QByteArray(), "QOR digital Software 0.00"},
+    };
+    for (const auto& c : cases) {
+        TComm comm;
+        comm.setPort(FakePort::answering([&](const QByteArray& w) {
+            const auto p = frame::decode(w);
+            const bool asked = p && p->size() == 1 && uint8_t(p->at(0)) == 0xF1;
+            return asked && !c.reply.isEmpty() ? frame::answer(c.reply) : QByteArray();
+        }));
+        comm.Com = 1;
+        comm.Open();
+        TAboutBox box(nullptr, 1.0f, [&] { return QueryFirmwareVersion(comm); });
+        box.FormShow();
+        EXPECT_EQ(box.IVersion->text(), c.shown) << c.what;
+    }
+}
+
+// Every caption of the panel's dialogs fits its control at the font in use.
+TEST(Dialogs, NoCaptionIsCutOff)
+{
+    TAboutBox about(nullptr, 1.2f, {});
+    TWarnOkForm warnOk;
+    TWarnYesNoForm warnYesNo;
+    TSearchForm search;
+    for (QWidget* w : std::initializer_list<QWidget*>{&about, &warnOk, &warnYesNo, &search}) {
+        w->show();
+        EXPECT_EQ(captionfit::clippedCaptions(w).join('\n').toStdString(), "") << qPrintable(w->windowTitle());
+        w->hide();
+    }
 }
 
 TEST(WarnOkForm, TickedBoxReachesTheCallerAndTheNextShowingStartsClear)

@@ -89,6 +89,12 @@ public:
         opened << path;
         return false;
     }
+    ExitChoice exitQuestion(QWidget*, const QString&) override
+    {
+        ++exitQuestions;
+        return ExitChoice::Cancel;
+    }
+    int exitQuestions = 0;
 
     std::vector<Message> messages;
     int warnings = 0, pasteQuestions = 0, abouts = 0;
@@ -393,7 +399,7 @@ TEST_F(Panel, PopupMenuCopiesAndPastesTheRowUnderThePointer)
     w->PasteItem->trigger();
     EXPECT_EQ(dialogs.pasteQuestions, 1);
     EXPECT_EQ(w->memory.presets[100].name(), "PRESET 5");
-    EXPECT_EQ(w->presetRows[17]->shownText(), "A. PRESET 5");
+    EXPECT_EQ(w->presetRows[17]->shownText(), "A. PRESET 5 *");  // changed, not saved
     EXPECT_TRUE(received().empty());  // not the current preset: nothing sent
 }
 
@@ -411,7 +417,10 @@ TEST_F(Panel, TransferButtonsRunThroughTheWindow)
     w->memory.presets[2].setName("CHANGED");
     sim.setCardPresent(false);  // a blank card would be reported as invalid
     click(w->loadQorButton);
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    // Only the question before the changed preset 2 is replaced.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "QOR");
+    EXPECT_EQ(dialogs.messages[0].text, "1 changed preset has not been saved and will be replaced.\nLoad anyway?");
     EXPECT_EQ(w->memory.presets[0].name(), "NEWS DESK");
     EXPECT_EQ(w->presetRows[0]->shownText(), "1. NEWS DESK");
     EXPECT_EQ(w->memory.presets[2].name(), "PRESET 2");
@@ -491,7 +500,7 @@ TEST_F(Panel, PasteAsksAndOnlyYesOverwrites)
     sim.clearTranscript();
     click(w->pasteButton);
     EXPECT_EQ(w->memory.presets[2], w->memory.presets[0]);
-    EXPECT_EQ(w->presetRows[1]->shownText(), "2. ANCHOR");
+    EXPECT_EQ(w->presetRows[1]->shownText(), "2. ANCHOR *");
     EXPECT_FALSE(received().empty());  // the current preset was re-activated
     EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Armed);
 }
@@ -584,7 +593,7 @@ TEST_F(Panel, RenamingPreset51)
     EXPECT_FALSE(w->nameEdit->isVisible());
     EXPECT_EQ(w->memory.presets[1].name(), "MORNING SHOW 2 EXT");
     EXPECT_EQ(w->nameLabel->shownText(), "Preset 51: \"MORNING SHOW 2 EXT\"");
-    EXPECT_EQ(w->presetRows[0]->shownText(), "51. MORNING SHOW 2 EXT");
+    EXPECT_EQ(w->presetRows[0]->shownText(), "51. MORNING SHOW 2 EXT *");
 
     // A right press on a row takes the edited name before the popup menu copies.
     click(w->nameEditButton);
@@ -612,7 +621,7 @@ TEST_F(Panel, HolderNameEditsTheCardHolder)
     QTest::keyClicks(w->holderEdit, "Studio 2");
     QTest::keyClick(w->holderEdit, Qt::Key_Return);
     EXPECT_EQ(w->memory.holderText(), "Studio 2");
-    EXPECT_EQ(w->holderLabel->shownText(), "Studio 2");
+    EXPECT_EQ(w->holderLabel->shownText(), "Studio 2 *");  // changed, not saved
 }
 
 TEST_F(Panel, ExitActsOnlyWhenReleasedOverTheButton)
@@ -800,7 +809,10 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
         // Keep-alive ticks inside a long transfer are not what this is about.
         in.erase(std::remove(in.begin(), in.end(), Cmd::single(Cmd::KeepAlive)), in.end());
         c.check(in);
-        for (const auto& m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+        // Questions (replace changed presets?) are answered Yes; no error may appear.
+        for (const auto& m : dialogs.messages)
+            if (!m.text.endsWith('?'))
+                ADD_FAILURE() << m.text.toStdString();
     }
 }
 

@@ -304,6 +304,19 @@ TEST_F(SimTest, SilentAfterFaultAnswersTheFirstFrames)
     expectSilence(bytes({0xF0}));
 }
 
+TEST_F(SimTest, SilentForFaultAnswersAgainAfterTheGap)
+{
+    qorsim::Faults f;
+    f.silentAfter = 1;
+    f.silentFor = 2;
+    sim.setFaults(f);
+    EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
+    expectSilence(bytes({0x36}));
+    expectSilence(bytes({0xF0}));
+    EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
+    EXPECT_TRUE(parseAnswer(peer->transact(bytes({0xF0}))).valid);
+}
+
 TEST_F(SimTest, NoiseComesBeforeAnswersAndNeverLooksLikeOne)
 {
     qorsim::Faults f;

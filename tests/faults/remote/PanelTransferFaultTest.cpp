@@ -17,11 +17,12 @@ using namespace qor;
 namespace {
 
 enum class Op { Load, SaveUnit, SaveCard, Activate, KeepAlive, LoadDisk };
+// SilentSpell: silent through one read's tries, then answering again.
 // AnswerDelay: one command of the operation answered 400 ms late (still inside its answer
 // window). UnplugReplug: the line hangs up mid-way and a new one appears behind the same
 // name 200 ms later; the operation ends at the hang-up, the next command after a reconnect works.
-enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, HangUpMid, CardAbsent, AnswerDelay,
-                   UnplugReplug };
+enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, SilentSpell, BusyPolls, HangUpMid, CardAbsent,
+                   AnswerDelay, UnplugReplug };
 // Where a mid-transfer fault starts: half the clean run's frames, half-way through the
 // smart card's preset area (the card part of a load), at the card header read, or at the
 // write of the unit's area header (the last step of a save).
@@ -49,6 +50,7 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 constexpr const char* kReadQor = "Error reading from QOR.";
 constexpr const char* kReadingQor = "Error Reading from QOR.";
 constexpr const char* kReadCard = "Error reading from smartcard.";
+constexpr const char* kInvalidCard = "Invalid smartcard data.";
 constexpr const char* kWriteQor = "Error writing to QOR! Internal Presets may be damaged.";
 constexpr const char* kWriteCard =
     "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again.";
@@ -200,6 +202,10 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
     case Fault::BadChecksum: faults.badChecksum = true; break;
     case Fault::Noise: faults.noise = true; break;
     case Fault::SilentMid: faults.silentAfter = base + faultPoint(clean, row.where); break;
+    case Fault::SilentSpell:
+        faults.silentAfter = base + faultPoint(clean, row.where);
+        faults.silentFor = Cmd::SmartCardReadTries; // a data request goes out once a try
+        break;
     case Fault::BusyPolls: faults.busyPolls = 3; break;
     case Fault::HangUpMid: faults.hangUpAfter = base + faultPoint(clean, row.where); break;
     case Fault::CardAbsent: rig.sim.setCardPresent(false); break;
@@ -298,8 +304,10 @@ const Row rows[] = {
      Image::InternalOnly, Unit::Untouched, false},
     {"LoadCard_HangUpMidArea", Op::Load, Fault::HangUpMid, Where::MidCardArea, false, {kLost},
      Image::InternalOnly, Unit::Untouched, false},
-    {"LoadCard_SilentAtCardHeader", Op::Load, Fault::SilentMid, Where::CardHeaderRead, false, {kReadQor},
-     Image::InternalOnly, Unit::Untouched, false},
+    // An unread card header counts as a card without valid data; the load still asks for the
+    // active preset and activates the selected one again.
+    {"LoadCard_SilentAtCardHeader", Op::Load, Fault::SilentSpell, Where::CardHeaderRead, false,
+     {kReadQor, kInvalidCard}, Image::InternalOnly, Unit::Untouched, true},
 
     // SaveToUnit.
     {"SaveUnit_Silent", Op::SaveUnit, Fault::Silent, H, false, {kReadingQor}, Image::Unchanged, Unit::Untouched, true},

@@ -1,4 +1,4 @@
-#include "remote/editors/EqFrequency.h"
+#include "modules/EqFrequency.h"
 
 #include <cmath>
 

@@ -4,10 +4,11 @@
 // display text. The windows (EditorForm) run every editor from this.
 #pragma once
 
-#include "remote/editors/BitField.h"
+#include "modules/BitField.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qor::editors {
@@ -20,6 +21,8 @@ using TextFn = std::string (*)(int v);       // field value -> display text
 inline constexpr int InputWordIndex = 20;
 
 struct PotDef {
+    const char* key;              // short stable name, "ratio" (documents, qorctl)
+    const char* caption;          // "Ratio"
     const char* positionDefault;  // "x,y" of key potN_position
     BitField field;
     MoveFn move;
@@ -28,6 +31,17 @@ struct PotDef {
     TextFn text = nullptr;        // text after a move
     TextFn shownText = nullptr;   // text when the window is shown; nullptr: same as text
     bool snap = false;            // redraw at show(move(p)) after a move
+    // The display shows "---" instead of the value while this holds for the word
+    // (a pot the window disables); nullptr: never.
+    bool (*blankedIn)(uint32_t word) = nullptr;
+};
+
+// A group of buttons that store one value in a field (equaliser type, input source).
+struct ChoiceDef {
+    const char* key;
+    const char* caption;
+    BitField field;
+    std::vector<std::pair<int, const char*>> names;  // value -> name, in button order
 };
 
 // A clickable rectangle of the window besides the close button and pots.
@@ -50,6 +64,9 @@ struct EditorDef {
     std::vector<RectKey> buttons;      // created after the on/off switch (type, source buttons)
     std::vector<PotDef> pots;
     std::vector<const char*> displayDefaults;  // "x1,y1,x2,y2" of dispN_position
+    std::vector<ChoiceDef> choices = {};       // button groups that store a value
+    const char* onKey = "on";                  // name of bit 28: "on", or "phantom" for the input
+    const char* onCaption = "On";
 
     // Field value of a pot in word, and the position the window shows it at.
     int value(int pot, uint32_t word) const { return pots[size_t(pot)].field.get(word); }

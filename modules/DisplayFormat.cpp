@@ -1,4 +1,4 @@
-#include "remote/editors/DisplayFormat.h"
+#include "modules/DisplayFormat.h"
 
 #include <cstdarg>
 #include <cstdio>

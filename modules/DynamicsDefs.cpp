@@ -1,8 +1,8 @@
 // The dynamics editors: automatic gain control, compressor, de-esser,
 // expander and limiter. All divisions truncate toward zero, as the unit's
 // own front panel works them out.
-#include "remote/editors/DisplayFormat.h"
-#include "remote/editors/EditorDef.h"
+#include "modules/DisplayFormat.h"
+#include "modules/EditorDef.h"
 
 #include <cstdint>
 
@@ -28,13 +28,13 @@ const EditorDef& compDef()
     static const EditorDef s{
         "TCompForm", "CompForm", "comp0.bmp", "comp1.bmp", 7, 26, 0, {}, CloseDefault, OnOffDefault, {},
         {
-            {"21,53", {8, 8, false}, [](int p) { return p * 90 / 100 + 10; },
+            {"ratio", "Ratio", "21,53", {8, 8, false}, [](int p) { return p * 90 / 100 + 10; },
              [](int v) { return (v * 100 - 1000) / 90; }, 0, ratioTo1},
-            {"21,108", {0, 8, true}, [](int p) { return p * 60 / 100 - 50; },
+            {"threshold", "Threshold", "21,108", {0, 8, true}, [](int p) { return p * 60 / 100 - 50; },
              [](int v) { return (v * 100 + 5000) / 60; }, 1, dB},
-            {"21,160", {22, 5, false}, range20Move, range20Show, 2, dB},
-            {"226,75", {16, 3, false}, backwards7Move, backwards7Show},
-            {"226,152", {19, 3, false}, backwards7Move, backwards7Show},
+            {"gain", "Gain", "21,160", {22, 5, false}, range20Move, range20Show, 2, dB},
+            {"attack", "Attack", "226,75", {16, 3, false}, backwards7Move, backwards7Show},
+            {"release", "Release", "226,152", {19, 3, false}, backwards7Move, backwards7Show},
         },
         {"90,71,158,88", "90,123,158,142", "90,175,160,194"}};
     return s;
@@ -46,14 +46,14 @@ const EditorDef& expanderDef()
     static const EditorDef s{
         "TExpanderForm", "ExpanderForm", "exp0.bmp", "exp1.bmp", 6, 26, 0, {}, CloseDefault, OnOffDefault, {},
         {
-            {"21,53", {8, 8, true}, [](int p) { return -(p * 20 / 100 + 10); },
+            {"ratio", "Ratio", "21,53", {8, 8, true}, [](int p) { return -(p * 20 / 100 + 10); },
              [](int v) { return (-v * 100 - 1000) / 20; }, 0,
              [](int v) { return format("1 : %1.1f", -v * 0.1); }},
-            {"21,108", {0, 8, true}, [](int p) { return p * 60 / 100 - 60; },
+            {"threshold", "Threshold", "21,108", {0, 8, true}, [](int p) { return p * 60 / 100 - 60; },
              [](int v) { return (v * 100 + 6000) / 60; }, 1, dB},
-            {"21,160", {22, 5, false}, range20Move, range20Show, 2, dB},
-            {"226,75", {16, 3, false}, backwards7Move, backwards7Show},
-            {"226,152", {19, 3, false}, backwards7Move, backwards7Show},
+            {"gain", "Gain", "21,160", {22, 5, false}, range20Move, range20Show, 2, dB},
+            {"attack", "Attack", "226,75", {16, 3, false}, backwards7Move, backwards7Show},
+            {"release", "Release", "226,152", {19, 3, false}, backwards7Move, backwards7Show},
         },
         {"90,71,158,88", "90,123,158,142", "90,175,160,194"}};
     return s;
@@ -65,14 +65,14 @@ const EditorDef& agcDef()
     static const EditorDef s{
         "TAGCForm", "AGCForm", "agc0.bmp", "agc1.bmp", 5, 28, 0, {}, CloseDefault, OnOffDefault, {},
         {
-            {"19,77", {8, 8, true}, [](int p) { return p * 40 / 100 - 20; },
+            {"level", "Level", "19,77", {8, 8, true}, [](int p) { return p * 40 / 100 - 20; },
              [](int v) { return (v * 100 + 2000) / 40; }, 0, dB, nullptr, true},
-            {"19,149", {0, 8, true}, [](int p) { return p * 20 / 100 - 40; },
+            {"threshold", "Threshold", "19,149", {0, 8, true}, [](int p) { return p * 20 / 100 - 40; },
              [](int v) { return (v * 100 + 4000) / 20; }, 1, dB, nullptr, true},
-            {"171,149", {24, 4, false}, [](int p) { return p * 12 / 100 + 3; },
+            {"speed", "Speed", "171,149", {24, 4, false}, [](int p) { return p * 12 / 100 + 3; },
              [](int v) { return (v * 100 - 300) / 12; }, 2,
              [](int v) { return format("%1.1f dB/s", v * 0.1); }},
-            {"171,149", {16, 8, true}, [](int p) { return p * 25 / 100 + 5; },
+            {"range", "Range", "171,149", {16, 8, true}, [](int p) { return p * 25 / 100 + 5; },
              [](int v) { return (v * 100 - 500) / 25; }, 3, [](int v) { return format("%d dB", v); }},
         },
         {"77,94,128,110", "77,166,128,181", "235,165,283,181", "235,165,283,181"}};
@@ -86,13 +86,13 @@ const EditorDef& deesDef()
     static const EditorDef s{
         "TDeesForm", "DeesForm", "dees0.bmp", "dees1.bmp", 8, 27, 0, {}, CloseDefault, OnOffDefault, {},
         {
-            {"19,77", {8, 8, false}, [](int p) { return p * 10 / 100 + 8; },
+            {"frequency", "Frequency", "19,77", {8, 8, false}, [](int p) { return p * 10 / 100 + 8; },
              [](int v) { return int(uint32_t(v - 8) * 100u / 10u); }, 0,
              [](int v) { return format("%1.1f", v * 0.1); }},
-            {"19,149", {0, 8, false}, [](int p) { return p * 30 / 100; }, [](int v) { return v * 100 / 30; }, 1,
+            {"ratio", "Ratio", "19,149", {0, 8, false}, [](int p) { return p * 30 / 100; }, [](int v) { return v * 100 / 30; }, 1,
              [](int v) { return format("%1.1f :1", v * 0.1 + 1); },
              [](int v) { return format("%1.1f : 1", v * 0.1 + 1); }},
-            {"171,149", {16, 8, false}, [](int p) { return p * 30 / 100 + 20; },
+            {"threshold", "Threshold", "171,149", {16, 8, false}, [](int p) { return p * 30 / 100 + 20; },
              [](int v) { return int(uint32_t(v - 20) * 100u / 30u); }},
         },
         {"77,94,128,110", "77,166,128,181"}};
@@ -104,9 +104,9 @@ const EditorDef& limDef()
     static const EditorDef s{
         "TLimForm", "LimForm", "lim0.bmp", "lim1.bmp", 19, 20, 3, {}, CloseDefault, OnOffDefault, {},
         {
-            {"171,110", {0, 8, true}, [](int p) { return p * 25 / 100 - 5; },
+            {"threshold", "Threshold", "171,110", {0, 8, true}, [](int p) { return p * 25 / 100 - 5; },
              [](int v) { return (v * 100 + 500) / 25; }, 0, dB},
-            {"171,110", {8, 8, false}, [](int p) { return p * 17 / 100 + 3; },
+            {"release", "Release", "171,110", {8, 8, false}, [](int p) { return p * 17 / 100 + 3; },
              [](int v) { return (v * 100 - 300) / 17; }, 1, [](int v) { return format("%3d dB/s", v); }},
         },
         {"42,112,115,124", "42,112,115,124"}};

@@ -1,0 +1,396 @@
+// Edit safety in the remote panel, with real widgets offscreen and Comm1 against the
+// unit simulator: undo and redo with the frames they send, the A/B comparison, the
+// question before exit and the question before a load replaces changed presets.
+#include "TestSkin.h"
+
+#include "link/PortSearch.h"
+#include "presets/PresetMarks.h"
+#include "presets/PresetRecord.h"
+#include "remote/RemoteDialogs.h"
+#include "remote/RemoteProgram.h"
+#include "remote/TLQForm.h"
+#include "remote/editors/EditorForm.h"
+#include "sim/Simulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using ExitChoice = RemoteDialogs::ExitChoice;
+
+class EditDialogs : public RemoteDialogs {
+public:
+    bool message(QWidget*, const QString& caption, const QString& text, Icon, bool yesNo) override
+    {
+        messages << caption + ": " + text;
+        return yesNo ? answerYes : true;
+    }
+    bool chooseFile(QWidget*, bool, QString& path, int& filter) override
+    {
+        ++fileDialogs;
+        if (file.isEmpty())
+            return false;
+        path = file;
+        filter = 1;
+        return true;
+    }
+    bool warnOk(TWarnOkForm&) override { return false; }
+    bool confirmPaste(TWarnYesNoForm&) override { return true; }
+    void about(TAboutBox&) override {}
+    bool openDocument(const QString&) override { return false; }
+    ExitChoice exitQuestion(QWidget*, const QString& text) override
+    {
+        exitTexts << text;
+        return exitAnswer;
+    }
+
+    QStringList messages, exitTexts;
+    bool answerYes = true;
+    ExitChoice exitAnswer = ExitChoice::Cancel;
+    QString file;  // what the file dialogs answer; empty: cancelled
+    int fileDialogs = 0;
+};
+
+class QuietSearch : public SearchUi {
+public:
+    void clearLog() override {}
+    void addLog(const QString&) override {}
+    bool askContinue() override { return true; }
+};
+
+// ModuleParam frame: 0x73 0x02, header (block, slot), word, most significant byte first.
+QByteArray paramFrame(int block, int slot, uint32_t word)
+{
+    const uint32_t header = 0x80000000u | (uint32_t(block) << 18) | (uint32_t(slot) << 8);
+    QByteArray f("\x73\x02", 2);
+    for (uint32_t v : {header, word})
+        for (int s = 24; s >= 0; s -= 8)
+            f.append(char(v >> s));
+    return f;
+}
+
+QList<int> chainOf(const qor::PresetRecord& r)
+{
+    QList<int> c;
+    for (int i = 0; i < 14; ++i)
+        c << r.chain(i);
+    return c;
+}
+
+class EditSafety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(skinDir.isValid() && portDir.isValid());
+        qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
+        QString error;
+        ASSERT_TRUE(sim.start(portDir.path(), 3, &error)) << error.toStdString();
+        testskin::write(skinDir.path());
+        program = std::make_unique<RemoteProgram>(dialogs, skinDir.path() + "/qor.ini");
+        ASSERT_EQ(program->start({"-com", "3"}, &search), RemoteProgram::Start::Ready);
+        w = program->mainWindow();
+        w->ops.prepareWaitMs = 10;
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    void TearDown() override
+    {
+        program.reset();
+        sim.stop();
+    }
+
+    // Frames the unit received since the last call, oldest first; the keep-alive is
+    // stopped first so that only what the action sent is there.
+    std::vector<QByteArray> takeReceived()
+    {
+        w->Timer1.stop();
+        std::vector<QByteArray> out;
+        for (const auto& f : sim.transcript())
+            if (f.direction == qorsim::Frame::In)
+                out.push_back(f.payload);
+        sim.clearTranscript();
+        return out;
+    }
+    static void click(QWidget* c, QPoint p = {5, 5})
+    {
+        QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    void selectRow(int row)
+    {
+        click(w->presetRows[row]);
+        takeReceived();
+    }
+    void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(target, k, m); }
+    // The frames of activating the current preset as it now is.
+    std::vector<QByteArray> activationFrames()
+    {
+        takeReceived();
+        w->ActivatePreset();
+        return takeReceived();
+    }
+    void dragModule(int from, int to)
+    {
+        TImageControl* src = w->moduleImages[from];
+        QTest::mousePress(src, Qt::LeftButton, Qt::NoModifier, testskin::dragPoint());
+        const QPoint target = w->moduleImages[to]->pos() + testskin::dragPoint() - src->pos();
+        QTest::mouseMove(src, testskin::dragPoint() + QPoint(12, 0));
+        QTest::mouseMove(src, target);
+        QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
+    }
+    // Opens the module editor of `slot` and runs `inside` while it is shown modally.
+    void inEditor(int slot, const std::function<void(qor::editors::TEditorForm*)>& inside)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* e = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
+            if (e) {
+                inside(e);
+                ran = true;
+                e->close();
+            }
+        });
+        click(w->moduleImages[slot], testskin::editPoint());
+        EXPECT_TRUE(ran);
+    }
+
+    QTemporaryDir skinDir, portDir;
+    qorsim::Simulator sim;
+    EditDialogs dialogs;
+    QuietSearch search;
+    std::unique_ptr<RemoteProgram> program;
+    TTLQForm* w = nullptr;
+};
+
+TEST_F(EditSafety, KnobGestureUndoneAndRedoneSendsTheWordEachTime)
+{
+    selectRow(0);
+    const qor::PresetRecord before = w->memory.presets[0];
+    const uint32_t oldWord = before.moduleWord(7);
+    uint32_t newWord = 0;
+    qor::PresetRecord after;
+    std::vector<QByteArray> undone, redone, again;
+    inEditor(10, [&](qor::editors::TEditorForm* e) {  // the compressor, block 26
+        qor::editors::EditorPot* pot = e->pots[0];
+        QTest::mousePress(pot, Qt::LeftButton, {}, QPoint(0, 5));
+        QTest::mouseMove(pot, QPoint(10, 5));
+        QTest::mouseMove(pot, QPoint(30, 5));
+        QTest::mouseRelease(pot, Qt::LeftButton, {}, QPoint(30, 5));
+        after = w->memory.presets[0];
+        newWord = after.moduleWord(7);
+        EXPECT_EQ(takeReceived().size(), 2u);  // one word a move
+        key(e, Qt::Key_Z, Qt::ControlModifier);
+        undone = takeReceived();
+        EXPECT_EQ(w->memory.presets[0], before);
+        EXPECT_EQ(e->pots[0]->position, 0);  // the editor shows the old value again
+        key(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        redone = takeReceived();
+        EXPECT_EQ(w->memory.presets[0], after);
+        key(e, Qt::Key_Z, Qt::ControlModifier);
+        key(e, Qt::Key_Y, Qt::ControlModifier);
+        again = takeReceived();
+    });
+    ASSERT_NE(newWord, oldWord);
+    EXPECT_EQ(undone, std::vector<QByteArray>({paramFrame(26, 10, oldWord)}));
+    EXPECT_EQ(redone, std::vector<QByteArray>({paramFrame(26, 10, newWord)}));
+    EXPECT_EQ(again, std::vector<QByteArray>({paramFrame(26, 10, oldWord), paramFrame(26, 10, newWord)}));
+    EXPECT_EQ(w->presetRows[0]->shownText(), "1. PRESET 1 *");
+    key(w, Qt::Key_Z, Qt::ControlModifier);  // the panel's keys reach the same history
+    EXPECT_EQ(w->memory.presets[0], before);
+    EXPECT_EQ(w->presetRows[0]->shownText(), "1. PRESET 1");
+}
+
+TEST_F(EditSafety, ChainDropUndoneRestoresTheChainAndActivatesIt)
+{
+    selectRow(0);
+    const QList<int> start = chainOf(w->memory.presets[0]);
+    dragModule(2, 6);
+    ASSERT_NE(chainOf(w->memory.presets[0]), start);
+    takeReceived();
+    key(w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(chainOf(w->memory.presets[0]), start);
+    const auto sent = takeReceived();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().toHex(' '), "73 02 80 0c 00 00 40 00 00 04");
+    EXPECT_EQ(sent, activationFrames());
+}
+
+TEST_F(EditSafety, UndoOfAnotherPresetRestoresItWithoutSending)
+{
+    selectRow(0);
+    click(w->moduleImages[2], testskin::onOffPoint());  // phase on: block 30, slot 2
+    const uint32_t on = w->memory.presets[0].moduleWord(9);
+    EXPECT_EQ(takeReceived(), std::vector<QByteArray>({paramFrame(30, 2, on)}));
+    selectRow(1);
+    key(w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->memory.presets[0].moduleWord(9), on ^ qor::ModuleOnBit);
+    EXPECT_FALSE(w->marks.changed(0));
+    key(w, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w->memory.presets[0].moduleWord(9), on);
+    EXPECT_TRUE(takeReceived().empty());
+    // Back on preset 1 the same step sends its word again.
+    selectRow(0);
+    key(w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(takeReceived(), std::vector<QByteArray>({paramFrame(30, 2, on ^ qor::ModuleOnBit)}));
+}
+
+TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
+{
+    selectRow(0);
+    key(w, Qt::Key_F2);  // unchanged: nothing to compare
+    EXPECT_TRUE(takeReceived().empty());
+    EXPECT_FALSE(w->comparing);
+
+    const qor::PresetRecord stored = w->memory.presets[0];
+    dragModule(2, 6);
+    const qor::PresetRecord edited = w->memory.presets[0];
+    takeReceived();
+    key(w, Qt::Key_F2);
+    const auto b = takeReceived();
+    EXPECT_TRUE(w->comparing);
+    EXPECT_TRUE(w->nameLabel->shownText().startsWith("B: stored")) << w->nameLabel->shownText().toStdString();
+    EXPECT_EQ(w->memory.presets[0], edited);  // the image keeps the edits
+
+    // The editors are read-only while the stored preset plays.
+    inEditor(10, [&](qor::editors::TEditorForm* e) {
+        QTest::mousePress(e->pots[0], Qt::LeftButton, {}, QPoint(0, 5));
+        QTest::mouseMove(e->pots[0], QPoint(30, 5));
+        QTest::mouseRelease(e->pots[0], Qt::LeftButton, {}, QPoint(30, 5));
+        key(e, Qt::Key_Space);
+    });
+    EXPECT_EQ(w->memory.presets[0], edited);
+    EXPECT_TRUE(takeReceived().empty());
+
+    key(w, Qt::Key_F2);
+    const auto a = takeReceived();
+    EXPECT_FALSE(w->comparing);
+    EXPECT_EQ(w->nameLabel->shownText(), "Preset 1: \"PRESET 1\"");
+    EXPECT_EQ(a, activationFrames());
+    w->memory.presets[0] = stored;
+    EXPECT_EQ(b, activationFrames());
+    EXPECT_NE(a, b);
+
+    // The row's menu offers the same; selecting another preset returns to the edited side.
+    w->memory.presets[0] = edited;
+    w->popupTarget = 0;
+    emit w->PopupMenu1->aboutToShow();
+    ASSERT_TRUE(w->CompareItem->isEnabled());
+    w->CompareItem->trigger();
+    EXPECT_TRUE(w->comparing);
+    selectRow(3);
+    EXPECT_FALSE(w->comparing);
+}
+
+// What the question before exit does with each answer, through the exit button and
+// the window system's close.
+TEST_F(EditSafety, ExitWithChangedPresetsAsksFirst)
+{
+    struct Case {
+        const char* what;
+        bool change;
+        ExitChoice answer;
+        QString file;  // Save to File's dialog; empty: cancelled
+        int questions;
+        bool exits;
+        bool unitWritten;
+    } cases[] = {
+        {"nothing changed", false, ExitChoice::Cancel, {}, 0, true, false},
+        {"cancel", true, ExitChoice::Cancel, {}, 1, false, false},
+        {"exit without saving", true, ExitChoice::ExitWithoutSaving, {}, 1, true, false},
+        {"save to file, dialog cancelled", true, ExitChoice::SaveToFile, {}, 1, false, false},
+        {"save to unit", true, ExitChoice::SaveToUnit, {}, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        for (bool viaClose : {false, true}) {
+            TearDown();
+            SetUp();
+            selectRow(0);
+            if (c.change)
+                click(w->moduleImages[2], testskin::onOffPoint());
+            const qor::PresetRecord edited = w->memory.presets[0];
+            dialogs.exitTexts.clear();
+            dialogs.exitAnswer = c.answer;
+            takeReceived();
+            QSignalSpy exits(w, &TTLQForm::exitRequested);
+            const bool closed = viaClose ? w->close() : (click(w->exitButton), exits.count() == 1);
+            const std::string what = std::string(c.what) + (viaClose ? " (close)" : " (exit button)");
+            EXPECT_EQ(dialogs.exitTexts.size(), c.questions) << what;
+            EXPECT_EQ(closed, c.exits) << what;
+            EXPECT_TRUE(qor::SameContent(w->memory.presets[0], edited)) << what;  // edits kept, never reset
+            bool wrote = false;
+            for (const QByteArray& f : takeReceived())
+                wrote |= uint8_t(f[0]) == 0x31;  // MemWrite
+            EXPECT_EQ(wrote, c.unitWritten) << what;
+            if (c.questions)
+                EXPECT_TRUE(dialogs.exitTexts[0].contains("1 preset has changed")) << what;
+            if (c.unitWritten)
+                EXPECT_FALSE(w->marks.anyChanged()) << what;
+        }
+    }
+}
+
+TEST(ExitQuestion, BoxCarriesCaptionAndFourButtons)
+{
+    QtRemoteDialogs real;
+    QString caption;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        QAbstractButton* drop = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            buttons << b->text();
+            if (b->text() == "Exit without saving")
+                drop = b;
+        }
+        buttons.sort();
+        if (drop)
+            drop->click();
+        else
+            box->reject();
+    });
+    EXPECT_EQ(real.exitQuestion(nullptr, "1 preset has changed"), ExitChoice::ExitWithoutSaving);
+    EXPECT_EQ(caption, "QOR");
+    EXPECT_EQ(buttons, QStringList({"Cancel", "Exit without saving", "Save to File", "Save to Unit"}));
+}
+
+// LOAD FROM UNIT and OPEN FILE ask before they replace changed presets.
+TEST_F(EditSafety, LoadsAskBeforeReplacingChangedPresets)
+{
+    selectRow(0);
+    const QString question = "QOR: 1 changed preset has not been saved and will be replaced.\nLoad anyway?";
+    // Nothing changed: no question.
+    click(w->loadQorButton);
+    EXPECT_FALSE(dialogs.messages.contains(question));
+    takeReceived();
+
+    click(w->moduleImages[2], testskin::onOffPoint());
+    const qor::PresetRecord edited = w->memory.presets[0];
+    dialogs.messages.clear();
+    dialogs.answerYes = false;
+    takeReceived();
+    click(w->loadQorButton);
+    EXPECT_EQ(dialogs.messages, QStringList({question}));
+    EXPECT_TRUE(takeReceived().empty());  // No: the unit is not even asked
+
+    dialogs.messages.clear();
+    dialogs.file = skinDir.path() + "/qor.ini";  // never read: the answer is No
+    click(w->loadDiskButton);
+    EXPECT_EQ(dialogs.messages, QStringList({question}));
+    EXPECT_EQ(w->memory.presets[0], edited);
+    EXPECT_TRUE(w->marks.changed(0));
+}
+
+} // namespace
