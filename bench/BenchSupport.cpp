@@ -1,8 +1,12 @@
 #include "bench/BenchSupport.h"
 
+#include "bench/LeanHost.h"
+
 #include "link/Comm.h"
 #include "link/Port.h"
 #include "sim/Simulator.h"
+
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -70,6 +74,37 @@ bool openLink(TComm& comm)
         return false;
     }
     return true;
+}
+
+std::vector<std::string> framesSent(const qorsim::Simulator& sim)
+{
+    std::vector<std::string> out;
+    for (const qorsim::Frame& f : sim.transcript())
+        if (f.direction == qorsim::Frame::In) out.emplace_back(f.raw.constData(), size_t(f.raw.size()));
+    return out;
+}
+
+double leanReplay(TComm& comm, const std::vector<std::string>& frames, int* failures, std::vector<double>* msPerFrame)
+{
+    comm.port()->close();
+    LeanHost lean;
+    double ms = -1;
+    if (lean.open(comm.deviceName().toStdString()))
+        ms = lean.replay(frames, failures, msPerFrame);
+    else
+        std::fprintf(stderr, "lean host cannot open %s\n", qPrintable(comm.deviceName()));
+    lean.close();
+    comm.Open();
+    // Let the simulator take the greeting the open writes before anything is timed again.
+    QThread::msleep(20);
+    return ms;
+}
+
+void printOverLean(const char* name, double oursMs, double leanMs)
+{
+    const std::string n(name);
+    print((n + "_lean_total").c_str(), leanMs, "ms");
+    print((n + "_over_lean").c_str(), leanMs > 0 ? oursMs / leanMs : 0, "ratio");
 }
 
 } // namespace bench

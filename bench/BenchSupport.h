@@ -2,6 +2,9 @@
 // Small pieces the benchmarks share: figures out, CPU and machine measurements, the simulator rig.
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 class TComm;
 namespace qorsim {
 class Simulator;
@@ -32,5 +35,16 @@ bool startSimulator(qorsim::Simulator& sim, const QString& dir);
 
 // Opens the link on COM1. False, with the device on stderr, if it cannot.
 bool openLink(TComm& comm);
+
+// The frames the program sent since the simulator's transcript was last cleared.
+std::vector<std::string> framesSent(const qorsim::Simulator& sim);
+
+// The same frames through a LeanHost on COM1: `comm` lets go of the port meanwhile and has it
+// again afterwards. Returns the lean host's time in ms; `failures` counts its time-outs.
+double leanReplay(TComm& comm, const std::vector<std::string>& frames, int* failures = nullptr,
+                  std::vector<double>* msPerFrame = nullptr);
+
+// Prints `<name>_over_lean` = ours / lean, with both times.
+void printOverLean(const char* name, double oursMs, double leanMs);
 
 } // namespace bench

@@ -3,7 +3,8 @@
 // bytes both ways at 19200 8N1), total over wire time with the five prescribed
 // 1000 ms pauses after the block preparations taken out (they are the unit's,
 // not the line's), the same from the median time lost per frame (robust to
-// the stalls of a shared machine), and the CPU of the program's thread.
+// the stalls of a shared machine), the CPU of the program's thread, and our time
+// (pauses out) over a lean host's (bench/LeanHost.h) sending the same frames right after.
 // Prints one "name value unit" line per figure.
 
 #include "bench/BenchSupport.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     // bytes between them: the time lost per frame. Its median leaves out the
     // stalls a shared, loaded machine adds now and then.
     std::vector<double> lostMs;
+    std::atomic<bool> ours{true};  // off while the lean host replays
     QElapsedTimer simClock;
     simClock.start();
     qint64 lastInNs = -1, bytesSinceIn = 0;
@@ -89,7 +91,7 @@ int main(int argc, char** argv)
     o.onFrame = [&](const qorsim::Frame& f) {
         wireBytes += f.raw.size();
         bytesSinceIn += f.raw.size();
-        if (f.direction != qorsim::Frame::In) return;
+        if (f.direction != qorsim::Frame::In || !ours) return;
         ++framesIn;
         const qint64 now = simClock.nsecsElapsed();
         if (lastInNs >= 0) lostMs.push_back((now - lastInNs) / 1e6 - bytesSinceIn * 10.0 / 19.2);
@@ -109,6 +111,7 @@ int main(int argc, char** argv)
 
     const qint64 bytes0 = wireBytes;
     const int frames0 = framesIn;
+    sim.clearTranscript();
     const double cpu0 = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -119,20 +122,27 @@ int main(int argc, char** argv)
     const double pausesMs = 5.0 * qor::FirmwareUpdater::PrepareWaitMs;
     const bool ok = r == qor::UpdateResult::Done && ui.errors == 0 &&
                     sim.unitMemory(qor::FirmwareBase, ImageSize) == image;
+    const int framesOurs = framesIn - frames0;
+    int leanFailures = 0;
+    const std::vector<std::string> sent = bench::framesSent(sim);
+    ours = false;
+    const double leanMs = bench::leanReplay(comm, sent, &leanFailures);
     sim.stop();   // no more callbacks from here on
     std::sort(lostMs.begin(), lostMs.end());
     const double medianLostMs = lostMs.empty() ? 0 : lostMs[lostMs.size() / 2];
-    const double frameWireMs = wireMs / std::max(1, framesIn - frames0);
+    const double frameWireMs = wireMs / std::max(1, framesOurs);
 
     print("firmware_64k_total", totalMs, "ms");
     print("firmware_64k_wire_time", wireMs, "ms");
     print("firmware_64k_prescribed_pauses", pausesMs, "ms");
     print("firmware_64k_total_over_wire", (totalMs - pausesMs) / wireMs, "ratio");
-    print("firmware_64k_overhead_per_frame", (totalMs - pausesMs - wireMs) / (framesIn - frames0), "ms");
+    print("firmware_64k_overhead_per_frame", (totalMs - pausesMs - wireMs) / std::max(1, framesOurs), "ms");
     print("firmware_64k_median_lost_per_frame", medianLostMs, "ms");
     print("firmware_64k_median_total_over_wire", (frameWireMs + medianLostMs) / frameWireMs, "ratio");
     print("firmware_64k_cpu", 100.0 * cpuMs / totalMs, "%");
     print("firmware_64k_ok", ok ? 1 : 0, "bool");
+    bench::printOverLean("firmware_64k", totalMs - pausesMs, leanMs);
+    print("firmware_64k_lean_failures", leanFailures, "frames");
     print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return ok ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 //   unpaced: the simulator answers at once, so a transaction's time is software overhead
 //            (ours, the simulator's and the pty's);
 //   paced:   the simulator keeps 19200 baud both ways; compares the total with the wire time
-//            and measures the CPU the waiting link uses.
+//            and measures the CPU the waiting link uses. After every 20 reads a lean host
+//            (bench/LeanHost.h) sends the same frames, so the machine's stalls at that time
+//            weigh on both: link_paced_over_lean is the link's own cost.
 // Prints one "name value unit" line per figure.
 
 #include "bench/BenchSupport.h"
@@ -25,6 +27,7 @@ using bench::threadCpuMs;
 namespace {
 
 constexpr int Reads = 800;
+constexpr int Chunk = 20;  // reads between the lean host's turns
 
 struct Result {
     std::vector<double> msPerRead;
@@ -32,6 +35,9 @@ struct Result {
     std::vector<double> ratio;       // per read: time taken / its bytes' wire time
     double wallMs = 0;
     double cpuMs = 0;  // this (the link's) thread
+    double leanMs = 0;
+    std::vector<double> leanMsPerRead;
+    int leanFailures = 0;
     qint64 wireBytes = 0;
     int failures = 0;
 };
@@ -51,12 +57,20 @@ bool run(bool pace, const QString& dir, Result& r)
     if (!bench::openLink(comm)) return false;
     comm.Send(Cmd::single(Cmd::Identify));  // settle the line ("Start" already went out)
     sim.clearTranscript();
-    const qint64 bytes0 = bytes;
+    double cpu0 = 0;
 
-    const double cpu0 = threadCpuMs();
     QElapsedTimer wall;
-    wall.start();
     for (int i = 0; i < Reads; ++i) {
+        if (i % Chunk == 0) {
+            if (i > 0) {
+                r.wallMs += wall.nsecsElapsed() / 1e6;
+                r.cpuMs += threadCpuMs() - cpu0;
+                if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures, &r.leanMsPerRead);
+            }
+            sim.clearTranscript();
+            cpu0 = threadCpuMs();
+            wall.start();
+        }
         const qint64 before = bytes;
         QElapsedTimer t;
         t.start();
@@ -65,14 +79,15 @@ bool run(bool pace, const QString& dir, Result& r)
         else if (QByteArray(reinterpret_cast<const char*>(comm.rxBuffer()), 16) != image.mid(16 * i, 16))
             ++r.failures;  // the answer must be the memory asked for
         const double ms = t.nsecsElapsed() / 1e6;
+        r.wireBytes += bytes - before;  // ours only: the lean host's bytes come between reads
         r.msPerRead.push_back(ms);
         const double wire = (bytes - before) * 10.0 / 19200.0 * 1000.0;
         r.msOverWire.push_back(ms - wire);
         r.ratio.push_back(wire > 0 ? ms / wire : 0);
     }
-    r.wallMs = wall.nsecsElapsed() / 1e6;
-    r.cpuMs = threadCpuMs() - cpu0;
-    r.wireBytes = bytes - bytes0;
+    r.wallMs += wall.nsecsElapsed() / 1e6;
+    r.cpuMs += threadCpuMs() - cpu0;
+    if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures, &r.leanMsPerRead);
     return true;
 }
 
@@ -113,6 +128,10 @@ int main(int argc, char** argv)
     print("link_load_average", loadAverage(), "load");
     print("link_paced_cpu_while_waiting", 100.0 * paced.cpuMs / paced.wallMs, "%");
     print("link_paced_failures", paced.failures, "reads");
+    bench::printOverLean("link_paced", paced.wallMs, paced.leanMs);
+    print("link_paced_median_per_read", median(paced.msPerRead), "ms");
+    print("link_paced_lean_median_per_read", median(paced.leanMsPerRead), "ms");
+    print("link_paced_lean_failures", paced.leanFailures, "reads");
     print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return 0;
 }

@@ -1,6 +1,7 @@
 // Preset transfers against the paced simulator (19200 baud both ways): LoadFromUnit (header,
 // 800 area reads, the card) and SaveToUnit (1300 record frames and the header).
-// Figures: total time over wire time, and the CPU of the program's thread while transferring.
+// Figures: total time over wire time, the CPU of the program's thread while transferring, and
+// our time over a lean host's (bench/LeanHost.h) sending the same frames right after.
 // Prints one "name value unit" line per figure.
 
 #include "bench/BenchSupport.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
 
     // Save first, so the load reads valid data back.
     qint64 bytes0 = wireBytes;
+    sim.clearTranscript();
     double cpu0 = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -65,7 +67,10 @@ int main(int argc, char** argv)
     print("save_to_unit_total_over_wire", transferMs / wireMs, "ratio");
     print("save_to_unit_cpu", 100.0 * cpuMs / totalMs, "%");
     print("save_to_unit_ok", saved && ui.errors == 0 ? 1 : 0, "bool");
+    int leanFailures = 0;
+    bench::printOverLean("save_to_unit", transferMs, bench::leanReplay(comm, bench::framesSent(sim), &leanFailures));
 
+    sim.clearTranscript();
     bytes0 = wireBytes;
     cpu0 = threadCpuMs();
     wall.restart();
@@ -78,6 +83,8 @@ int main(int argc, char** argv)
     print("load_from_unit_total_over_wire", totalMs / wireMs, "ratio");
     print("load_from_unit_cpu", 100.0 * cpuMs / totalMs, "%");
     print("load_from_unit_ok", loaded && ui.errors == 0 ? 1 : 0, "bool");
+    bench::printOverLean("load_from_unit", totalMs, bench::leanReplay(comm, bench::framesSent(sim), &leanFailures));
+    print("lean_failures", leanFailures, "frames");
     sim.stop();
     print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return 0;

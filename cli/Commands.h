@@ -15,7 +15,8 @@ namespace qorctl {
 enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
 struct CliOptions {
-    int com = 0;        // port number from -com N; 0 = search ports 1 to 4
+    int com = 0;        // port number from -com N; 0 = search ports 1 to 4 and USB adapters
+    QString device;     // device path from -com PATH, instead of a number
     bool quiet = false; // -q: no progress bar
 };
 

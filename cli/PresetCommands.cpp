@@ -31,7 +31,7 @@ int runIdentify(const CliOptions& options, const QStringList& args)
     }
     UnitConnection unit;
     if (!unit.open(options)) return ExitFailure;
-    printLine(QStringLiteral("COM%1: %2").arg(unit.comm.Com).arg(unit.identity));
+    printLine(QStringLiteral("%1: %2").arg(unit.comm.portLabel(), unit.identity));
     SendUntil(unit.gate, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered);
     if (unit.comm.State != TComm::Answered || unit.comm.EmpfAnz != 2) {
         printMessage(unit.comm.lost() ? linkLostText() : QStringLiteral("Error reading from QOR."));
@@ -101,7 +101,8 @@ int runRestoreCard(const CliOptions& options, const QStringList& args)
 } // namespace
 
 QORCTL_COMMAND(identify, {"identify", "identify", "Find the unit and show its identification and software version",
-                          "Searches ports 1 to 4 (or only port N with -com N) for the unit and prints the port,\n"
+                          "Searches ports 1 to 4, then the USB serial adapters (or only port N with -com N, only\n"
+                          "the device with -com PATH) for the unit and prints the port,\n"
                           "the unit's identification text and its software version.\n",
                           &runIdentify});
 

@@ -22,7 +22,10 @@ public:
 bool UnitConnection::open(const CliOptions& options)
 {
     QuietSearchUi ui;
-    if (!searchUnit(comm, options.com, ui) || !identifiesUnit(comm)) {
+    PortRequest request;
+    request.com = options.com;
+    request.device = options.device;
+    if (!searchUnit(comm, request, ui) || !identifiesUnit(comm)) {
         for (const QString& line : ui.log) printMessage(line);
         printMessage(QStringLiteral("QOR Communication Problem"));
         return false;

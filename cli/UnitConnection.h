@@ -1,6 +1,6 @@
 #pragma once
-// The unit for one qorctl command: the given port (-com N) or the first of ports 1 to 4
-// on which the unit identifies itself.
+// The unit for one qorctl command: the given port (-com N or a device path) or the first of
+// ports 1 to 4 and the USB adapters on which the unit identifies itself.
 #include "cli/Commands.h"
 
 #include "link/Comm.h"

@@ -2,6 +2,8 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 
+#include "link/PortSearch.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -15,9 +17,10 @@ static void printUsage()
     std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) {
         return QLatin1String(a.name) < QLatin1String(b.name);
     });
-    QString text = QStringLiteral("usage: qorctl [-com N] [-q] COMMAND [ARGS...]\n"
+    QString text = QStringLiteral("usage: qorctl [-com N|PATH] [-q] COMMAND [ARGS...]\n"
                                   "       qorctl COMMAND --help\n\n"
-                                  "  -com N   use serial port N only (default: search ports 1 to 4)\n"
+                                  "  -com N     use serial port N only (default: search ports 1 to 4, then USB adapters)\n"
+                                  "  -com PATH  use this device only (/dev/ttyUSB0, /dev/serial/by-id/...)\n"
                                   "  -q       no progress bar\n\ncommands:\n");
     for (const auto& c : sorted)
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.usage), -28).arg(QString::fromLatin1(c.summary));
@@ -45,13 +48,20 @@ int main(int argc, char** argv)
         if (opt == QLatin1String("-q")) {
             options.quiet = true;
         } else if (opt == QLatin1String("-com") || opt == QLatin1String("--com")) {
+            const QString port = words.isEmpty() ? QString() : words.takeFirst();
+            if (isDevicePath(port)) {
+                options.device = port;
+                options.com = 0;
+                continue;
+            }
             bool ok = false;
-            const int com = words.isEmpty() ? 0 : words.takeFirst().toInt(&ok);
+            const int com = port.toInt(&ok);
             if (!ok || com < 1 || com > 255) {
-                printMessage(QStringLiteral("qorctl: -com needs a port number from 1 to 255"));
+                printMessage(QStringLiteral("qorctl: -com needs a port number from 1 to 255 or a device path"));
                 return ExitUsage;
             }
             options.com = com;
+            options.device.clear();
         } else {
             printMessage(QStringLiteral("qorctl: unknown option %1").arg(opt));
             return ExitUsage;

@@ -139,7 +139,7 @@ void TMainForm::linkLost()
     if (!Comm1.lost() || searching_)
         return;
     setUnitPresent(false);
-    reconnect.start({Comm1.Com});
+    reconnect.start();
     reportLossWhenIdle();
 }
 

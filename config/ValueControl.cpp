@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <cstdlib>
 
@@ -90,6 +91,19 @@ void TValueControl::keyPressEvent(QKeyEvent* event)
     default: event->ignore(); return;
     }
     event->accept();
+}
+
+void TValueControl::wheelEvent(QWheelEvent* event)
+{
+    if (!inputEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A control held by the mouse follows the pointer alone.
+    const int notches = wheel_.take(event->angleDelta().y());
+    if (notches != 0 && !dragging_)
+        setPosition(position_ + notches);
 }
 
 void TValueControl::focusInEvent(QFocusEvent* event)

@@ -2,6 +2,8 @@
 // bounds, position, focus look and the keyboard.
 #pragma once
 
+#include "support/WheelNotches.h"
+
 #include <QWidget>
 
 namespace qor::config {
@@ -40,6 +42,8 @@ protected:
     void recomputeRange();
 
     void keyPressEvent(QKeyEvent* event) override;
+    // One step a notch, as the arrow keys.
+    void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -50,6 +54,7 @@ protected:
     bool dragging_ = false;
     QPoint anchor_;
     bool focused_ = false;
+    WheelNotches wheel_;
 };
 
 // TPoti and TPoti2: horizontal drag in steps of Resolution pixels, and an

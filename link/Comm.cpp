@@ -85,8 +85,8 @@ void TComm::Open()
     // (a handler running inside the wait may call us): leave it alone then.
     if (busy_) return;
     port_->close();
-    if (Com <= 0) return;
-    if (!port_->open(portDevice(Com))) {
+    if (Com <= 0 && Device.isEmpty()) return;
+    if (!port_->open(deviceName())) {
         State = OpenFailed;
         return;
     }
@@ -95,6 +95,16 @@ void TComm::Open()
     // as time-outs.
     port_->configure(baudOf(Baudrate));
     port_->write(QByteArrayLiteral("Start"));
+}
+
+QString TComm::deviceName() const
+{
+    return Device.isEmpty() ? portDevice(Com) : Device;
+}
+
+QString TComm::portLabel() const
+{
+    return Device.isEmpty() ? QStringLiteral("COM%1").arg(Com) : Device;
 }
 
 int TComm::ReadByte()

@@ -40,13 +40,20 @@ public:
     ~TComm() override;
 
     int Com = 0;
+    // A device path given instead of a port number (-com /dev/ttyUSB0); empty: Com's device.
+    QString Device;
     BR Baudrate = BR19200;
     int State = 0;
     int Repeat = 0;
     int EmpfAnz = 0;
 
-    // (Re)opens the port named by Com. Com <= 0 only closes. Failure: State 20.
+    // (Re)opens Device, or else the port numbered Com; with neither (Com <= 0) it only
+    // closes. Failure: State 20.
     void Open();
+    // The device Open() uses: Device, or Com's device.
+    QString deviceName() const;
+    // How users name it: "COM3", or the device path.
+    QString portLabel() const;
     // The next received byte 0..255, or -1. Never blocks.
     int ReadByte();
     // One transaction; outcome in State, EmpfAnz and rxBuffer().

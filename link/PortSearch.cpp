@@ -4,6 +4,7 @@
 #include "link/Commands.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <climits>
 #include <cstring>
 
@@ -18,56 +19,116 @@ int portNumber(const QString& arg)
     return int(v);
 }
 
-int requestedPort(const QStringList& args)
+bool isDevicePath(const QString& arg)
+{
+    return arg.contains(QLatin1Char('/'));
+}
+
+PortRequest portRequest(const QStringList& args)
 {
     const QString com = QStringLiteral("-com");
-    int port = 0;
+    QString chosen;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == com && i + 1 < args.size()) {
-            port = portNumber(args[i + 1]);
+            chosen = args[i + 1];
             ++i;
         }
     }
-    if (args.size() == 1 && args[0] != com) port = portNumber(args[0]);
-    return port;
+    if (args.size() == 1 && args[0] != com) chosen = args[0];
+    PortRequest r;
+    if (isDevicePath(chosen))
+        r.device = chosen;
+    else
+        r.com = portNumber(chosen);
+    return r;
 }
 
-std::vector<int> searchedPorts(const QStringList& args)
+int requestedPort(const QStringList& args)
 {
-    const int requested = requestedPort(args);
-    if (requested > 0) return {requested};
-    return {1, 2, 3, 4};
+    return portRequest(args).com;
 }
 
-bool searchUnit(TComm& comm, int requested, SearchUi& ui)
+namespace {
+
+// One port to probe, with the names the log gives it: "COM 3" / "COM3" for a numbered
+// port, the path for a device.
+struct Probe {
+    int com = 0;
+    QString device;
+    QString spaced() const { return device.isEmpty() ? QStringLiteral("COM %1").arg(com) : device; }
+    QString joined() const { return device.isEmpty() ? QStringLiteral("COM%1").arg(com) : device; }
+    QString path() const { return device.isEmpty() ? portDevice(com) : device; }
+};
+
+bool probe(TComm& comm, const Probe& p, SearchUi& ui)
+{
+    comm.Repeat = 3;
+    ui.addLog(QStringLiteral("Checking %1").arg(p.spaced()));
+    std::unique_ptr<Port> trial = comm.newPort();
+    if (!trial->open(p.path())) {
+        ui.addLog(trial->errorString());
+    } else {
+        ui.addLog(QStringLiteral("%1 OK").arg(p.spaced()));
+        if (!trial->configure(19200)) {
+            ui.addLog(trial->errorString());
+            trial->close();
+        } else {
+            ui.addLog(QStringLiteral("Searching REZorerove on %1").arg(p.joined()));
+            trial->close();
+            comm.Com = p.com;
+            comm.Device = p.device;
+            comm.Open();
+            if (SendUntil(comm, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0)
+                return true;
+            ui.addLog(QStringLiteral("REZorerove not found on %1").arg(p.joined()));
+        }
+    }
+    ui.addLog(QStringLiteral("Check of %1 finished").arg(p.joined()));
+    return false;
+}
+
+QString sameFile(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+}  // namespace
+
+bool searchUnit(TComm& comm, const PortRequest& request, SearchUi& ui, const SerialDeviceList& usbDevices)
 {
     ui.clearLog();
-    int p = requested > 0 ? requested : 1;
-    for (;;) {
-        comm.Repeat = 3;
-        ui.addLog(QStringLiteral("Checking COM %1").arg(p));
-        std::unique_ptr<Port> trial = comm.newPort();
-        if (!trial->open(portDevice(p))) {
-            ui.addLog(trial->errorString());
-        } else {
-            ui.addLog(QStringLiteral("COM %1 OK").arg(p));
-            if (!trial->configure(19200)) {
-                ui.addLog(trial->errorString());
-                trial->close();
-            } else {
-                ui.addLog(QStringLiteral("Searching REZorerove on COM%1").arg(p));
-                trial->close();
-                comm.Com = p;
-                comm.Open();
-                if (SendUntil(comm, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0)
-                    return true;
-                ui.addLog(QStringLiteral("REZorerove not found on COM%1").arg(p));
-            }
-        }
-        ui.addLog(QStringLiteral("Check of COM%1 finished").arg(p));
-        // A requested port is the only one probed (it may be as large as INT_MAX: no ++ then).
-        if (requested > 0 || ++p > 4) return false;
+    if (!request.device.isEmpty()) return probe(comm, {0, request.device}, ui);
+    if (request.com > 0) return probe(comm, {request.com, {}}, ui);
+    QStringList probed;
+    for (int p = 1; p <= 4; ++p) {
+        if (probe(comm, {p, {}}, ui)) return true;
+        probed << sameFile(portDevice(p));
     }
+    // Most PCs reach RS-232 through a USB adapter. One a port folder already links as
+    // COM1..COM4 has had its turn.
+    for (const QString& device : usbDevices ? usbDevices() : QStringList()) {
+        if (probed.contains(sameFile(device))) continue;
+        if (probe(comm, {0, device}, ui)) return true;
+    }
+    return false;
+}
+
+bool searchUnit(TComm& comm, int requested, SearchUi& ui, const SerialDeviceList& usbDevices)
+{
+    PortRequest r;
+    r.com = requested;
+    return searchUnit(comm, r, ui, usbDevices);
+}
+
+std::vector<ProbeTarget> searchedPorts(const QStringList& args, const SerialDeviceList& usbDevices)
+{
+    const PortRequest r = portRequest(args);
+    if (!r.device.isEmpty()) return {{0, r.device}};
+    if (r.com > 0) return {{r.com, {}}};
+    std::vector<ProbeTarget> out{{1, {}}, {2, {}}, {3, {}}, {4, {}}};
+    for (const QString& device : usbDevices ? usbDevices() : QStringList()) out.push_back({0, device});
+    return out;
 }
 
 bool identifiesUnit(const TComm& comm)
@@ -75,9 +136,10 @@ bool identifiesUnit(const TComm& comm)
     return std::memcmp(comm.rxBuffer(), "QOR", 3) == 0;
 }
 
-bool SearchPort(TComm& comm, const QStringList& args, SearchUi& ui, bool* connected)
+bool SearchPort(TComm& comm, const QStringList& args, SearchUi& ui, bool* connected,
+                const SerialDeviceList& usbDevices)
 {
-    const bool found = searchUnit(comm, requestedPort(args), ui);
+    const bool found = searchUnit(comm, portRequest(args), ui, usbDevices);
     if (!found && !ui.askContinue()) {
         if (connected) *connected = false;
         return false;

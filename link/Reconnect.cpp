@@ -10,9 +10,9 @@ Reconnect::Reconnect(TComm& comm, QObject* parent) : QObject(parent), comm_(comm
     connect(&timer_, &QTimer::timeout, this, [this] { probe(); });
 }
 
-void Reconnect::start(std::vector<int> ports)
+void Reconnect::start(std::vector<ProbeTarget> ports)
 {
-    ports_ = ports.empty() ? std::vector<int>{comm_.Com} : std::move(ports);
+    ports_ = ports.empty() ? std::vector<ProbeTarget>{{comm_.Com, comm_.Device}} : std::move(ports);
     next_ = 0;
     timer_.start(intervalMs);
 }
@@ -25,10 +25,11 @@ void Reconnect::stop()
 bool Reconnect::probe()
 {
     if (comm_.busy() || ports_.empty()) return false;
-    const int port = ports_[next_ % ports_.size()];
+    const ProbeTarget target = ports_[next_ % ports_.size()];
     ++next_;
     BackgroundWait wait(comm_);
-    comm_.Com = port;
+    comm_.Com = target.com;
+    comm_.Device = target.device;
     comm_.Open();
     if (!comm_.isOpen()) return false;
     // One try a tick: a silent device costs one answer window, not the search's five.

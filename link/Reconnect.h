@@ -4,6 +4,8 @@
 // user input held meanwhile (a background wait). Timer driven, so it sleeps between
 // probes; it stays out of the way of any transaction in progress.
 
+#include "link/PortSearch.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -16,8 +18,8 @@ class Reconnect : public QObject {
 public:
     explicit Reconnect(TComm& comm, QObject* parent = nullptr);
 
-    // Probes `ports` in turn until one answers. An empty list probes comm.Com.
-    void start(std::vector<int> ports = {});
+    // Probes `ports` in turn until one answers. An empty list probes the device comm had.
+    void start(std::vector<ProbeTarget> ports = {});
     void stop();
     bool active() const { return timer_.isActive(); }
     // One probe now (the timer's tick); true when the unit answered.
@@ -32,6 +34,6 @@ signals:
 private:
     TComm& comm_;
     QTimer timer_;
-    std::vector<int> ports_;
+    std::vector<ProbeTarget> ports_;
     size_t next_ = 0;
 };

@@ -1,5 +1,7 @@
 // Port on a real serial device or a pseudo-terminal, through QSerialPort.
 
+#include "link/LowLatency.h"
+#include "link/OpenFailure.h"
 #include "link/Port.h"
 
 #include <QElapsedTimer>
@@ -52,9 +54,16 @@ public:
         port_.setPortName(device);
         if (!port_.open(QIODevice::ReadWrite)) {
             error_ = port_.errorString();
+            if (port_.error() == QSerialPort::PermissionError)
+                error_ = diagnoseRefusal(device) == OpenRefusal::NoPermission ? noPermissionText(device)
+                                                                                 : inUseText(device);
             port_.clearError();
             return false;
         }
+#ifdef Q_OS_UNIX
+        // USB adapters otherwise sit on each short answer for their latency timer.
+        requestLowLatency(int(port_.handle()));
+#endif
         // Stale bytes from before the open are not flushed by the driver.
         port_.clear(QSerialPort::AllDirections);
         return true;

@@ -13,6 +13,7 @@ void waitWithEvents(int ms, QEventLoop::ProcessEventsFlags flags)
         return;
     }
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // A coarse timer may end a 1 s pause up to 50 ms late, time the unit does not ask for.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(flags);
 }

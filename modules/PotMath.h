@@ -8,7 +8,13 @@ inline constexpr int PotMin = 0;
 inline constexpr int PotMax = 100;
 
 // A knob speed below 1 would stop the knob or divide by zero: treated as 1.
-constexpr int knobSpeed(int skinValue) { return skinValue < 1 ? 1 : skinValue; }
+// Above MaxKnobSpeed (pixels a step, wider than any screen) the keys' steps
+// times the speed would overflow and turn the knob the wrong way.
+inline constexpr int MaxKnobSpeed = 10000;
+constexpr int knobSpeed(int skinValue)
+{
+    return skinValue < 1 ? 1 : (skinValue > MaxKnobSpeed ? MaxKnobSpeed : skinValue);
+}
 
 constexpr int clampPosition(int p) { return p < PotMin ? PotMin : (p > PotMax ? PotMax : p); }
 

@@ -61,4 +61,17 @@ MainSkin readMainSkin(SkinReader& r)
     return s;
 }
 
+void cutRectsTo(MainSkin& s, QSize window)
+{
+    for (SkinRect& r : s.device)
+        r = r.cutTo(window);
+    for (SkinRect& r : s.preset)
+        r = r.cutTo(window);
+    for (SkinRect* r : {&s.exitButton, &s.infoButton, &s.helpButton, &s.loadQorButton, &s.saveQorButton,
+                        &s.loadDiskButton, &s.saveDiskButton, &s.saveCardButton, &s.inactiveCover, &s.waitbar,
+                        &s.nameEdit, &s.nameEditButton, &s.copyButton, &s.pasteButton, &s.holderNameEdit,
+                        &s.scrollUp, &s.scrollDown, &s.elevator})
+        *r = r->cutTo(window);
+}
+
 } // namespace qor

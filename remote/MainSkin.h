@@ -56,6 +56,10 @@ struct MainSkin {
 // Reads the main window's keys in order; the window builds itself from the result.
 MainSkin readMainSkin(SkinReader& reader);
 
+// Cuts every rectangle in window coordinates to the window's size (the
+// resting bitmap's). OnOff and EditButton lie inside a module image and stay.
+void cutRectsTo(MainSkin& skin, QSize window);
+
 // The Warnings section: read at the moment of use, a missing key counts as 1.
 inline constexpr const char* WarningsSection = "Warnings";
 

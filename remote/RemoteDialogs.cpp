@@ -33,16 +33,25 @@ bool QtRemoteDialogs::chooseFile(QWidget* parent, bool save, QString& path, int&
 {
     // "Name|*.ext|Name|*.ext" pairs turned into Qt's "Name (*.ext)" filters.
     const QStringList parts = QString(qor::PresetFileFilter).split('|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
+    QStringList filters, endings;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
         filters << QString("%1 (%2)").arg(parts[i], parts[i + 1]);
+        endings << parts[i + 1].mid(2);  // "*.qsm" -> "qsm"
+    }
     QFileDialog dlg(parent);
     dlg.setNameFilters(filters);
-    if (filter >= 1 && filter <= filters.size())
-        dlg.selectNameFilter(filters[filter - 1]);
+    const int first = filter >= 1 && filter <= filters.size() ? filter - 1 : 0;
+    dlg.selectNameFilter(filters[first]);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix("qor");
+    // A name typed without an ending gets the chosen filter's, so a card file is
+    // saved as .qsm and found again under its own filter; a typed ending stays.
+    dlg.setDefaultSuffix(endings[first]);
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString& chosen) {
+        const qsizetype i = filters.indexOf(chosen);
+        if (i >= 0)
+            dlg.setDefaultSuffix(endings[i]);
+    });
     if (path.isEmpty())
         dlg.setDirectory(qor::fileDialogFolder());
     else

@@ -30,6 +30,7 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     h.gate = &main.Link;
     h.knobStrip = main.potBitmap;
     h.knobSpeed = main.potMoveVelocity;
+    h.skinBudget = &main.skinBudget();
     h.potCursor = TTLQForm::potCursor();
     h.showModuleChain = [&main] { main.ShowModuleChain(); };
     h.brokenSkin = [&main](const QString&) { main.reportBrokenSkin(); };

@@ -1,8 +1,12 @@
 #include "remote/SkinBitmap.h"
 
+#include "remote/SkinBudget.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+
+#include <utility>
 
 namespace qor {
 
@@ -15,45 +19,135 @@ quint32 u32(const QByteArray& b, int at)
 }
 quint16 u16(const QByteArray& b, int at) { return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8); }
 
+constexpr quint32 BiRle8 = 1;
+constexpr quint32 BiRle4 = 2;
+
+struct BmpHeader {
+    quint32 offBits = 0;
+    qint64 width = 0, height = 0;  // height without the top-down sign
+    int bits = 0;
+    quint32 compression = 0;
+
+    bool runLength() const
+    {
+        return (compression == BiRle8 && bits == 8) || (compression == BiRle4 && bits == 4);
+    }
+};
+
 // Checks the file and info headers before the image reader sees the file:
-// sane size, and for uncompressed files all pixel rows present (the reader
-// would quietly fill a truncated file with black).
-QString checkHeader(const QByteArray& head, qint64 fileSize)
+// sane size, pixel data inside the file, and for uncompressed files all pixel
+// rows present (the reader would quietly fill a truncated file with black).
+QString checkHeader(const QByteArray& head, qint64 fileSize, BmpHeader* out)
 {
     if (head.size() < 26 || !head.startsWith("BM"))
         return QStringLiteral("not a Windows bitmap");
-    const quint32 offBits = u32(head, 10);
+    BmpHeader h;
+    h.offBits = u32(head, 10);
     const quint32 infoSize = u32(head, 14);
-    qint64 w, h;
-    int bits;
-    quint32 compression = 0;
     if (infoSize == 12) {
-        w = u16(head, 18);
-        h = qint16(u16(head, 20));
-        bits = u16(head, 24);
+        h.width = u16(head, 18);
+        h.height = qint16(u16(head, 20));
+        h.bits = u16(head, 24);
     } else if (infoSize >= 40 && head.size() >= 34) {
-        w = qint32(u32(head, 18));
-        h = qint32(u32(head, 22));
-        bits = u16(head, 28);
-        compression = u32(head, 30);
+        h.width = qint32(u32(head, 18));
+        h.height = qint32(u32(head, 22));
+        h.bits = u16(head, 28);
+        h.compression = u32(head, 30);
     } else {
         return QStringLiteral("unknown bitmap header");
     }
-    h = h < 0 ? -h : h;
-    if (w <= 0 || h <= 0 || w > MaxSkinBitmapSide || h > MaxSkinBitmapSide)
+    h.height = h.height < 0 ? -h.height : h.height;
+    if (h.width <= 0 || h.height <= 0 || h.width > MaxSkinBitmapSide || h.height > MaxSkinBitmapSide)
         return QStringLiteral("bad bitmap size");
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (uncompressed && bits > 0 && bits <= 32) {
-        const qint64 stride = ((w * bits + 31) / 32) * 4;
-        if (qint64(offBits) + stride * h > fileSize)
+    if (qint64(h.offBits) >= fileSize)
+        return QStringLiteral("pixel data lies past the end of the file");
+    const bool uncompressed = h.compression == 0 || h.compression == 3 || h.compression == 6;
+    if (uncompressed && h.bits > 0 && h.bits <= 32) {
+        const qint64 stride = ((h.width * h.bits + 31) / 32) * 4;
+        if (qint64(h.offBits) + stride * h.height > fileSize)
             return QStringLiteral("bitmap file is truncated");
     }
+    *out = h;
     return QString();
+}
+
+// Reads a device in blocks, byte by byte.
+class ByteSource {
+public:
+    explicit ByteSource(QIODevice& d) : d_(d) {}
+    bool next(uchar& c)
+    {
+        if (pos_ == buf_.size()) {
+            buf_ = d_.read(1 << 16);
+            pos_ = 0;
+            if (buf_.isEmpty())
+                return false;
+        }
+        c = uchar(buf_[pos_++]);
+        return true;
+    }
+    bool skip(qint64 n)
+    {
+        for (uchar c; n > 0; --n)
+            if (!next(c))
+                return false;
+        return true;
+    }
+
+private:
+    QIODevice& d_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+};
+
+// Walks a run-length pixel stream from where it starts: it is whole when it
+// reaches its end-of-bitmap mark, or when the file ends only after every row
+// is drawn. The image reader would stop at a cut and leave the rest black.
+bool runLengthComplete(QIODevice& f, const BmpHeader& h)
+{
+    if (!f.seek(h.offBits))
+        return false;
+    ByteSource src(f);
+    qint64 row = 0, x = 0;
+    auto allDrawn = [&] { return row >= h.height || (row == h.height - 1 && x >= h.width); };
+    for (;;) {
+        uchar count, value;
+        if (!src.next(count) || !src.next(value))
+            return allDrawn();
+        if (count > 0) {
+            x += count;
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of row
+            ++row;
+            x = 0;
+            break;
+        case 1:  // end of bitmap
+            return true;
+        case 2: {  // move right and up
+            uchar dx, dy;
+            if (!src.next(dx) || !src.next(dy))
+                return allDrawn();
+            x += dx;
+            row += dy;
+            break;
+        }
+        default: {  // literal pixels, padded to whole 16-bit words
+            qint64 bytes = h.bits == 8 ? value : (value + 1) / 2;
+            bytes += bytes & 1;
+            if (!src.skip(bytes))
+                return false;
+            x += value;
+            break;
+        }
+        }
+    }
 }
 
 } // namespace
 
-QImage loadSkinBitmap(const QString& baseDir, const QString& file, QString* error)
+QImage loadSkinBitmap(const QString& baseDir, const QString& file, QString* error, SkinBudget* budget)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -67,15 +161,23 @@ QImage loadSkinBitmap(const QString& baseDir, const QString& file, QString* erro
     if (!f.open(QIODevice::ReadOnly))
         return fail(f.errorString());
     // Only Windows bitmaps count, whatever the name ends with ("blue.b").
-    if (const QString why = checkHeader(f.peek(64), f.size()); !why.isEmpty())
+    BmpHeader header;
+    if (const QString why = checkHeader(f.peek(64), f.size(), &header); !why.isEmpty())
         return fail(why);
+    if (header.runLength() && !runLengthComplete(f, header))
+        return fail(QStringLiteral("run-length data is cut short"));
+    if (!f.seek(0))
+        return fail(f.errorString());
+    // Charged before decoding, so a refused picture never takes its memory.
+    if (budget && !budget->take(decodedPictureBytes(header.width, header.height)))
+        return fail(QStringLiteral("the skin's pictures together exceed %1 MB").arg(budget->limit() >> 20));
     QImageReader reader(&f, "bmp");
     QImage img = reader.read();
     if (img.isNull())
         return fail(reader.errorString());
     // Skins are opaque: a 32-bit file's fourth byte is often left 0 by paint
     // programs and must not make the picture transparent.
-    return img.convertToFormat(QImage::Format_RGB32);
+    return std::move(img).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace qor

@@ -7,15 +7,15 @@
 namespace qor {
 
 bool SkinBitmaps::load(const QString& baseDir, const QString& resting, const QString& lit,
-                       const QString& inactive)
+                       const QString& inactive, SkinBudget* budget)
 {
     QString err;
-    const QImage r = loadSkinBitmap(baseDir, resting, &err);
+    const QImage r = loadSkinBitmap(baseDir, resting, &err, budget);
     QImage l, i;
     if (!r.isNull())
-        l = loadSkinBitmap(baseDir, lit, &err);
+        l = loadSkinBitmap(baseDir, lit, &err, budget);
     if (!l.isNull() && !inactive.isEmpty())
-        i = loadSkinBitmap(baseDir, inactive, &err);
+        i = loadSkinBitmap(baseDir, inactive, &err, budget);
     if (r.isNull() || l.isNull() || (!inactive.isEmpty() && i.isNull())) {
         *this = SkinBitmaps();
         error_ = err;

@@ -11,16 +11,19 @@
 
 namespace qor {
 
+class SkinBudget;
+
 enum class SkinState { Resting, Lit, Inactive };
 
 class SkinBitmaps {
 public:
     // Loads the bitmaps (relative names against baseDir, usually the skin
-    // file's folder). An empty inactive name means the window has none. On
+    // file's folder). An empty inactive name means the window has none. With
+    // a budget, each picture is taken from it before it is decoded. On
     // failure nothing is kept and errorString() says which file failed; the
     // window then shows the broken-skin message.
     bool load(const QString& baseDir, const QString& resting, const QString& lit,
-              const QString& inactive = QString());
+              const QString& inactive = QString(), SkinBudget* budget = nullptr);
 
     // Takes images that are already loaded (tests, generated skins). The lit
     // and inactive images must have the resting image's size or be null.

@@ -31,7 +31,8 @@ float SkinReader::real(const QString& section, const QString& key, const QString
 
 SkinRect SkinReader::rect(const QString& section, const QString& key, const QString& def)
 {
-    return SkinRect::parse(read(section, key, def), def);
+    const SkinRect r = SkinRect::parse(read(section, key, def), def);
+    return window_.isValid() ? r.cutTo(window_) : r;
 }
 
 SkinPoint SkinReader::point(const QString& section, const QString& key, const QString& def)

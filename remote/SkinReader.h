@@ -5,12 +5,17 @@
 #include "support/ProfileFile.h"
 #include "remote/SkinValues.h"
 
+#include <QSize>
 #include <QString>
 
 #include <utility>
 #include <vector>
 
 namespace qor {
+
+// Largest skin file a window reads (pass it to the ProfileFile): a skin is a
+// few kilobytes, and every value read scans the whole file.
+inline constexpr qint64 MaxSkinFileSize = qint64(1) << 20;
 
 class SkinReader {
 public:
@@ -23,6 +28,9 @@ public:
     SkinRect rect(const QString& section, const QString& key, const QString& def);
     SkinPoint point(const QString& section, const QString& key, const QString& def);
 
+    // Once the window's size is known, every rectangle read after is cut to it.
+    void cutRectsTo(QSize window) { window_ = window; }
+
     // Every section/key read so far, in reading order.
     const std::vector<std::pair<QString, QString>>& asked() const { return asked_; }
     const ProfileFile& file() const { return ini_; }
@@ -32,6 +40,7 @@ private:
 
     const ProfileFile& ini_;
     std::vector<std::pair<QString, QString>> asked_;
+    QSize window_;  // invalid: rectangles as written
 };
 
 } // namespace qor

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 
@@ -86,6 +87,15 @@ float scanFloat(const QString& text, float def)
     if (r.ec != std::errc())
         return def;
     return v;
+}
+
+SkinRect SkinRect::cutTo(QSize window) const
+{
+    const SkinRect cut{std::max(x1, 0), std::max(y1, 0), std::min(x2, window.width() - 1),
+                       std::min(y2, window.height() - 1)};
+    if (cut.x2 < cut.x1 || cut.y2 < cut.y1)
+        return SkinRect{0, 0, -1, -1};
+    return cut;
 }
 
 SkinRect SkinRect::parse(const QString& text, const SkinRect& def)

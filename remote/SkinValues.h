@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace qor {
@@ -22,6 +23,11 @@ struct SkinRect {
     int height() const { return y2 - y1 + 1; }
     // QRect's corners are inclusive as well.
     QRect toQRect() const { return QRect(QPoint(x1, y1), QPoint(x2, y2)); }
+    // The part inside a window of the given size; a rectangle wholly outside
+    // it (or turned inside out) becomes an empty one at 0,0. A control never
+    // needs pixels beyond its window's bitmap, and a skin that asks for a
+    // screenful of them must not cost gigabytes.
+    SkinRect cutTo(QSize window) const;
 
     // "57,19,96,49"; numbers missing or broken keep def's.
     static SkinRect parse(const QString& text, const SkinRect& def);

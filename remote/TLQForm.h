@@ -13,7 +13,9 @@
 #include "presets/UnitOperations.h"
 #include "remote/ImageControl.h"
 #include "remote/PresetUndo.h"
+#include "remote/SkinBudget.h"
 #include "remote/SkinValues.h"
+#include "support/WheelNotches.h"
 
 #include <QCursor>
 #include <QFont>
@@ -55,6 +57,8 @@ public:
     // application to end; the module editors report their sections here too.
     void reportBrokenSkin();
     float skinVersion() const { return skinVersion_; }
+    // What the skin's pictures may take together; the editors take theirs from it too.
+    qor::SkinBudget& skinBudget() { return skinBudget_; }
 
     // ---- state shared with the transfers and the module editors ----
     qor::PresetMemory memory;
@@ -93,7 +97,7 @@ public:
     // Whether the unit answers on Comm1 (the link gate is open). While it does not, the
     // module row stays covered and the ports in `probe` are asked about once a second
     // until the unit answers there; then the gate opens again.
-    void setUnitConnected(bool connected, std::vector<int> probe = {});
+    void setUnitConnected(bool connected, std::vector<ProbeTarget> probe = {});
     bool unitConnected() const { return Link.connected; }
     Reconnect reconnect{Comm1};
 
@@ -118,6 +122,8 @@ public:
     void CopyItemClick(int record);
     void PasteItemClick(int record);
     void HelpClick();
+    // Scrolls the preset list by rows (negative: up), within its ends.
+    void ScrollPresetList(int rows);
 
     // ---- edit safety: undo, redo, A/B compare, the question before exit ----
     // Records one finished edit of `record` for undo; nothing when the record is unchanged.
@@ -173,11 +179,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void build();
-    static bool loadBitmap(const QString& baseDir, const QString& file, QPixmap* out);
+    bool loadBitmap(const QString& baseDir, const QString& file, QPixmap* out);
     TImageControl* makeButton(const QRect& r, Qt::CursorShape cursor, const QString& hint);
 
     // handlers
@@ -231,6 +238,7 @@ private:
     bool skinOk_ = false;
     bool brokenSkinShown_ = false;
     float skinVersion_ = 0.0f;
+    qor::SkinBudget skinBudget_;
 
     QPixmap bmpUnselect_, bmpSelect_, bmpInactive_, blueHand_;
     int blueHandX_ = 87;
@@ -248,6 +256,7 @@ private:
     bool elevatorDrag_ = false;
     int elevatorDragTop_ = 0, elevatorDragY_ = 0;
     bool elevatorMoving_ = false;
+    qor::WheelNotches listWheel_;
     bool windowDrag_ = false;
     QPoint windowDragPoint_;
     bool keepAliveBusy_ = false;

@@ -6,6 +6,7 @@
 #include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/SkinBitmap.h"
+#include "modules/PotMath.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+
+#include <utility>
 
 using namespace qor;
 
@@ -64,10 +67,11 @@ TTLQForm::~TTLQForm() = default;
 
 bool TTLQForm::loadBitmap(const QString& baseDir, const QString& file, QPixmap* out)
 {
-    const QImage img = loadSkinBitmap(baseDir, file);
+    QImage img = loadSkinBitmap(baseDir, file, nullptr, &skinBudget_);
     if (img.isNull())
         return false;
-    *out = QPixmap::fromImage(img);
+    // Converted in place: a large picture is not held twice while it loads.
+    *out = QPixmap::fromImage(std::move(img));
     return !out->isNull();
 }
 
@@ -123,10 +127,13 @@ void TTLQForm::build()
     connect(CompareItem, &QAction::triggered, this, [this] { ToggleCompare(); });
     presetTransfers.setMarks(&marks);
 
+    bool failed = false;
     try {
-        const ProfileFile ini(skinPath_);
+        const ProfileFile ini(skinPath_, MaxSkinFileSize);
+        if (ini.tooLarge())
+            throw SkinFailure{};
         SkinReader reader(ini);
-        const MainSkin m = readMainSkin(reader);
+        MainSkin m = readMainSkin(reader);
         // Bitmap names are relative to the skin's folder (the working directory at start).
         const QString dir = QFileInfo(skinPath_).absolutePath();
 
@@ -138,9 +145,13 @@ void TTLQForm::build()
             !loadBitmap(dir, m.bmpInactive, &bmpInactive_) ||
             !loadBitmap(dir, m.potBmp, &pot))
             throw SkinFailure{};
+        // Every state shows the part under a control: a lit or inactive
+        // picture of another size would show the wrong pixels.
+        if (bmpSelect_.size() != bmpUnselect_.size() || bmpInactive_.size() != bmpUnselect_.size())
+            throw SkinFailure{};
+        cutRectsTo(m, bmpUnselect_.size());
         potBitmap = pot;
-        // The knob arithmetic divides by it.
-        potMoveVelocity = std::max(1, m.potMoveVelocity);
+        potMoveVelocity = editors::knobSpeed(m.potMoveVelocity);
 
         move(m.position.x, m.position.y);
         setFixedSize(bmpUnselect_.size());
@@ -249,11 +260,14 @@ void TTLQForm::build()
         elevatorBottom_ = m.elevatorBottom - elevator->height() + 1;
         PlaceElevator();
     } catch (const SkinFailure&) {
-        skinOk_ = false;
-        reportBrokenSkin();
-        return;
+        failed = true;
     } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) {
         skinOk_ = false;
+        // The pictures already loaded are no use now; the message need not wait on them.
+        bmpUnselect_ = bmpSelect_ = bmpInactive_ = blueHand_ = potBitmap = QPixmap();
         reportBrokenSkin();
         return;
     }

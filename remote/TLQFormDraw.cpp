@@ -120,17 +120,21 @@ void TTLQForm::PlaceElevator()
 void TTLQForm::ShowWaitbar(int step, int total)
 {
     waitbarStep = step;
-    if (step <= 0 || total <= 0) {
-        waitbar->drawFrom(bmpUnselect_);
-    } else {
+    // Drawn afresh every time: a bar that goes back (the card after the presets)
+    // must not keep the longer one under it.
+    waitbar->drawFrom(bmpUnselect_);
+    if (step > 0 && total > 0) {
         const int barWidth = waitbar->width();
         int w = int(int64_t(step) * barWidth / total);
         if (w > barWidth - 1)
             w = barWidth - 1;
-        const QRect r = waitbar->skinRect();
-        waitbar->paintOnPicture([&](QPainter& p) {
-            p.drawPixmap(QPoint(0, 0), bmpSelect_, QRect(r.left(), r.top(), w, r.height()));
-        });
+        // An empty source rectangle would make QPainter take the whole rest of the bitmap.
+        if (w > 0) {
+            const QRect r = waitbar->skinRect();
+            waitbar->paintOnPicture([&](QPainter& p) {
+                p.drawPixmap(QPoint(0, 0), bmpSelect_, QRect(r.left(), r.top(), w, r.height()));
+            });
+        }
     }
     waitbar->repaint();
 }

@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace qor;
 
@@ -429,17 +432,9 @@ void TTLQForm::ButtonAction(TImageControl* b)
     } else if (b == nameEditButton) {
         StartNameEdit(nameLabel);
     } else if (b == scrollUpButton) {
-        if (memory.listOffset > 0) {
-            --memory.listOffset;
-            PlaceElevator();
-            ShowPresetList();
-        }
+        ScrollPresetList(-1);
     } else if (b == scrollDownButton) {
-        if (memory.listOffset < presetlist::MaxOffset) {
-            ++memory.listOffset;
-            PlaceElevator();
-            ShowPresetList();
-        }
+        ScrollPresetList(1);
     } else if (b == saveDiskButton) {
         runTransfer(&PresetTransfers::SaveToDisk);
     } else if (b == loadDiskButton) {
@@ -454,6 +449,34 @@ void TTLQForm::ButtonAction(TImageControl* b)
 }
 
 // ---------------------------------------------------------------- scroll bar
+
+void TTLQForm::ScrollPresetList(int rows)
+{
+    const int offset = std::clamp(memory.listOffset + rows, 0, presetlist::MaxOffset);
+    if (offset == memory.listOffset)
+        return;
+    memory.listOffset = offset;
+    PlaceElevator();
+    ShowPresetList();
+}
+
+// The wheel over the preset rows, the scroll buttons or the elevator's track does
+// what the scroll buttons do, a row a notch; it never selects a preset.
+void TTLQForm::wheelEvent(QWheelEvent* e)
+{
+    QRect list = scrollUpButton->geometry() | scrollDownButton->geometry() |
+                 QRect(elevator->x(), elevatorTop_, elevator->width(), elevatorBottom_ - elevatorTop_ + elevator->height());
+    for (const TImageControl* row : presetRows)
+        list |= row->geometry();
+    if (!list.contains(e->position().toPoint())) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    const int notches = listWheel_.take(e->angleDelta().y());
+    if (notches != 0 && !busy && !elevatorDrag_)
+        ScrollPresetList(-notches);
+}
 
 void TTLQForm::ElevatorMouseDown(QMouseEvent* e)
 {

@@ -35,7 +35,7 @@ int TTLQForm::ActivatePreset()
     return ops.ActivatePreset();
 }
 
-void TTLQForm::setUnitConnected(bool connected, std::vector<int> probe)
+void TTLQForm::setUnitConnected(bool connected, std::vector<ProbeTarget> probe)
 {
     Link.connected = connected;
     if (connected) {
@@ -59,7 +59,7 @@ void TTLQForm::linkLost()
     // Already found again, or still starting up (the search window tells of it).
     if (!Comm1.lost() || !isVisible())
         return;
-    setUnitConnected(false, {Comm1.Com});
+    setUnitConnected(false);
     reportLossWhenIdle();
 }
 

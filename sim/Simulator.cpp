@@ -73,6 +73,10 @@ struct Simulator::Impl {
     int64_t replugAt = -1;     // when to plug in again after a hang-up (-1: not planned)
     int64_t inputClock = 0;   // pacing: when the last received byte has fully arrived
     int64_t outputClock = 0;  // pacing: when the last sent byte has fully left
+    // Pacing: the earliest moment the answer to the frame in hand may start. Byte deadlines
+    // count from here, not from when this thread got round to it, so a late wake-up only
+    // delays the bytes it holds up, never every byte after it.
+    int64_t answerAt = 0;
 
     void run();
     void onFrame(const InFrame& in);
@@ -313,8 +317,9 @@ void Simulator::Impl::send(const QByteArray& bytes)
         writeSome(bytes.constData(), size_t(bytes.size()), &done);
         return;
     }
-    // A byte reaches the other end one byte time after it starts.
-    int64_t t = std::max(nowNs(), outputClock);
+    // A byte reaches the other end one byte time after it starts; byte n of the answer is
+    // due at t0 + n byte times.
+    int64_t t = std::max(answerAt, outputClock);
     for (char c : bytes) {
         t += ByteNs;
         if (!sleepUntil(t))
@@ -385,6 +390,7 @@ void Simulator::Impl::run()
                 continue;
             if (options.pace && !sleepUntil(inputClock))
                 break;
+            answerAt = inputClock;
             onFrame(*frame);
         }
     }

@@ -1,5 +1,6 @@
 // qorsim: the unit on a pseudo-terminal, until SIGINT or SIGTERM.
 
+#include "sim/FactoryImage.h"
 #include "sim/Simulator.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ const char* const Usage =
     "  --port-dir DIR           folder of the link (default $QOR_PORT_DIR, else /tmp/qor-ports)\n"
     "  --pace                   send and consume bytes at 19200 baud (1920 bytes/s)\n"
     "  --transcript FILE        write every frame in and out, decoded, one line each\n"
+    "  --blank                  start with empty memory instead of the factory presets\n"
     "  --load FILE              start from this memory image\n"
     "  --save FILE              save the memory image on exit\n"
     "  --version X.YY           firmware version reported, hex digits (default 2.16)\n"
@@ -41,7 +43,9 @@ const char* const Usage =
     "  --help                   this text\n"
     "\n"
     "Memory image: unit memory 0x000000-0x05FFFF (393216 bytes), then the smart card\n"
-    "(8192 bytes); a file of the unit memory alone is also accepted.\n";
+    "(8192 bytes); a file of the unit memory alone is also accepted.\n"
+    "Without --blank the unit starts as from the factory: 100 default presets, the default\n"
+    "configuration, a card with three default presets and no holder name; --load goes over that.\n";
 
 int usageError(const QString& text)
 {
@@ -98,6 +102,7 @@ int main(int argc, char** argv)
     qorsim::Options options;
     qorsim::Faults faults;
     bool noCard = false;
+    bool blank = false;
     uint8_t version[2] = {0x02, 0x16};
     uint8_t permissions[2] = {1, 0};
     uint8_t active[2] = {0, 1};
@@ -116,6 +121,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (a == "--pace") {
             options.pace = true;
+        } else if (a == "--blank") {
+            blank = true;
         } else if (a == "--no-card") {
             noCard = true;
         } else if (a == "--silent") {
@@ -185,6 +192,8 @@ int main(int argc, char** argv)
     }
 
     qorsim::Simulator sim(options);
+    if (!blank)
+        qorsim::makeFactoryFresh(sim);
     QString error;
     if (!loadPath.isEmpty() && !sim.loadImage(loadPath, &error)) {
         std::fprintf(stderr, "qorsim: %s\n", qPrintable(error));

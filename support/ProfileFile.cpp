@@ -117,10 +117,14 @@ Found locate(const QByteArray& d, const std::vector<Line>& lines, const QByteArr
 
 QByteArray toBytes(const QString& s) { return s.toLatin1(); }
 
-bool readWhole(const QString& path, QByteArray* out, bool* exists, QString* error)
+// The whole file; false (out empty) when it cannot be read or is larger than
+// sizeLimit (when that is not 0), with *tooLarge set for the latter.
+bool readWhole(const QString& path, qint64 sizeLimit, QByteArray* out, bool* exists, bool* tooLarge,
+               QString* error)
 {
     QFile f(path);
     *exists = f.exists();
+    *tooLarge = false;
     out->clear();
     if (!*exists)
         return true;
@@ -129,21 +133,33 @@ bool readWhole(const QString& path, QByteArray* out, bool* exists, QString* erro
             *error = f.errorString();
         return false;
     }
+    if (sizeLimit > 0) {
+        // Read one byte past the limit: the size a special file reports says nothing.
+        *out = f.read(sizeLimit + 1);
+        if (out->size() > sizeLimit) {
+            out->clear();
+            *tooLarge = true;
+            if (error)
+                *error = QStringLiteral("file larger than %1 bytes").arg(sizeLimit);
+            return false;
+        }
+        return true;
+    }
     *out = f.readAll();
     return true;
 }
 
 } // namespace
 
-ProfileFile::ProfileFile(const QString& path)
-    : path_(QFileInfo(path).absoluteFilePath())
+ProfileFile::ProfileFile(const QString& path, qint64 sizeLimit)
+    : path_(QFileInfo(path).absoluteFilePath()), sizeLimit_(sizeLimit)
 {
     reload();
 }
 
 void ProfileFile::reload()
 {
-    if (!readWhole(path_, &data_, &exists_, nullptr))
+    if (!readWhole(path_, sizeLimit_, &data_, &exists_, &tooLarge_, nullptr))
         data_.clear();
 }
 
@@ -237,8 +253,8 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
 
     // Start from what is on disk now, so another writer's lines survive.
     QByteArray d;
-    bool exists = false;
-    if (!readWhole(path_, &d, &exists, &error_))
+    bool exists = false, tooLarge = false;
+    if (!readWhole(path_, sizeLimit_, &d, &exists, &tooLarge, &error_))
         return false;
 
     const QByteArray sec = toBytes(ts), k = toBytes(tk), v = toBytes(value);

@@ -21,10 +21,14 @@ public:
     // The path is turned into a full path once, here, so that a later change
     // of the working directory (file dialogs) cannot redirect reads and writes.
     // The file is read at once; a missing or unreadable file reads as empty.
-    explicit ProfileFile(const QString& path);
+    // With a size limit (bytes, 0 for none), a larger file is not read: it
+    // reads as empty, tooLarge() says so and writes to it fail. Every read
+    // scans the file, so a huge file would make a window start for seconds.
+    explicit ProfileFile(const QString& path, qint64 sizeLimit = 0);
 
     const QString& path() const { return path_; }
     bool exists() const { return exists_; }
+    bool tooLarge() const { return tooLarge_; }
 
     // Re-reads the file from disk (a ProfileFile reads the file when it is
     // built; open a new one, or reload, to see changes made since).
@@ -57,7 +61,9 @@ public:
 private:
     QString path_;
     QByteArray data_;
+    qint64 sizeLimit_ = 0;
     bool exists_ = false;
+    bool tooLarge_ = false;
     QString error_;
 };
 

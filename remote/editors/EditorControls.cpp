@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace qor::editors {
 
@@ -38,6 +39,17 @@ void EditorControl::mouseMoveEvent(QMouseEvent* e)
 void EditorControl::mouseReleaseEvent(QMouseEvent* e)
 {
     if (onUp) onUp(e);
+}
+
+void EditorControl::wheelEvent(QWheelEvent* e)
+{
+    if (!onWheel) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (const int notches = wheel_.take(e->angleDelta().y()))
+        onWheel(notches);
 }
 
 } // namespace qor::editors

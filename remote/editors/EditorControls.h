@@ -3,6 +3,8 @@
 // plain callbacks, and the knob, which also carries its pot state.
 #pragma once
 
+#include "support/WheelNotches.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -20,15 +22,20 @@ public:
     const QPixmap& picture() const { return picture_; }
 
     Handler onDown, onMove, onUp;
+    // Whole wheel notches over the control (positive: turned away from the user);
+    // without it the wheel goes on to the window.
+    std::function<void(int notches)> onWheel;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     QPixmap picture_;
+    qor::WheelNotches wheel_;
 };
 
 // One knob: position 0..100, pressed between press and release, and the grab

@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstdlib>
+
 namespace qor::editors {
 
 namespace {
@@ -49,7 +51,7 @@ QFont displayFontFor(const QString& face, int points)
 bool loadKnobStrip(const QString& skinFile, EditorHost& host)
 {
     const QFileInfo info(skinFile);
-    ProfileFile ini(info.absoluteFilePath());
+    ProfileFile ini(info.absoluteFilePath(), MaxSkinFileSize);
     const QImage strip = loadSkinBitmap(info.absolutePath(), ini.readString("TLQForm", "pot_bmp", "pot.bmp"));
     if (strip.isNull())
         return false;
@@ -75,13 +77,13 @@ TEditorForm::~TEditorForm()
 void TEditorForm::build(const QString& skinFile)
 {
     const QFileInfo info(skinFile);
-    ProfileFile ini(info.absoluteFilePath());
+    ProfileFile ini(info.absoluteFilePath(), MaxSkinFileSize);
     SkinReader r(ini);
     const QString S = def_.section;
 
     const QString resting = r.string(S, "bmp_unselect", def_.bmpUnselect);
     const QString lit = r.string(S, "bmp_select", def_.bmpSelect);
-    if (!bitmaps_.load(info.absolutePath(), resting, lit)) {
+    if (ini.tooLarge() || !bitmaps_.load(info.absolutePath(), resting, lit, QString(), host_.skinBudget)) {
         skinOk_ = false;
         if (host_.brokenSkin)
             host_.brokenSkin(BrokenSkinMessage);
@@ -92,6 +94,7 @@ void TEditorForm::build(const QString& skinFile)
     const SkinPoint position = r.point(S, "position", "0,0");
     setFixedSize(bitmaps_.size());
     move(position.toQPoint());
+    r.cutRectsTo(bitmaps_.size());
 
     background = new EditorControl(this, QRect(QPoint(0, 0), bitmaps_.size()));
     background->setPicture(bitmaps_.pixmap(SkinState::Resting));
@@ -147,6 +150,7 @@ EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
         PotMouseMove(pot, mouseX(e));
     };
     pot->onUp = [this, pot](QMouseEvent*) { PotMouseUp(pot); };
+    pot->onWheel = [this, pot](int notches) { PotWheel(pot, notches); };
     return pot;
 }
 
@@ -353,11 +357,24 @@ void TEditorForm::PotMouseUp(EditorPot* pot)
     endEdit();
 }
 
+void TEditorForm::PotWheel(EditorPot* pot, int notches)
+{
+    // A knob held by the mouse follows the pointer alone. Each notch is one key
+    // press, so a fast turn moves a snapping knob one value a notch too.
+    if (pot->pressed)
+        return;
+    for (int i = 0; i < std::abs(notches); ++i)
+        stepKnob(pot, notches > 0 ? 1 : -1);
+}
+
 void TEditorForm::stepLastKnob(int steps)
 {
-    EditorPot* pot = lastKnob();
-    if (!pot)
-        return;
+    if (EditorPot* pot = lastKnob())
+        stepKnob(pot, steps);
+}
+
+void TEditorForm::stepKnob(EditorPot* pot, int steps)
+{
     // A snapping pot sits on its value grid, so a step too small to reach the
     // next value would snap straight back and the key would never move it:
     // the step goes on to the first position of the next value.

@@ -57,6 +57,8 @@ public:
     void PotMouseDown(EditorPot* pot, int x);
     void PotMouseMove(EditorPot* pot, int x);
     void PotMouseUp(EditorPot* pot);
+    // The wheel over a knob: one step a notch, as the arrow keys step the last knob.
+    void PotWheel(EditorPot* pot, int notches);
     int DrawPot(EditorPot* pot, int position);
     void OnOffMouseDown(Qt::MouseButton button);
     void CloseMouseDown(Qt::MouseButton button);
@@ -116,6 +118,7 @@ private:
     void build(const QString& skinFile);
     EditorPot* addPot(int index, const QPoint& topLeft);
     void stepLastKnob(int steps);
+    void stepKnob(EditorPot* pot, int steps);
 
     const EditorDef& def_;
     EditorHost& host_;

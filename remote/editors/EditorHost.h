@@ -14,6 +14,7 @@ class LinkGate;
 class QWidget;
 
 namespace qor {
+class SkinBudget;
 struct PresetRecord;
 }
 
@@ -22,13 +23,15 @@ namespace qor::editors {
 struct EditorHost {
     LinkGate* gate = nullptr;   // null: nothing is sent
     QPixmap knobStrip;          // TLQForm pot_bmp: square frames side by side
-    int knobSpeed = 1;          // TLQForm pot_move_velocity; below 1 counts as 1
+    int knobSpeed = 1;          // TLQForm pot_move_velocity; used through knobSpeed(), which bounds it
     QCursor potCursor{Qt::SizeHorCursor};
     std::function<void()> showModuleChain;   // redraws the module row after an on/off change
     // Reports a broken skin (message box "Error", program told to end). When
     // empty a plain message box is shown.
     std::function<void(const QString& text)> brokenSkin;
     QWidget* lastKnobTouched = nullptr;
+    // The skin's picture budget, shared with the main window (null: no bound).
+    qor::SkinBudget* skinBudget = nullptr;
 
     // One finished edit of the bound record (a knob gesture from press to release, a key
     // step, a switch or a button): the record as it was before, and how the unit hears of

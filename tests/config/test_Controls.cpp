@@ -10,8 +10,11 @@
 #include <QTest>
 
 #include "../TestApp.h"
+#include "../Wheel.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace qor::config;
 
@@ -162,6 +165,55 @@ INSTANTIATE_TEST_SUITE_P(Keys, ControlKeys,
                                            KeyCase{Qt::Key_PageUp, 60}, KeyCase{Qt::Key_PageDown, 40},
                                            KeyCase{Qt::Key_Home, 100}, KeyCase{Qt::Key_End, 0},
                                            KeyCase{Qt::Key_A, 50}));
+
+struct WheelCase {
+    std::vector<int> deltas;  // one wheel event each, 120 a notch
+    int expected;             // from 50 in 0..100
+};
+
+void PrintTo(const WheelCase& c, std::ostream* os)
+{
+    for (int d : c.deltas)
+        *os << d << ' ';
+    *os << "-> " << c.expected;
+}
+
+class ControlWheel : public ::testing::TestWithParam<WheelCase> {
+protected:
+    void SetUp() override { app(); }
+};
+
+// A notch is one step, as the arrow keys: up is Key_Up.
+TEST_P(ControlWheel, NotchesStepTheControl)
+{
+    const auto c = GetParam();
+    TPoti poti;
+    TPoti2 poti2;
+    poti2.setMax(100);
+    TFader fader;
+    fader.setMax(100);
+    for (TValueControl* w : {static_cast<TValueControl*>(&poti), static_cast<TValueControl*>(&poti2),
+                             static_cast<TValueControl*>(&fader)}) {
+        w->setPosition(50);
+        for (int d : c.deltas)
+            EXPECT_TRUE(turnWheel(w, {5, 5}, d)) << w->metaObject()->className();
+        EXPECT_EQ(w->Position(), c.expected) << w->metaObject()->className();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Notches, ControlWheel,
+                         ::testing::Values(WheelCase{{120}, 51}, WheelCase{{-120}, 49}, WheelCase{{120, 120, -120}, 51},
+                                           WheelCase{{360}, 53}, WheelCase{{60}, 50}, WheelCase{{-60, -60}, 49},
+                                           WheelCase{{120 * 80}, 100}));
+
+TEST_F(ControlsTest, WheelLeavesADisabledPotiAlone)
+{
+    TPoti poti;
+    poti.setPosition(30);
+    poti.setPotEnabled(0);
+    EXPECT_FALSE(turnWheel(&poti, {5, 5}, 120));
+    EXPECT_EQ(poti.Position(), 30);
+}
 
 TEST_F(ControlsTest, DisabledPotiKeepsValueAndPaintsDisabledFrame)
 {

@@ -20,6 +20,7 @@
 #include "remote/editors/Reverb.h"
 #include "remote/editors/Sub.h"
 #include "sim/Simulator.h"
+#include "tests/Wheel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -436,6 +437,72 @@ TEST_F(EditorWindow, AgcArrowKeysStepThroughTheValueGrid)
     }
     EXPECT_EQ(record.moduleWord(5), 0x0506F0D9u);  // -16 dB, -39 dB
     EXPECT_EQ(sent().size(), 9u);
+}
+
+// The wheel over a knob turns that knob one step a notch, with the frames the arrow
+// keys would send; fine wheels add up to a notch. No press is needed first.
+TEST_F(EditorWindow, WheelOverAKnobStepsItAsTheArrowKeysDo)
+{
+    struct Step {
+        int delta;                 // one wheel event
+        std::vector<Qt::Key> keys; // what the same turn is on the keyboard
+    };
+    const std::vector<Step> steps = {{120, {Qt::Key_Up}}, {120, {Qt::Key_Up}},           {-120, {Qt::Key_Down}},
+                                     {240, {Qt::Key_Up, Qt::Key_Up}}, {-60, {}}, {-60, {Qt::Key_Down}}};
+    struct Case {
+        const char* what;
+        int wordIndex;
+        uint32_t word;
+        int pot;
+        std::function<std::unique_ptr<TEditorForm>()> open;
+    } cases[] = {
+        {"compressor gain", 7, 0x00000A00, 1, [this] { return open<TCompForm>(2); }},
+        {"AGC target, a snapping knob", 5, 0x0506ECD8, 0, [this] { return open<TAGCForm>(3); }},
+    };
+    struct Seen {
+        std::vector<int> positions;
+        std::vector<QString> texts;
+        std::vector<QByteArray> frames;
+        uint32_t word = 0;
+    };
+    for (const Case& c : cases) {
+        auto payloads = [&] {
+            std::vector<QByteArray> out;
+            for (const qorsim::Frame& fr : sim.transcript())
+                if (fr.direction == qorsim::Frame::In)
+                    out.push_back(fr.payload.toHex(' '));
+            return out;
+        };
+        Seen keys, wheel;
+        for (Seen* seen : {&keys, &wheel}) {
+            qor::ResetPreset(record);
+            record.setModuleWord(c.wordIndex, c.word);
+            auto f = c.open();
+            EditorPot* pot = f->pots[size_t(c.pot)];
+            if (seen == &keys) {
+                press(pot, 0);
+                release(pot, 0);
+            }
+            for (const Step& s : steps) {
+                if (seen == &keys) {
+                    for (Qt::Key k : s.keys)
+                        QTest::keyClick(f.get(), k);
+                } else {
+                    EXPECT_TRUE(turnWheel(pot, {10, 10}, s.delta));
+                }
+                seen->positions.push_back(pot->position);
+                seen->texts.push_back(f->displayTexts[size_t(f->def().pots[size_t(c.pot)].display)]);
+            }
+            seen->frames = payloads();
+            seen->word = record.moduleWord(c.wordIndex);
+        }
+        EXPECT_EQ(wheel.positions, keys.positions) << c.what;
+        EXPECT_EQ(wheel.texts, keys.texts) << c.what;
+        EXPECT_EQ(wheel.frames, keys.frames) << c.what;
+        EXPECT_EQ(wheel.frames.size(), 6u) << c.what;
+        EXPECT_EQ(wheel.word, keys.word) << c.what;
+        EXPECT_NE(wheel.word, c.word) << c.what;
+    }
 }
 
 TEST_F(EditorWindow, DeesserRatioTextLosesBlankAfterMove)

@@ -5,6 +5,7 @@
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
+#include "link/OpenFailure.h"
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
 #include "sim/Simulator.h"
@@ -226,6 +227,48 @@ TEST_F(LinkE2e, SecondOpenOfTheSamePortFails)
     other.Open();
     EXPECT_EQ(other.State, 20);
     EXPECT_FALSE(other.isOpen());
+    // Said in words that point at the other program, in the search log as well.
+    EXPECT_EQ(other.port()->errorString(), inUseText(unit->devicePath()));
+    RecordingUi ui;
+    EXPECT_FALSE(searchUnit(other, 3, ui));
+    EXPECT_EQ(ui.log, QStringList({"Checking COM 3", inUseText(unit->devicePath()), "Check of COM3 finished"}));
+}
+
+// A device path is opened as it is, with or without a port folder.
+TEST_F(LinkE2e, RequestedDevicePathNeedsNoPortFolder)
+{
+    auto unit = startSim(3);
+    portDir.unset();
+    for (const QString& path : {unit->ptyPath(), unit->devicePath()}) {
+        RecordingUi ui;
+        bool connected = false;
+        ASSERT_TRUE(SearchPort(comm, {"-com", path}, ui, &connected)) << path.toStdString();
+        EXPECT_EQ(ui.log, QStringList({"Checking " + path, path + " OK", "Searching REZorerove on " + path}));
+        EXPECT_TRUE(connected);
+        comm.Send(Cmd::memRead(Cmd::PresetAreaHeaderAddress));
+        EXPECT_EQ(comm.State, TComm::Answered);
+    }
+}
+
+// Adapters the system lists come after ports 1 to 4, each by its device name (ptys stand in).
+TEST_F(LinkE2e, SearchGoesOnToListedAdapters)
+{
+    auto unit = startSim(9);  // COM9 in the port folder: never probed by number
+    const QString gone = dir.filePath("ttyUSB7");
+    RecordingUi ui;
+    bool connected = false;
+    ASSERT_TRUE(SearchPort(comm, {}, ui, &connected, [&] { return QStringList{gone, unit->ptyPath()}; }));
+    QStringList expected;
+    for (int p = 1; p <= 4; ++p)
+        expected << QStringLiteral("Checking COM %1").arg(p) << "No such file or directory"
+                 << QStringLiteral("Check of COM%1 finished").arg(p);
+    const QString pty = unit->ptyPath();
+    expected << "Checking " + gone << "No such file or directory" << "Check of " + gone + " finished"
+             << "Checking " + pty << pty + " OK" << "Searching REZorerove on " + pty;
+    EXPECT_EQ(ui.log, expected);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(comm.Device, pty);
+    EXPECT_EQ(rawIn(*unit), QList<QByteArray>({hex("04 F0 0A 30 08")}));
 }
 
 // Bad answers through the real port: each ends in a failure State, none hangs.

@@ -104,7 +104,7 @@ TEST_F(LinkLoss, ReconnectProbesInTurnUntilTheUnitAnswers)
     ASSERT_TRUE(comm.takeLossReport());
     Reconnect reconnect(comm);
     QSignalSpy found(&reconnect, &Reconnect::found);
-    reconnect.start({3, 1});
+    reconnect.start({{3, {}}, {1, {}}});
     EXPECT_TRUE(reconnect.active());
     // COM3 exists but nothing answers there; COM1 is still unplugged.
     line->devices[portDevice(3)].respond = [](const QByteArray&) { return QByteArray(); };

@@ -6,6 +6,8 @@
 #include "link/PortSearch.h"
 #include "SearchTestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -34,8 +36,30 @@ TEST(LinkPortNumber, RequestedPortFromCommandLine)
         {{"-com", "7", "x"}, 7},
         {{"-com", "1", "-com", "4"}, 4},
         {{"-COM", "4"}, 0},
+        {{"-com", "/dev/ttyUSB1"}, 0},
+        {{"/dev/ttyUSB1"}, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(requestedPort(c.args), c.port) << c.args.join(' ').toStdString();
+}
+
+// A path names the device itself; its digits must never turn into a port number.
+TEST(LinkPortNumber, DevicePathFromCommandLine)
+{
+    struct { QStringList args; int com; QString device; } cases[] = {
+        {{"-com", "/dev/ttyUSB0"}, 0, "/dev/ttyUSB0"},
+        {{"-com", "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0"}, 0,
+         "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0"},
+        {{"/dev/ttyACM2"}, 0, "/dev/ttyACM2"},
+        {{"./pty"}, 0, "./pty"},
+        {{"-com", "/dev/ttyUSB1", "-com", "4"}, 4, ""},
+        {{"-com", "4", "-com", "/dev/ttyUSB1"}, 0, "/dev/ttyUSB1"},
+        {{"x", "/dev/ttyUSB0"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const PortRequest r = portRequest(c.args);
+        EXPECT_EQ(r.com, c.com) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.device, c.device) << c.args.join(' ').toStdString();
+    }
 }
 
 class LinkSearch : public ::testing::Test {
@@ -149,6 +173,81 @@ TEST_F(LinkSearch, LargestRequestedPortIsProbedOnce)
     EXPECT_EQ(ui.log, QStringList({"Checking COM 2147483647", noDevice, "Check of COM2147483647 finished"}));
     EXPECT_EQ(ui.asked, 1);
     EXPECT_FALSE(connected);
+}
+
+// After ports 1 to 4 come the USB adapters, each logged by its device name.
+TEST_F(LinkSearch, UsbAdaptersFollowTheNumberedPorts)
+{
+    silentOn(2);
+    line->devices["/dev/ttyUSB0"].busy = true;
+    line->devices["/dev/ttyUSB1"];  // an adapter with nothing (or a silent unit) behind it
+    line->devices["/dev/ttyUSB3"].respond = [](const QByteArray& w) {
+        return frame::decode(w) == Cmd::single(Cmd::Identify) ? frame::answer("QOR digital") : QByteArray();
+    };
+    int listed = 0;
+    const SerialDeviceList usb = [&listed] {
+        ++listed;
+        return QStringList{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB3", "/dev/ttyUSB4"};
+    };
+    ASSERT_TRUE(SearchPort(comm, {}, ui, &connected, usb));
+    const QStringList expected = {
+        "Checking COM 1", noDevice, "Check of COM1 finished",
+        "Checking COM 2", "COM 2 OK", "Searching REZorerove on COM2", "REZorerove not found on COM2",
+        "Check of COM2 finished",
+        "Checking COM 3", noDevice, "Check of COM3 finished",
+        "Checking COM 4", noDevice, "Check of COM4 finished",
+        "Checking /dev/ttyACM0", noDevice, "Check of /dev/ttyACM0 finished",
+        "Checking /dev/ttyUSB0", "Device or resource busy", "Check of /dev/ttyUSB0 finished",
+        "Checking /dev/ttyUSB1", "/dev/ttyUSB1 OK", "Searching REZorerove on /dev/ttyUSB1",
+        "REZorerove not found on /dev/ttyUSB1", "Check of /dev/ttyUSB1 finished",
+        "Checking /dev/ttyUSB3", "/dev/ttyUSB3 OK", "Searching REZorerove on /dev/ttyUSB3",
+    };
+    EXPECT_EQ(ui.log, expected);
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(comm.Device, "/dev/ttyUSB3");
+    EXPECT_EQ(comm.portLabel(), "/dev/ttyUSB3");
+    EXPECT_EQ(comm.Com, 0);
+    EXPECT_EQ(line->payloads("/dev/ttyUSB1").size(), 5);  // the usual five tries
+    EXPECT_EQ(line->payloads("/dev/ttyUSB4").size(), 0);
+}
+
+// A requested port or device is the only one probed: no adapters are listed then.
+TEST_F(LinkSearch, RequestedDeviceIsTheOnlyOneProbed)
+{
+    line->devices["/dev/ttyUSB3"].respond = [](const QByteArray&) { return frame::answer("QOR digital"); };
+    int listed = 0;
+    const SerialDeviceList usb = [&listed] {
+        ++listed;
+        return QStringList{"/dev/ttyUSB3"};
+    };
+    struct { QStringList args; QStringList log; } cases[] = {
+        {{"-com", "/dev/ttyUSB3"}, {"Checking /dev/ttyUSB3", "/dev/ttyUSB3 OK", "Searching REZorerove on /dev/ttyUSB3"}},
+        {{"-com", "/dev/ttyUSB9"}, {"Checking /dev/ttyUSB9", noDevice, "Check of /dev/ttyUSB9 finished"}},
+        {{"-com", "6"}, {"Checking COM 6", noDevice, "Check of COM6 finished"}},
+    };
+    for (const auto& c : cases) {
+        ui = RecordingUi();
+        SearchPort(comm, c.args, ui, &connected, usb);
+        EXPECT_EQ(ui.log, c.log) << c.args.join(' ').toStdString();
+    }
+    EXPECT_EQ(listed, 0);
+}
+
+// A port folder that links COM1 to an adapter (the old way) does not get it probed twice.
+TEST_F(LinkSearch, AdapterLinkedAsNumberedPortIsProbedOnce)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString adapter = tmp.filePath("ttyUSB0");
+    QFile(adapter).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(adapter, tmp.filePath("COM1")));
+    portDir.set(tmp.path().toLocal8Bit());
+    line->devices[tmp.filePath("COM1")];  // silent
+    line->devices[adapter];
+    EXPECT_FALSE(searchUnit(comm, 0, ui, [&] { return QStringList{adapter}; }));
+    EXPECT_EQ(ui.log.filter("Checking").size(), 4);
+    EXPECT_EQ(line->payloads(adapter).size(), 0);
 }
 
 TEST_F(LinkSearch, SilentProbeCostsFiveWindows)

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 using namespace qor;
 
@@ -26,13 +29,22 @@ struct CliRig {
         putOnUnit(sim, asWritten(sampleUnitMemory()));
     }
 
-    CliRun qorctl(const QStringList& args) const
+    // `portDir` false: as on a machine with no port folder. `runAs`: a command that runs
+    // qorctl as another user (setpriv ...).
+    CliRun qorctl(const QStringList& args, bool portDir = true, const QStringList& runAs = {}) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QOR_PORT_DIR", dir.path());
+        if (portDir)
+            env.insert("QOR_PORT_DIR", dir.path());
+        else
+            env.remove("QOR_PORT_DIR");
         p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorctl", QStringList{"-q"} + args);
+        const QString program = qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorctl";
+        if (runAs.isEmpty())
+            p.start(program, QStringList{"-q"} + args);
+        else
+            p.start(runAs.first(), runAs.mid(1) + QStringList{program, "-q"} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
                 QString::fromLocal8Bit(p.readAllStandardError())};
@@ -61,6 +73,42 @@ TEST(Qorctl, IdentifyFindsTheUnitOnItsPort)
     const CliRun r = rig.qorctl({"identify"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "COM3: QOR digital\nQOR digital Software 2.16\n");
+}
+
+// -com takes a device path as it is: no port folder needed.
+TEST(Qorctl, IdentifyOnADevicePath)
+{
+    CliRig rig;
+    for (const QString& path : {rig.sim.ptyPath(), rig.sim.devicePath()}) {
+        const CliRun r = rig.qorctl({"-com", path, "identify"}, false);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, path + ": QOR digital\nQOR digital Software 2.16\n");
+    }
+}
+
+// A port the user may not open, and one another program holds, each say what to do.
+TEST(Qorctl, PortRefusalsSayWhy)
+{
+    CliRig rig;
+    const QString pty = rig.sim.ptyPath();
+    {
+        TComm holder;
+        holder.Device = pty;
+        holder.Open();
+        ASSERT_TRUE(holder.isOpen());
+        const CliRun r = rig.qorctl({"-com", pty, "identify"}, false);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(pty + " is in use by another program.")) << r.err.toStdString();
+    }
+    // A user outside the device's group (a serial port's is dialout).
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty() || geteuid() != 0) GTEST_SKIP() << "needs root and setpriv to run as another user";
+    const CliRun r = rig.qorctl({"-com", pty, "identify"}, false,
+                                {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("No permission to open " + pty + ". Add your user to the group ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("then log out and in again.")) << r.err.toStdString();
+    EXPECT_EQ(rig.sim.framesReceived(), 0);
 }
 
 TEST(Qorctl, BackupAndRestoreAreByteExact)

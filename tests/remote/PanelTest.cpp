@@ -128,7 +128,12 @@ protected:
         ASSERT_TRUE(sim.start(portDir.path(), 3, &error)) << error.toStdString();
         writeSkin();
         program = std::make_unique<RemoteProgram>(dialogs, skinDir.path() + "/qor.ini");
-        ASSERT_EQ(program->start({"-com", "3"}, &search), RemoteProgram::Start::Ready);
+        QStringList args{"-com", "3"};
+        if (byDevicePath()) {
+            qunsetenv("QOR_PORT_DIR");
+            args = QStringList{"-com", sim.ptyPath()};
+        }
+        ASSERT_EQ(program->start(args, &search), RemoteProgram::Start::Ready);
         w = program->mainWindow();
         ASSERT_TRUE(w->Link.connected);
         w->ops.prepareWaitMs = 10;
@@ -142,6 +147,8 @@ protected:
         sim.stop();
     }
     virtual void writeSkin() { testskin::write(skinDir.path()); }
+    // Started with "-com /dev/pts/N" and no port folder, as for a USB adapter.
+    virtual bool byDevicePath() const { return false; }
 
     std::vector<QByteArray> received() const
     {
@@ -180,6 +187,22 @@ protected:
     std::unique_ptr<RemoteProgram> program;
     TTLQForm* w = nullptr;
 };
+
+class PanelOnDevicePath : public Panel {
+protected:
+    bool byDevicePath() const override { return true; }
+};
+
+TEST_F(PanelOnDevicePath, FindsTheUnitAndActivatesARow)
+{
+    EXPECT_EQ(w->Comm1.Device, sim.ptyPath());
+    selectRow(2);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(w->memory.currentPreset, 4);  // preset 3
+    const auto frames = received();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().toHex(' '), "51");  // the whole activation went out
+}
 
 TEST_F(Panel, StartsIdleWithDefaultNamesAndTheModuleRowCovered)
 {

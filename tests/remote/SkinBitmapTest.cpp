@@ -4,6 +4,7 @@
 #include "remote/MainSkin.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinBitmaps.h"
+#include "remote/SkinBudget.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -107,6 +108,93 @@ TEST(SkinBitmapLoad, BrokenFilesAreReported)
         EXPECT_TRUE(qor::loadSkinBitmap(dir.path(), name, &error).isNull()) << name;
         EXPECT_FALSE(error.isEmpty()) << name;
     }
+}
+
+void patch32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// Run-length files: whole ones load, damaged ones (which the image reader
+// would fill with black) are refused.
+TEST(SkinBitmapLoad, RunLengthStreams)
+{
+    const QImage picture = testPicture(16);  // 13 x 7
+    const QByteArray rle8 = bmptest::encode(picture, Kind::Rle8);
+    const QByteArray rle4 = bmptest::encode(picture, Kind::Rle4);
+    auto offsetOf = [](const QByteArray& b) { return int(uchar(b[10]) | uchar(b[11]) << 8); };
+    const int offset = offsetOf(rle8);
+    const QByteArray header = rle8.left(offset);
+    auto movedTo = [&](quint32 at) {
+        QByteArray b = rle8;
+        patch32(b, 10, at);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool loads;
+    } cases[] = {
+        {"8-bit whole", rle8, true},
+        {"4-bit whole", rle4, true},
+        // Every row drawn, only the closing mark missing.
+        {"8-bit without end mark", rle8.chopped(2), true},
+        {"4-bit without end mark", rle4.chopped(2), true},
+        // Three literal pixels (padded), a move to the last row, the end mark.
+        {"literal pixels and a move", header + QByteArray("\0\3\1\2\3\0\0\2\2\6\0\1", 12), true},
+        {"8-bit cut in the last row", rle8.chopped(4), false},
+        {"8-bit cut in half", rle8.left(offset + (rle8.size() - offset) / 2), false},
+        {"4-bit cut in half", rle4.left(offsetOf(rle4) + (rle4.size() - offsetOf(rle4)) / 2), false},
+        {"literal pixels cut short", header + QByteArray("\0\5\1\2\3", 5), false},
+        {"move cut short", header + QByteArray("\0\2\1", 3), false},
+        {"pixel offset at the end", movedTo(quint32(rle8.size())), false},
+        {"pixel offset past the end", movedTo(quint32(rle8.size() + 1000)), false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        write(dir.filePath("skin.bmp"), c.bytes);
+        QString error;
+        const QImage img = qor::loadSkinBitmap(dir.path(), "skin.bmp", &error);
+        EXPECT_EQ(!img.isNull(), c.loads) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.loads) << c.name;
+    }
+}
+
+// A header claiming 8191 x 8192 pixels over a stream that ends at once: a
+// few bytes on disk, 256 MB decoded.
+QByteArray hugeRunLengthFile()
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(qRgb(1, 2, 3));
+    QByteArray b = bmptest::encode(one, Kind::Rle8);
+    patch32(b, 18, 8191);
+    patch32(b, 22, 8192);
+    return b;
+}
+
+TEST(SkinBitmapLoad, PicturesAreTakenFromTheBudgetBeforeDecoding)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.bmp"), bmptest::encode(testPicture(5), Kind::Rgb24));
+    write(dir.filePath("huge.bmp"), hugeRunLengthFile());
+    const qint64 picture = 13 * 7 * 4;
+
+    qor::SkinBudget budget(2 * picture);
+    EXPECT_FALSE(qor::loadSkinBitmap(dir.path(), "a.bmp", nullptr, &budget).isNull());
+    EXPECT_FALSE(qor::loadSkinBitmap(dir.path(), "a.bmp", nullptr, &budget).isNull());
+    EXPECT_EQ(budget.used(), 2 * picture);
+    QString error;
+    EXPECT_TRUE(qor::loadSkinBitmap(dir.path(), "a.bmp", &error, &budget).isNull());
+    EXPECT_TRUE(error.contains("exceed")) << error.toStdString();
+    EXPECT_EQ(budget.used(), 2 * picture);
+
+    // Alone it would fit a whole skin's budget; after the pictures of other
+    // windows it does not, and it is refused without being decoded.
+    qor::SkinBudget skin;
+    ASSERT_TRUE(skin.take(16 << 20));
+    EXPECT_TRUE(qor::loadSkinBitmap(dir.path(), "huge.bmp", &error, &skin).isNull());
+    EXPECT_EQ(skin.used(), 16 << 20);
 }
 
 TEST(SkinBitmapLoad, NameWithoutBmpSuffix)

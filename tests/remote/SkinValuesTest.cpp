@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <string>
 
@@ -37,6 +38,32 @@ TEST(SkinRectParse, CornersAreInclusive)
     EXPECT_EQ(r.height(), 31);
     EXPECT_EQ(r.toQRect(), QRect(57, 19, 40, 31));
     EXPECT_EQ(SkinRect::parse("bad", "10,10,100,100").toQRect(), QRect(10, 10, 91, 91));
+}
+
+TEST(SkinRectCut, ToTheWindow)
+{
+    const QSize window(800, 400);
+    const SkinRect empty{0, 0, -1, -1};
+    struct Case {
+        SkinRect rect;
+        SkinRect expected;
+    } cases[] = {
+        {{10, 20, 59, 79}, {10, 20, 59, 79}},          // inside: as written
+        {{0, 0, 799, 399}, {0, 0, 799, 399}},          // the whole window
+        {{0, 0, 8000, 8000}, {0, 0, 799, 399}},        // a screenful: cut
+        {{-50, -5, 9, 9}, {0, 0, 9, 9}},               // over the top-left corner
+        {{790, 390, 19999, 19999}, {790, 390, 799, 399}},
+        {{800, 0, 900, 10}, empty},                    // right of the window
+        {{0, -20, 10, -1}, empty},                     // above it
+        {{50, 50, 40, 60}, empty},                     // inside out
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 799, 399}},
+    };
+    for (const auto& c : cases) {
+        const SkinRect cut = c.rect.cutTo(window);
+        EXPECT_EQ(cut, c.expected) << c.rect.x1 << "," << c.rect.y1 << "," << c.rect.x2 << "," << c.rect.y2;
+        EXPECT_TRUE(QRect(QPoint(0, 0), window).contains(cut.toQRect()) || cut.toQRect().isEmpty());
+    }
+    EXPECT_EQ(empty.toQRect().size(), QSize(0, 0));
 }
 
 TEST(SkinPointParse, Table)

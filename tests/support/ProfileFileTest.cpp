@@ -123,6 +123,30 @@ TEST_F(ProfileFileTest, MissingFileGivesDefaults)
     EXPECT_EQ(p.readInt("TLQForm", "pot_move_velocity", 1), 1);
 }
 
+TEST_F(ProfileFileTest, FileOverTheSizeLimitIsNotRead)
+{
+    const QByteArray text = "[TLQForm]\nversion=1.5\n;" + QByteArray(100, 'x') + "\n";
+    put(text);
+    struct Case {
+        qint64 limit;
+        bool tooLarge;
+        const char* version;
+    } cases[] = {
+        {0, false, "1.5"},                        // no limit
+        {text.size(), false, "1.5"},              // just fits
+        {text.size() - 1, true, "<def>"},         // one byte over: reads as empty
+    };
+    for (const auto& c : cases) {
+        ProfileFile ini(path(), c.limit);
+        EXPECT_EQ(ini.tooLarge(), c.tooLarge) << c.limit;
+        EXPECT_EQ(ini.readString("TLQForm", "version", "<def>"), c.version) << c.limit;
+        if (c.tooLarge) {
+            EXPECT_FALSE(ini.writeInt("Warnings", "AGC", 0));
+            EXPECT_EQ(get(), text);  // untouched
+        }
+    }
+}
+
 TEST_F(ProfileFileTest, LfOnlyFileAndFirstSectionWins)
 {
     put("[A]\nk=1\n[b]\nk=2\n[a]\nk=3\nonly=4\n");

@@ -1,0 +1,89 @@
+#pragma once
+// The main window started from the test skin against a simulated unit on COM3, with
+// the simulator's options chosen by the test and message boxes recorded.
+#include "TestSkin.h"
+
+#include "link/PortSearch.h"
+#include "remote/RemoteDialogs.h"
+#include "remote/RemoteProgram.h"
+#include "remote/TLQForm.h"
+#include "sim/Simulator.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The real file dialogs; every other window answered at once.
+class RigDialogs : public QtRemoteDialogs {
+public:
+    bool message(QWidget*, const QString&, const QString& text, Icon, bool) override
+    {
+        messages << text;
+        return true;
+    }
+    bool warnOk(TWarnOkForm&) override { return false; }
+    bool confirmPaste(TWarnYesNoForm&) override { return true; }
+    void about(TAboutBox&) override {}
+    bool openDocument(const QString&) override { return false; }
+
+    QStringList messages;
+};
+
+class RigSearch : public SearchUi {
+public:
+    void clearLog() override {}
+    void addLog(const QString&) override {}
+    bool askContinue() override { return true; }
+};
+
+struct PanelRig {
+    QTemporaryDir skinDir, portDir;
+    qorsim::Simulator sim;
+    RigDialogs dialogs;
+    RigSearch search;
+    std::unique_ptr<RemoteProgram> program;
+    TTLQForm* w = nullptr;
+
+    explicit PanelRig(qorsim::Options options = {}) : sim(std::move(options)) {}
+    ~PanelRig()
+    {
+        program.reset();
+        sim.stop();
+    }
+
+    // Call with ASSERT_NO_FATAL_FAILURE.
+    void start()
+    {
+        ASSERT_TRUE(skinDir.isValid() && portDir.isValid());
+        qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
+        QString error;
+        ASSERT_TRUE(sim.start(portDir.path(), 3, &error)) << error.toStdString();
+        testskin::write(skinDir.path());
+        program = std::make_unique<RemoteProgram>(dialogs, skinDir.path() + "/qor.ini");
+        ASSERT_EQ(program->start({"-com", "3"}, &search), RemoteProgram::Start::Ready);
+        w = program->mainWindow();
+        ASSERT_TRUE(w->Link.connected);
+        w->ops.prepareWaitMs = 10;
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        sim.clearTranscript();
+    }
+
+    // Payloads the unit received since the transcript was last cleared.
+    int framesIn() const
+    {
+        int n = 0;
+        for (const auto& f : sim.transcript())
+            n += f.direction == qorsim::Frame::In;
+        return n;
+    }
+
+    static void click(QWidget* c, QPoint p = {5, 5})
+    {
+        QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, p);
+    }
+};
