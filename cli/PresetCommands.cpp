@@ -5,6 +5,7 @@
 #include "cli/UnitConnection.h"
 #include "cli/Usage.h"
 
+#include "link/LinkLost.h"
 #include "link/Commands.h"
 #include "presets/PresetTransfers.h"
 
@@ -33,7 +34,7 @@ int runIdentify(const CliOptions& options, const QStringList& args)
     printLine(QStringLiteral("%1: %2").arg(unit.comm.portLabel(), unit.identity));
     SendUntil(unit.gate, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered);
     if (unit.comm.State != TComm::Answered || unit.comm.EmpfAnz != 2) {
-        printMessage(QStringLiteral("Error reading from QOR."));
+        printMessage(unit.comm.lost() ? linkLostText() : QStringLiteral("Error reading from QOR."));
         return ExitFailure;
     }
     const uint8_t* v = unit.comm.rxBuffer();

@@ -2,6 +2,7 @@
 
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/LinkLost.h"
 #include "link/WaitWithEvents.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,16 @@ ConfigTransfers::ConfigTransfers(TComm& comm, ConfigUi& ui)
 {
 }
 
+void ConfigTransfers::stop(const QString& text, const QString& caption)
+{
+    // A device that went away is told once, in place of what failed because of it.
+    if (comm_.lost()) {
+        if (comm_.takeLossReport()) ui_.stop(linkLostText(), QStringLiteral("REZorerove"));
+        return;
+    }
+    ui_.stop(text, caption);
+}
+
 bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 {
     const QByteArray request = Cmd::memRead(address);
@@ -72,7 +83,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
 
     if (SendUntil(comm_, Cmd::prepareBlock(ConfigBlock), Cmd::PrepareBlockTries, TComm::Acknowledged) != 0) {
         ui_.progressHide();
-        ui_.stop(ErrorText, CaptionQor);
+        stop(ErrorText, CaptionQor);
         return false;
     }
     wait(PrepareWaitMs);
@@ -89,7 +100,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
     }
     if (!ready) {
         ui_.progressHide();
-        ui_.stop(ErrorText, CaptionQor);
+        stop(ErrorText, CaptionQor);
         return false;
     }
 
@@ -99,7 +110,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
         const QByteArray frame = Cmd::memWrite(ConfigAddress + static_cast<uint32_t>(offset),
                                                record.data() + offset, 8);
         if (SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) != 0) {
-            ui_.stop(ErrorTextBang, CaptionQor);
+            stop(ErrorTextBang, CaptionQor);
             ui_.progressHide();
             ok = false;
             break;
@@ -127,12 +138,13 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
     processEvents();
     ui_.progressPosition(0);
+    const ConfigRecord before = record;
     bool ok = true;
     for (int offset = 0; offset < ConfigRecord::Size; offset += 16) {
         ui_.progressPosition(offset);
         uint8_t block[16];
         if (!read16(ConfigAddress + static_cast<uint32_t>(offset), block)) {
-            ui_.stop(ErrorTextBang, CaptionQor);
+            stop(ErrorTextBang, CaptionQor);
             ui_.progressHide();
             ok = false;
             break;
@@ -141,6 +153,9 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
             record.set(offset + i, block[i]);
     }
     ui_.progressHide();
+    // The device went away: the record stays exactly as it was.
+    if (comm_.lost())
+        record = before;
     ui_.showRecord(record);
     return ok;
 }
@@ -160,7 +175,7 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
         const QByteArray data(reinterpret_cast<const char*>(record.data() + offset), 8);
         if (SendUntil(comm_, Cmd::chipCardWrite(static_cast<uint16_t>(offset), data), Cmd::ChipCardWriteTries,
                       TComm::Acknowledged) != 0) {
-            ui_.stop(ErrorTextBang, CaptionKvn);
+            stop(ErrorTextBang, CaptionKvn);
             ui_.progressHide();
             return false;
         }
@@ -183,7 +198,7 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
         ui_.progressPosition(offset);
         uint8_t block[16];
         if (!read16(ChipCardImageAddress + static_cast<uint32_t>(offset), block)) {
-            ui_.stop(ErrorTextBang, CaptionKvn);
+            stop(ErrorTextBang, CaptionKvn);
             ui_.progressHide();
             break;
         }
@@ -192,8 +207,11 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
         bytesRead = std::min(offset + 16, ConfigRecord::Size);
     }
     ui_.progressHide();
+    // The device went away: the record stays exactly as it was.
+    if (comm_.lost())
+        return false;
     if (image.at(0) != ChipCardMagic0 || image.at(1) != ChipCardMagic1) {
-        ui_.stop(QStringLiteral("Invalid ChipCard or ChipCard not present!"), CaptionKeltravon);
+        stop(QStringLiteral("Invalid ChipCard or ChipCard not present!"), CaptionKeltravon);
         return false;
     }
     // After a broken read only the blocks that came are taken over, as Load

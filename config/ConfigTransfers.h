@@ -48,6 +48,8 @@ private:
     // Reads 16 bytes at `address`, up to 3 tries; a reply counts only with
     // 16 data bytes.
     bool read16(uint32_t address, uint8_t* out);
+    // Tells the user why a transfer stopped.
+    void stop(const QString& text, const QString& caption);
 
     TComm& comm_;
     ConfigUi& ui_;

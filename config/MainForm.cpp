@@ -12,6 +12,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include "link/LinkLost.h"
+
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
@@ -56,6 +58,14 @@ TMainForm::TMainForm(QWidget* parent)
     SearchForm = new TSearchForm(this);
 
     setUnitPresent(false);
+    // Queued: the loss may be noticed inside a wait.
+    connect(&Comm1, &TComm::linkLost, this, &TMainForm::linkLost, Qt::QueuedConnection);
+    connect(&reconnect, &Reconnect::found, this, [this](bool unit) {
+        if (unit)
+            setUnitPresent(true);
+    });
+    lossReport_.setInterval(100);
+    connect(&lossReport_, &QTimer::timeout, this, &TMainForm::reportLossWhenIdle);
     adjustSize();
     setFixedSize(sizeHint());
     if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -124,10 +134,36 @@ void TMainForm::updateMenus()
     Help1->setEnabled(!transferring_);
 }
 
+void TMainForm::linkLost()
+{
+    if (!Comm1.lost() || searching_)
+        return;
+    setUnitPresent(false);
+    reconnect.start();
+    reportLossWhenIdle();
+}
+
+void TMainForm::reportLossWhenIdle()
+{
+    // A running transfer tells the user itself; never inside another wait.
+    if (transferring_ || Comm1.busy()) {
+        lossReport_.start();
+        return;
+    }
+    lossReport_.stop();
+    if (Comm1.takeLossReport())
+        stop(linkLostText(), QStringLiteral("REZorerove"));
+}
+
 bool TMainForm::startUp(const QStringList& args)
 {
     bool connected = false;
-    if (!SearchPort(Comm1, args, *SearchForm, &connected))
+    searching_ = true;
+    const bool goOn = SearchPort(Comm1, args, *SearchForm, &connected);
+    searching_ = false;
+    // A line that went away during the search: the search window has said so.
+    Comm1.takeLossReport();
+    if (!goOn)
         return false;
     setUnitPresent(connected);
     doc_.newConfiguration(*this);

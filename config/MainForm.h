@@ -9,6 +9,8 @@
 #include "config/ConfigTransfers.h"
 #include "config/ConfigUi.h"
 #include "link/Comm.h"
+#include "link/Reconnect.h"
+#include <QTimer>
 
 #include <QMainWindow>
 
@@ -51,6 +53,8 @@ public:
     ConfigDocument& document() { return doc_; }
     ConfigTransfers& transfers() { return transfers_; }
     TComm Comm1;
+    // Finds the unit again after its device went away.
+    Reconnect reconnect{Comm1};
 
     // ConfigUi
     QString askOpenFileName() override;
@@ -124,6 +128,10 @@ private:
     ConfigDocument doc_;
     ConfigTransfers transfers_;
     std::unique_ptr<ConfigDialogs> dialogs_;
+    void linkLost();
+    void reportLossWhenIdle();
+    QTimer lossReport_;
+    bool searching_ = false;
     bool unitPresent_ = false;
     bool transferring_ = false;
 };

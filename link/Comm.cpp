@@ -25,7 +25,10 @@ int baudOf(BR b)
 
 }  // namespace
 
-TComm::TComm(QObject* parent) : QObject(parent), port_(makeSerialPort()), factory_(&makeSerialPort) {}
+TComm::TComm(QObject* parent) : QObject(parent), port_(makeSerialPort()), factory_(&makeSerialPort)
+{
+    connect(port_.get(), &Port::deviceGone, this, &TComm::markLost);
+}
 
 TComm::~TComm()
 {
@@ -42,6 +45,28 @@ void TComm::setPort(std::unique_ptr<Port> port)
     if (busy_ || !port) return;
     if (port_) port_->close();
     port_ = std::move(port);
+    connect(port_.get(), &Port::deviceGone, this, &TComm::markLost);
+}
+
+void TComm::markLost()
+{
+    if (lost_) return;
+    lost_ = true;
+    lossReported_ = false;
+    emit linkLost();
+}
+
+bool TComm::checkLost()
+{
+    if (port_->gone()) markLost();
+    return lost_;
+}
+
+bool TComm::takeLossReport()
+{
+    if (!lost_ || lossReported_) return false;
+    lossReported_ = true;
+    return true;
 }
 
 void TComm::setPortFactory(PortFactory factory)
@@ -65,6 +90,7 @@ void TComm::Open()
         State = OpenFailed;
         return;
     }
+    lost_ = false;
     // Line settings the device refuses are not fatal: the unit's silence shows up later
     // as time-outs.
     port_->configure(baudOf(Baudrate));
@@ -99,6 +125,12 @@ void TComm::Send(const QByteArray& payload)
 void TComm::Send(const uint8_t* payload, int len)
 {
     if (busy_) return;
+    if (lost_) {
+        // The device is gone: nothing to retry until it is opened again.
+        State = OpenFailed;
+        EmpfAnz = 0;
+        return;
+    }
     if (!payload || len < 1 || len > MaxPayload) {
         // Nothing sensible to put on the line; report it as no answer.
         State = TimedOut;
@@ -122,6 +154,10 @@ void TComm::plainCommand()
         port_->write(tx_);
         const qint64 deadline = port_->nowMs() + AnswerWindowMs;
         while (port_->nowMs() <= deadline) {
+            if (checkLost()) {
+                State = OpenFailed;
+                return;
+            }
             const int b = port_->readByte();
             if (b < 0) {
                 port_->waitForInput(int(deadline - port_->nowMs()) + 1);
@@ -154,6 +190,12 @@ void TComm::dataRequest()
     bool overflow = false;
 
     while (port_->nowMs() <= deadline) {
+        if (checkLost()) {
+            emptyRx();
+            State = OpenFailed;
+            EmpfAnz = 0;
+            return;
+        }
         const int b = port_->readByte();
         if (b < 0) {
             port_->waitForInput(int(deadline - port_->nowMs()) + 1);

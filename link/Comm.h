@@ -26,7 +26,7 @@ public:
         TimedOut = 4,      // nothing (complete) in time
         Refused = 5,       // 0x05 received, or a bad answer
         Answered = 6,      // good answer frame; data in rxBuffer(), count in EmpfAnz
-        OpenFailed = 20,
+        OpenFailed = 20,   // port not opened, or its device went away (see lost())
     };
 
     static constexpr int RxBufferSize = 40;
@@ -68,6 +68,13 @@ public:
     // The last frame written (start byte to end byte).
     QByteArray lastFrame() const { return tx_; }
 
+    // True from the moment the open device went away (unplugged, hung up) until the next
+    // successful Open(). Meanwhile Send writes nothing, waits for nothing and leaves State
+    // 20, so every caller's retries end at once.
+    bool lost() const { return lost_; }
+    // True exactly once per loss: whoever gets it tells the user (LinkLostText).
+    bool takeLossReport();
+
     // Tests and the port search: the port object Open() uses, and a factory for extra
     // (trial) ports. Refused while a transaction waits.
     void setPort(std::unique_ptr<Port> port);
@@ -75,7 +82,13 @@ public:
     std::unique_ptr<Port> newPort() const;
     Port* port() const { return port_.get(); }
 
+signals:
+    // The device went away. May be emitted inside a wait: connect queued.
+    void linkLost();
+
 private:
+    void markLost();
+    bool checkLost();
     void plainCommand();
     void dataRequest();
     void emptyRx();
@@ -85,4 +98,6 @@ private:
     QByteArray tx_;
     uint8_t rx_[RxBufferSize] = {};
     bool busy_ = false;
+    bool lost_ = false;
+    bool lossReported_ = false;
 };

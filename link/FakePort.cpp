@@ -42,7 +42,7 @@ bool FakePort::open(const QString& device)
 {
     close();
     FakeDevice* d = line_->find(device);
-    if (!d) {
+    if (!d || d->unplugged) {
         error_ = QStringLiteral("No such file or directory");
         return false;
     }
@@ -52,6 +52,19 @@ bool FakePort::open(const QString& device)
     }
     device_ = device;
     open_ = true;
+    gone_ = false;
+    return true;
+}
+
+bool FakePort::checkGone()
+{
+    if (!open_) return gone_;
+    FakeDevice* d = line_->find(device_);
+    if (d && !d->unplugged) return false;
+    close();
+    gone_ = true;
+    error_ = QStringLiteral("Input/output error");
+    emit deviceGone();
     return true;
 }
 
@@ -80,7 +93,7 @@ void FakePort::clearInput()
 
 bool FakePort::write(const QByteArray& bytes)
 {
-    if (!open_) return false;
+    if (!open_ || checkGone()) return false;
     line_->writes.push_back({device_, bytes, line_->nowUs});
     FakeDevice* d = line_->find(device_);
     if (d && d->respond) {
@@ -127,7 +140,7 @@ void FakePort::waitForInput(int ms)
         line_->inWaitHook = true;
         line_->duringWait();
         line_->inWaitHook = false;
-        if (bytesAvailable() > 0) return;
+        if (checkGone() || bytesAvailable() > 0) return;
     }
     qint64 until = line_->nowUs + qint64(ms) * 1000;
     if (open_ && !in_.empty()) until = std::min(until, in_.front().first);

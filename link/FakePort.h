@@ -17,6 +17,7 @@
 struct FakeDevice {
     bool busy = false;            // open fails: someone else holds it
     bool refuseSettings = false;  // configure() fails
+    bool unplugged = false;       // gone: open fails, an open port reports it at its next use
     // Bytes the far end sends back after each write (the "Start" text, each frame).
     std::function<QByteArray(const QByteArray& written)> respond;
 };
@@ -64,6 +65,7 @@ public:
     void waitForInput(int ms) override;
     qint64 nowMs() const override { return line_->nowUs / 1000; }
     QString errorString() const override { return error_; }
+    bool gone() const override { return gone_; }
 
     // The far end sends these bytes now (paced by the line's byteTimeUs).
     void inject(const QByteArray& bytes);
@@ -72,9 +74,13 @@ public:
     FakeLine& line() { return *line_; }
 
 private:
+    // True (and the port closed, deviceGone emitted) when the device was unplugged under us.
+    bool checkGone();
+
     std::shared_ptr<FakeLine> line_;
     QString device_;
     bool open_ = false;
+    bool gone_ = false;
     int baud_ = 0;
     QString error_;
     std::deque<std::pair<qint64, uint8_t>> in_;  // arrival time (us), byte

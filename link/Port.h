@@ -38,9 +38,20 @@ public:
     virtual qint64 nowMs() const = 0;
     // Text of the last failure, from the operating system where it has one.
     virtual QString errorString() const = 0;
+    // True once the open device went away (unplugged adapter, hung-up line) until the
+    // next successful open.
+    virtual bool gone() const { return false; }
+    // While set, waits leave mouse and key input queued for after the wait.
+    void setHoldUserInput(bool hold) { holdUserInput_ = hold; }
+    bool holdsUserInput() const { return holdUserInput_; }
 
 signals:
     void readyRead();
+    // The open device went away; emitted once, also when nobody is waiting.
+    void deviceGone();
+
+private:
+    bool holdUserInput_ = false;
 };
 
 using PortFactory = std::function<std::unique_ptr<Port>()>;

@@ -121,6 +121,16 @@ bool searchUnit(TComm& comm, int requested, SearchUi& ui, const SerialDeviceList
     return searchUnit(comm, r, ui, usbDevices);
 }
 
+std::vector<ProbeTarget> searchedPorts(const QStringList& args, const SerialDeviceList& usbDevices)
+{
+    const PortRequest r = portRequest(args);
+    if (!r.device.isEmpty()) return {{0, r.device}};
+    if (r.com > 0) return {{r.com, {}}};
+    std::vector<ProbeTarget> out{{1, {}}, {2, {}}, {3, {}}, {4, {}}};
+    for (const QString& device : usbDevices ? usbDevices() : QStringList()) out.push_back({0, device});
+    return out;
+}
+
 bool identifiesUnit(const TComm& comm)
 {
     return std::memcmp(comm.rxBuffer(), "QOR", 3) == 0;

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TComm;
 
@@ -36,6 +37,15 @@ int portNumber(const QString& arg);
 PortRequest portRequest(const QStringList& args);
 // Requested port number; 0 for none, and when a device path was given instead.
 int requestedPort(const QStringList& args);
+
+// A port to probe again: a number (COM<n>) or a device path.
+struct ProbeTarget {
+    int com = 0;
+    QString device;
+};
+// What a search with these arguments probes: the requested port or device, or ports 1
+// to 4 and the USB serial adapters listed now.
+std::vector<ProbeTarget> searchedPorts(const QStringList& args, const SerialDeviceList& usbDevices = usbSerialDevices);
 
 // Probes the requested port or device, or else ports 1 to 4 and then every USB serial
 // adapter in `usbDevices`, writing the log; leaves comm open on the port that answered (or

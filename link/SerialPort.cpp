@@ -29,12 +29,18 @@ public:
         });
         QObject::connect(&port_, &QSerialPort::readyRead, this, &Port::readyRead);
         QObject::connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-            // A device that went away (unplugged, pty closed) keeps signalling; close it
-            // so waits sleep until their deadline instead of spinning on the notifier.
-            if (e == QSerialPort::ResourceError && port_.isOpen()) {
+            // A device that went away (unplugged adapter, hung-up pty) keeps signalling:
+            // close it so nothing spins on its notifier, and say so once. Qt reports EIO
+            // as a resource error, ENODEV as device-not-found; a failed read or write on an
+            // open serial device means the same to us.
+            const bool fatal = e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError
+                               || e == QSerialPort::ReadError || e == QSerialPort::WriteError;
+            if (fatal && port_.isOpen()) {
                 error_ = port_.errorString();
                 port_.close();
+                gone_ = true;
                 wake();
+                emit deviceGone();
             }
         });
     }
@@ -44,6 +50,7 @@ public:
     bool open(const QString& device) override
     {
         port_.close();
+        gone_ = false;
         port_.setPortName(device);
         if (!port_.open(QIODevice::ReadWrite)) {
             error_ = port_.errorString();
@@ -132,7 +139,9 @@ public:
         woken_ = &woken;
         const int outerLeft = outer ? timer_.remainingTime() : -1;
         timer_.start(ms);
-        while (!woken) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
+        if (holdsUserInput()) flags |= QEventLoop::ExcludeUserInputEvents;
+        while (!woken) QCoreApplication::processEvents(flags);
         woken_ = outer;
         if (outer && outerLeft >= 0)
             timer_.start(outerLeft);
@@ -143,11 +152,13 @@ public:
     qint64 nowMs() const override { return clock_.elapsed(); }
 
     QString errorString() const override { return error_; }
+    bool gone() const override { return gone_; }
 
 private:
     QSerialPort port_;
     QElapsedTimer clock_;
     QString error_;
+    bool gone_ = false;
     void wake()
     {
         if (woken_) *woken_ = true;

@@ -67,7 +67,7 @@ bool PresetTransfers::readUnitActivePreset()
     if (comm.State != TComm::Answered)
         return false;
     if (comm.EmpfAnz != 2) {
-        ui_.Error(kErrorReadingQor);
+        ops_.unitError(kErrorReadingQor);
         return false;
     }
     // Only a preset that exists is taken: anything else would select a record that is not there.
@@ -136,13 +136,13 @@ bool PresetTransfers::LoadInternalFromUnit()
 
     SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
     if (!answered16(comm)) {
-        ui_.Error(kErrorReadingQor);
+        ops_.unitError(kErrorReadingQor);
         return false;
     }
     AreaHeader header;
     std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
     if (header.magic() != AreaHeader::Magic) {
-        ui_.Error(QStringLiteral("Invalid Preset Data."));
+        ops_.unitError(QStringLiteral("Invalid Preset Data."));
         return false;
     }
 
@@ -153,7 +153,7 @@ bool PresetTransfers::LoadInternalFromUnit()
         SendUntil(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)), Cmd::MemReadTries,
                   TComm::Answered);
         if (!answered16(comm)) {
-            ui_.Error(kErrorReadingQor);
+            ops_.unitError(kErrorReadingQor);
             return false; // image unchanged, timer stays stopped
         }
         std::memcpy(area.data() + done, comm.rxBuffer(), 16);
@@ -176,20 +176,20 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
     SendUntil(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, TComm::Answered);
     const bool headerRead = answered16(comm);
     if (!headerRead)
-        ui_.Error(kErrorReadingQor);
+        ops_.unitError(kErrorReadingQor);
     AreaHeader header;
     if (headerRead)
         std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
     if (!headerRead || header.magic() != AreaHeader::Magic) {
         // An unread header is no valid card either; the load goes on without the card.
-        ui_.Error(QStringLiteral("Invalid smartcard data."));
+        ops_.unitError(QStringLiteral("Invalid smartcard data."));
         return headerRead;
     }
 
     auto readPiece = [&](uint16_t address, uint8_t* into) {
         SendUntil(gate, Cmd::smartCardRead(address), Cmd::SmartCardReadTries, TComm::Answered);
         if (!answered16(comm)) {
-            ui_.Error(QStringLiteral("Error reading from smartcard."));
+            ops_.unitError(QStringLiteral("Error reading from smartcard."));
             cardBrokenOff_ = true;
             return false;
         }
@@ -211,7 +211,7 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
     if (!header.hasNoErrorDetection()) {
         if (Crc16(area.data(), area.size()) != header.areaCrc()) {
             cardFindings_.checksumMismatch = true;
-            ui_.Error(QStringLiteral("Invalid Smartcard checksum."));
+            ops_.unitError(QStringLiteral("Invalid Smartcard checksum."));
         }
     } else {
         ui_.Warning(QStringLiteral("Smartcard contains no error detection checkworks."));
@@ -239,12 +239,12 @@ bool PresetTransfers::SaveToUnit()
 
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
-        ui_.Error(QStringLiteral("Error Reading from QOR."));
+        ops_.unitError(QStringLiteral("Error Reading from QOR."));
         ui_.ShowWaitbar(0, 100);
         return false;
     }
     if (comm.rxBuffer()[0] == 0) {
-        ui_.Error(QStringLiteral("Save to QOR not allowed.\nPlease run QOR configuration to enable this feature."));
+        ops_.unitError(QStringLiteral("Save to QOR not allowed.\nPlease run QOR configuration to enable this feature."));
         ui_.ShowWaitbar(0, 100);
         return false;
     }
@@ -261,7 +261,7 @@ bool PresetTransfers::SaveToUnit()
     if (ok)
         markStored(PresetCoverage::Internal);
     else
-        ui_.Error(QStringLiteral("Error writing to QOR! Internal Presets may be damaged."));
+        ops_.unitError(QStringLiteral("Error writing to QOR! Internal Presets may be damaged."));
 
     if (m_.currentPreset < 0 && readUnitActivePreset()) {
         const int area = m_.unitActivePreset[0], number = m_.unitActivePreset[1];
@@ -280,19 +280,19 @@ bool PresetTransfers::SaveToCard()
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
     if (ops_.QueryCardPresent() == 0) {
-        ui_.Error(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
+        ops_.unitError(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
         ui_.ShowWaitbar(0, 100);
         return false;
     }
     UpdateChecksums(m_);
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
-        ui_.Error(QStringLiteral("Error Reading from QOR."));
+        ops_.unitError(QStringLiteral("Error Reading from QOR."));
         ui_.ShowWaitbar(0, 100);
         return false;
     }
     if (comm.rxBuffer()[1] != 0) {
-        ui_.Error(
+        ops_.unitError(
             QStringLiteral("Save to SmartCard not allowed.\nPlease run QOR configuration to enable this feature."));
         ui_.ShowWaitbar(0, 100);
         return false;
@@ -328,7 +328,7 @@ bool PresetTransfers::SaveToCard()
     if (ok)
         markStored(PresetCoverage::Card);
     else
-        ui_.Error(QStringLiteral(
+        ops_.unitError(QStringLiteral(
             "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again."));
     ui_.ShowWaitbar(0, 100);
     pause.restore();

@@ -4,6 +4,8 @@
 #include "link/Commands.h"
 #include "link/WaitWithEvents.h"
 #include "link/LinkGate.h"
+#include "link/LinkLost.h"
+#include "link/BackgroundWait.h"
 
 
 namespace qor {
@@ -27,8 +29,17 @@ int UnitOperations::QueryCardPresent()
     SendUntil(gate_, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
     if (comm().State == TComm::Answered && comm().EmpfAnz == 1)
         return comm().rxBuffer()[0];
-    ui_.Error(QStringLiteral("QOR Communication Problem"));
+    unitError(QStringLiteral("QOR Communication Problem"));
     return 0;
+}
+
+void UnitOperations::unitError(const QString& text)
+{
+    if (comm().lost()) {
+        if (comm().takeLossReport()) ui_.Error(linkLostText());
+        return;
+    }
+    ui_.Error(text);
 }
 
 int UnitOperations::WriteCardVerified(const QByteArray& frame)
@@ -45,7 +56,7 @@ int UnitOperations::WriteCardVerified(const QByteArray& frame)
             if (comm().State != TComm::Answered)
                 continue;
             if (comm().EmpfAnz != 16)
-                ui_.Error(QStringLiteral("Error reading from QOR."));
+                unitError(QStringLiteral("Error reading from QOR."));
             // A short answer never counts as the data read back.
             if (comm().EmpfAnz >= n && data.size() == n
                 && std::equal(data.begin(), data.end(), reinterpret_cast<const char*>(comm().rxBuffer())))
@@ -59,7 +70,7 @@ int UnitOperations::PrepareBlockAndWait(uint8_t block)
 {
     SendUntil(gate_, Cmd::prepareBlock(block), Cmd::PrepareBlockTries, TComm::Acknowledged);
     if (comm().State != TComm::Acknowledged) {
-        ui_.Error(QStringLiteral("Error while Transmission"));
+        unitError(QStringLiteral("Error while Transmission"));
         return 1;
     }
     waitMs(prepareWaitMs);
@@ -109,26 +120,45 @@ int UnitOperations::WritePresetArea(uint32_t address)
     return 0;
 }
 
-void UnitOperations::ActivatePreset()
+int UnitOperations::ActivatePreset()
 {
     // Nothing is selected: there is no preset to send.
     const int current = memory_.currentPreset;
     if (current < 0 || current >= ImageRecords)
-        return;
-    ActivateRecord(memory_.presets[current]);
+        return 0;
+    return ActivateRecord(memory_.presets[current]);
 }
 
-void UnitOperations::ActivateRecord(const PresetRecord& r)
+int UnitOperations::ActivateRecord(const PresetRecord& r)
 {
     Timer1.stop();
     ui_.ShowWaitbar(1, 100);
-    for (uint32_t v = 0x40000004; v <= 0x40000008; ++v) gate_.SendModuleParam(3, 0, v);
-    for (int i = 0; i < 10; ++i) gate_.SendModulePlace(Cmd::FixedPlacementWord);
-    for (int j = 0; j < PresetRecord::ChainSlots; ++j) {
+    // Each frame keeps its own tries; one the unit leaves unanswered through all of them
+    // (silent unit, line gone) ends the activation: the rest would only pile up time-outs
+    // while the panel claimed a preset the unit never got. A refusal is an answer.
+    bool failed = false;
+    auto heard = [&] {
+        if (!failed && gate_.connected && (comm().State == TComm::TimedOut || comm().lost()))
+            failed = true;
+        return !failed;
+    };
+    auto param = [&](int block, int slot, uint32_t word) {
+        if (failed) return;
+        gate_.SendModuleParam(block, slot, word);
+        heard();
+    };
+    auto place = [&](uint32_t word) {
+        if (failed) return;
+        gate_.SendModulePlace(word);
+        heard();
+    };
+    for (uint32_t v = 0x40000004; v <= 0x40000008; ++v) param(3, 0, v);
+    for (int i = 0; i < 10; ++i) place(Cmd::FixedPlacementWord);
+    for (int j = 0; j < PresetRecord::ChainSlots && !failed; ++j) {
         ui_.ShowWaitbar(j + 1, 14);
         auto placed = [&](int block, int wordIndex) {
-            gate_.SendModulePlace(Cmd::placementWord(block, j));
-            gate_.SendModuleParam(block, j, r.moduleWord(wordIndex));
+            place(Cmd::placementWord(block, j));
+            param(block, j, r.moduleWord(wordIndex));
         };
         switch (r.chain(j)) {
         case ModExpander: placed(26, 6); break;
@@ -137,16 +167,26 @@ void UnitOperations::ActivateRecord(const PresetRecord& r)
         case ModPhase: placed(30, 9); break;
         case ModAgc: placed(28, 5); break;
         case ModDeesser: placed(27, 8); break;
-        case ModDelay: gate_.SendModuleParam(32, 14, r.moduleWord(10)); break;
-        case ModReverb: gate_.SendModuleParam(29, 15, r.moduleWord(11)); break;
-        case ModInput: gate_.SendCommand(Cmd::inputSet(r.inputWord())); break;
+        case ModDelay: param(32, 14, r.moduleWord(10)); break;
+        case ModReverb: param(29, 15, r.moduleWord(11)); break;
+        case ModInput:
+            gate_.SendCommand(Cmd::inputSet(r.inputWord()));
+            heard();
+            break;
         case ModEq1: placed(25, 1); break;
         case ModEq2: placed(25, 2); break;
         case ModEq3: placed(25, 3); break;
         case ModEq4: placed(25, 4); break;
-        case ModLimiter: gate_.SendModuleParam(20, 16, r.moduleWord(19)); break;
+        case ModLimiter: param(20, 16, r.moduleWord(19)); break;
         default: break;
         }
+    }
+    if (failed) {
+        ui_.ShowWaitbar(0, 100);
+        const bool lost = comm().lost();
+        unitError(QStringLiteral("QOR Communication Problem"));
+        if (!lost) Timer1.start();
+        return 1;
     }
     Timer1Timer();
     SendUntil(gate_, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered);
@@ -158,6 +198,7 @@ void UnitOperations::ActivateRecord(const PresetRecord& r)
     }
     ui_.ShowWaitbar(0, 100);
     Timer1.start();
+    return 0;
 }
 
 void UnitOperations::Timer1Timer()
@@ -166,7 +207,10 @@ void UnitOperations::Timer1Timer()
     if (keepAliveBusy_ || comm().busy())
         return;
     keepAliveBusy_ = true;
-    gate_.SendCommand(Cmd::single(Cmd::KeepAlive));
+    {
+        BackgroundWait background(comm());
+        gate_.SendCommand(Cmd::single(Cmd::KeepAlive));
+    }
     keepAliveBusy_ = false;
 }
 

@@ -29,13 +29,18 @@ public:
     int WriteUnitMemory(uint32_t address, const uint8_t* data, int length);
     // Recomputes all checksums, then writes records 0..99 as 13 frames each. 0 / 1.
     int WritePresetArea(uint32_t address);
-    // Sends presets[currentPreset] to the unit's processing chain.
-    void ActivatePreset();
+    // Sends presets[currentPreset] to the unit's processing chain. Stops at the first frame
+    // the unit leaves unanswered through all its tries, says so, and returns 1; 0 otherwise.
+    int ActivatePreset();
     // Sends any record to the processing chain in the same way (the stored side of a
-    // comparison); the image is not touched.
-    void ActivateRecord(const PresetRecord& record);
-    // Keep-alive tick (Timer1's handler, also called by the bulk transfers).
+    // comparison); the image is not touched. 0 / 1 as ActivatePreset.
+    int ActivateRecord(const PresetRecord& record);
+    // Keep-alive tick (Timer1's handler, also called by the bulk transfers). A background
+    // wait: user input that arrives meanwhile is handled after it.
     void Timer1Timer();
+    // A failure talking to the unit, shown with caption "QOR". When the device went away
+    // the user hears that instead, once, whatever failed after it.
+    void unitError(const QString& text);
 
     // Waits for a card's write cycle after a piece has been written at `address`.
     void WaitCardWriteCycle(uint16_t address);

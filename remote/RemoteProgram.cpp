@@ -46,7 +46,14 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
     bool connected = false;
     if (!SearchPort(main_->Comm1, args, searchUi ? *searchUi : *search_, &connected))
         return Start::UserEnded;
-    main_->Link.connected = connected;
+    // A line that went away during the search: the search window has said so.
+    main_->Comm1.takeLossReport();
+    if (connected)
+        main_->Link.connected = true;
+    else
+        // Going on without a unit: keep asking the ports the search tried, so a unit
+        // switched on later is found without a restart.
+        main_->setUnitConnected(false, searchedPorts(args));
 
     TTLQForm* w = main_.get();
     about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(),

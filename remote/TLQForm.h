@@ -5,6 +5,7 @@
 
 #include "link/Comm.h"
 #include "link/LinkGate.h"
+#include "link/Reconnect.h"
 #include "presets/PresetMarks.h"
 #include "presets/PresetMemory.h"
 #include "presets/PresetTransfers.h"
@@ -88,8 +89,17 @@ public:
     void SendModulePlace(uint32_t word);
     // The keep-alive tick; does nothing while the previous one still waits.
     void KeepAlive();
-    // Sends the current preset to the unit's processing chain.
-    void ActivatePreset();
+    // Sends the current preset to the unit's processing chain; 1 when the unit did not
+    // take it (the user has been told), else 0.
+    int ActivatePreset();
+
+    // ---- the unit going away and coming back ----
+    // Whether the unit answers on Comm1 (the link gate is open). While it does not, the
+    // module row stays covered and the ports in `probe` are asked about once a second
+    // until the unit answers there; then the gate opens again.
+    void setUnitConnected(bool connected, std::vector<ProbeTarget> probe = {});
+    bool unitConnected() const { return Link.connected; }
+    Reconnect reconnect{Comm1};
 
     // ---- drawing (also what the transfers ask of the window) ----
     void ShowModuleChain() override;
@@ -208,6 +218,8 @@ private:
     QString presetTitle() const;
     void drawNameLabel();
     void sendModuleOnOff(int slot, int kind);
+    void linkLost();
+    void reportLossWhenIdle();
     void restoreRecord(int record, const qor::PresetRecord& bytes, const UnitNotice& notice);
     // Runs a load or save button's transfer: back to A first, the edit history dropped
     // when presets were replaced, the list redrawn with its marks.
@@ -248,6 +260,7 @@ private:
     bool windowDrag_ = false;
     QPoint windowDragPoint_;
     bool keepAliveBusy_ = false;
+    QTimer lossReport_;
     // module drag: pressed slot and press point; the drag starts after 10 pixels
     int dragSlot_ = -1;
     QPoint dragStart_;

@@ -52,6 +52,15 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     // move the skin file or the manual.
     skinPath_ = QFileInfo(skinFile).absoluteFilePath();
     build();
+    // Queued: the loss may be noticed inside a wait, and the user is told after it.
+    connect(&Comm1, &TComm::linkLost, this, &TTLQForm::linkLost, Qt::QueuedConnection);
+    connect(&reconnect, &Reconnect::found, this, [this](bool unit) {
+        // Something else answers there: no point asking it again every second.
+        if (unit)
+            setUnitConnected(true);
+    });
+    lossReport_.setInterval(100);
+    connect(&lossReport_, &QTimer::timeout, this, &TTLQForm::reportLossWhenIdle);
 }
 
 TTLQForm::~TTLQForm() = default;

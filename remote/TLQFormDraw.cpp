@@ -28,8 +28,14 @@ QString TTLQForm::presetTitle() const
 
 void TTLQForm::ShowModuleChain()
 {
-    inactiveCover->hide();
-    Timer1.start();
+    // Without the unit the row stays covered: there is nothing its knobs could reach.
+    if (!Link.connected && (Comm1.lost() || reconnect.active())) {
+        inactiveCover->show();
+        inactiveCover->raise();
+    } else {
+        inactiveCover->hide();
+        Timer1.start();
+    }
     const PresetRecord* rec = current();
     if (!rec)
         return;

@@ -112,11 +112,20 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     const int rec = presetlist::recordOfRow(i, memory.listOffset);
     if (rec == memory.currentPreset)
         return;
+    const int before = memory.currentPreset;
     memory.currentPreset = rec;
     comparing = false;  // the new preset's activation replaces whatever played
     ShowPresetList();
     ShowModuleChain();
-    ActivatePreset();
+    if (ActivatePreset() != 0) {
+        // The unit did not take it: the panel must not show it as playing.
+        memory.currentPreset = before;
+        ShowPresetList();
+        if (current())
+            ShowModuleChain();
+        else
+            inactiveCover->show();
+    }
 }
 
 // ---------------------------------------------------------------- module row

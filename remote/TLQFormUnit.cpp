@@ -3,6 +3,7 @@
 #include "remote/TLQForm.h"
 
 #include "link/Commands.h"
+#include "link/LinkLost.h"
 #include "remote/RemoteDialogs.h"
 
 #include <QApplication>
@@ -29,9 +30,50 @@ void TTLQForm::KeepAlive()
     ops.Timer1Timer();
 }
 
-void TTLQForm::ActivatePreset()
+int TTLQForm::ActivatePreset()
 {
-    ops.ActivatePreset();
+    return ops.ActivatePreset();
+}
+
+void TTLQForm::setUnitConnected(bool connected, std::vector<ProbeTarget> probe)
+{
+    Link.connected = connected;
+    if (connected) {
+        reconnect.stop();
+        if (current()) {
+            // Uncovers the row and resumes the keep-alive.
+            ShowModuleChain();
+        }
+        return;
+    }
+    Timer1.stop();
+    if (inactiveCover) {
+        inactiveCover->show();
+        inactiveCover->raise();
+    }
+    reconnect.start(std::move(probe));
+}
+
+void TTLQForm::linkLost()
+{
+    // Already found again, or still starting up (the search window tells of it).
+    if (!Comm1.lost() || !isVisible())
+        return;
+    setUnitConnected(false);
+    reportLossWhenIdle();
+}
+
+void TTLQForm::reportLossWhenIdle()
+{
+    // An action still running tells the user itself (its failure is the loss); the
+    // message is never shown inside another wait.
+    if (busy || Comm1.busy()) {
+        lossReport_.start();
+        return;
+    }
+    lossReport_.stop();
+    if (Comm1.takeLossReport())
+        MessageBox(linkLostText(), QStringLiteral("QOR"), Icon::Error, Buttons::Ok);
 }
 
 // ---- what the transfers ask of the window ----

@@ -67,6 +67,10 @@ struct Simulator::Impl {
     QString linkPath, ptyPath;
     QElapsedTimer clock;
     FrameDecoder decoder;
+    std::atomic<bool> unplugRequest{false};
+    std::atomic<int> unplugReplugMs{-1};
+    std::atomic<bool> plugged{false};
+    int64_t replugAt = -1;     // when to plug in again after a hang-up (-1: not planned)
     int64_t inputClock = 0;   // pacing: when the last received byte has fully arrived
     int64_t outputClock = 0;  // pacing: when the last sent byte has fully left
     // Pacing: the earliest moment the answer to the frame in hand may start. Byte deadlines
@@ -82,7 +86,58 @@ struct Simulator::Impl {
     QByteArray noiseBytes();
     void record(Frame f, std::vector<Frame>* out);
     void closeAll();
+    bool openPty(QString* error);
+    void hangUp(int replugMs);
 };
+
+// A raw pty linked as linkPath (a stale link replaced).
+bool Simulator::Impl::openPty(QString* error)
+{
+    termios tio{};
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B19200);
+    cfsetospeed(&tio, B19200);
+    char name[128] = {};
+    if (openpty(&master, &slave, name, &tio, nullptr) != 0) {
+        *error = QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    // Raw from the first byte, or the pty echoes what is written before the program opens it.
+    tcsetattr(slave, TCSANOW, &tio);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    const QByteArray linkName = QFile::encodeName(linkPath);
+    struct stat st{};
+    if (::lstat(linkName.constData(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            *error = QStringLiteral("%1 exists and is not a link").arg(linkPath);
+            return false;
+        }
+        ::unlink(linkName.constData());
+    }
+    if (::symlink(name, linkName.constData()) != 0) {
+        *error = QStringLiteral("cannot link %1: %2").arg(linkPath, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    ptyPath = QString::fromLocal8Bit(name);
+    decoder = FrameDecoder();
+    inputClock = outputClock = 0;
+    plugged = true;
+    return true;
+}
+
+// Both ends of our side go, so the program's open device reports a hang-up.
+void Simulator::Impl::hangUp(int replugMs)
+{
+    for (int* fd : {&master, &slave}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    plugged = false;
+    replugAt = replugMs >= 0 ? nowNs() + int64_t(replugMs) * 1000000LL : -1;
+}
 
 void Simulator::Impl::record(Frame f, std::vector<Frame>* out)
 {
@@ -126,10 +181,18 @@ void Simulator::Impl::onFrame(const InFrame& in)
 {
     std::vector<Frame> callbacks;
     QByteArray wire;
-    bool hangUp = false;
+    bool hangingUp = false;
+    int replugMs = -1;
+    int delayMs = 0;
     {
         std::lock_guard lock(mutex);
         ++frames;
+        replugMs = faults.replugAfterMs;
+        if (!in.payload.isEmpty()) {
+            const auto d = faults.answerDelayMs.find(uint8_t(in.payload[0]));
+            if (d != faults.answerDelayMs.end())
+                delayMs = d->second;
+        }
         Frame f;
         f.direction = Frame::In;
         f.kind = Frame::Command;
@@ -142,7 +205,8 @@ void Simulator::Impl::onFrame(const InFrame& in)
         QString note;
         if (faults.hangUpAfter >= 0 && frames > faults.hangUpAfter) {
             note = QStringLiteral("hang-up");
-            hangUp = true;
+            hangingUp = true;
+            faults.hangUpAfter = -1;  // once: a unit plugged in again answers as usual
         } else if (faults.silent || silentSpell(faults, frames)) {
             note = QStringLiteral("silent");
         } else if (!in.checksumOk) {
@@ -198,15 +262,12 @@ void Simulator::Impl::onFrame(const InFrame& in)
     }
     for (const Frame& f : callbacks)
         options.onFrame(f);
-    if (hangUp) {
-        // Both ends of our side go, so the program's open device reports a hang-up.
-        for (int* fd : {&master, &slave}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+    if (hangingUp) {
+        hangUp(replugMs);
         return;
     }
+    if (delayMs > 0 && !sleepUntil(nowNs() + int64_t(delayMs) * 1000000LL))
+        return;
     if (!wire.isEmpty())
         send(wire);
 }
@@ -276,15 +337,36 @@ void Simulator::Impl::run()
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     char buf[4096];
     while (!stopping) {
+        if (unplugRequest.exchange(false) && master >= 0)
+            hangUp(unplugReplugMs);
+        int timeoutMs = -1;
+        if (master < 0 && replugAt >= 0) {
+            const int64_t left = replugAt - nowNs();
+            if (left <= 0) {
+                QString error;
+                if (!openPty(&error))
+                    closeAll();  // cannot serve again; stop() still cleans up
+                replugAt = -1;
+                continue;
+            }
+            timeoutMs = int(left / 1000000LL) + 1;
+        }
         pollfd fds[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int r = ::poll(fds, 2, -1);
+        const int r = ::poll(fds, 2, timeoutMs);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[1].revents)
-            break;
+        if (fds[1].revents) {
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t rd = ::read(wake, &count, sizeof count);
+            if (stopping)
+                break;
+            continue;  // an unplug request
+        }
+        if (master < 0)
+            continue;
         if (!(fds[0].revents & POLLIN)) {
             // Hang-up or error without data: wait a little instead of spinning.
             pollfd w{wake, POLLIN, 0};
@@ -316,6 +398,7 @@ void Simulator::Impl::run()
 
 void Simulator::Impl::closeAll()
 {
+    plugged = false;
     for (int* fd : {&master, &slave, &wake}) {
         if (*fd >= 0)
             ::close(*fd);
@@ -348,37 +431,17 @@ bool Simulator::start(const QString& portDir, int com, QString* error)
     if (com <= 0)
         return fail(QStringLiteral("port number must be 1 or more"));
 
-    termios tio{};
-    cfmakeraw(&tio);
-    cfsetispeed(&tio, B19200);
-    cfsetospeed(&tio, B19200);
-    char name[128] = {};
-    if (openpty(&d->master, &d->slave, name, &tio, nullptr) != 0)
-        return fail(QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    // Raw from the first byte, or the pty echoes what is written before the program opens it.
-    tcsetattr(d->slave, TCSANOW, &tio);
-    fcntl(d->master, F_SETFL, fcntl(d->master, F_GETFL) | O_NONBLOCK);
-    fcntl(d->master, F_SETFD, FD_CLOEXEC);
-    fcntl(d->slave, F_SETFD, FD_CLOEXEC);
     d->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (d->wake < 0)
         return fail(QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-
     if (!QDir().mkpath(portDir))
         return fail(QStringLiteral("cannot create port folder %1").arg(portDir));
-    const QString link = QDir(portDir).absoluteFilePath(QStringLiteral("COM%1").arg(com));
-    const QByteArray linkName = QFile::encodeName(link);
-    struct stat st{};
-    if (::lstat(linkName.constData(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode))
-            return fail(QStringLiteral("%1 exists and is not a link").arg(link));
-        ::unlink(linkName.constData());
-    }
-    if (::symlink(name, linkName.constData()) != 0)
-        return fail(QStringLiteral("cannot link %1: %2").arg(link, QString::fromLocal8Bit(strerror(errno))));
-
-    d->linkPath = link;
-    d->ptyPath = QString::fromLocal8Bit(name);
+    d->linkPath = QDir(portDir).absoluteFilePath(QStringLiteral("COM%1").arg(com));
+    QString why;
+    if (!d->openPty(&why))
+        return fail(why);
+    d->replugAt = -1;
+    d->unplugRequest = false;
     d->stopping = false;
     d->decoder = FrameDecoder();
     d->inputClock = d->outputClock = 0;
@@ -410,6 +473,18 @@ void Simulator::stop()
 }
 
 bool Simulator::running() const { return d->thread.joinable(); }
+
+void Simulator::unplug(int plugInAfterMs)
+{
+    if (!running())
+        return;
+    d->unplugReplugMs = plugInAfterMs;
+    d->unplugRequest = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t w = ::write(d->wake, &one, sizeof one);
+}
+
+bool Simulator::pluggedIn() const { return d->plugged; }
 QString Simulator::devicePath() const { return d->linkPath; }
 QString Simulator::ptyPath() const { return d->ptyPath; }
 

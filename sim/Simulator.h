@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct Faults {
     int busyPolls = 0;         // MemReads left unanswered after each PrepareBlock
     bool refuseWhileBusy = false;  // those MemReads are refused (0x05) at once instead
     int hangUpAfter = -1;      // answer this many frames, then close the pty (-1: never)
+    int replugAfterMs = -1;    // after a hang-up, a new pty behind the same link this much later (-1: never)
+    std::map<uint8_t, int> answerDelayMs;  // command code -> its answer comes this much later
 };
 
 // One frame on the wire, in either direction.
@@ -109,6 +112,12 @@ public:
     uint8_t activeNumber() const;
     void setFaults(const Faults& faults);
     Faults faults() const;
+
+    // Pulls the cable now: the pty closes, the program's open device hangs up. With
+    // plugInAfterMs >= 0 a new pty appears behind the same link that much later.
+    void unplug(int plugInAfterMs = -1);
+    // True while a pty is being served (false between an unplug and the plug-in).
+    bool pluggedIn() const;
 
     // Every frame in and out since start or the last clearTranscript().
     std::vector<Frame> transcript() const;

@@ -36,7 +36,9 @@ const char* const Usage =
     "  --bad-checksum           data answers carry a wrong checksum\n"
     "  --noise                  stray bytes before every answer\n"
     "  --silent-after N         answer N frames, then nothing\n"
-    "  --hang-up-after N        answer N frames, then close the line (hang-up)\n"
+    "  --hang-up-after N        answer N frames, then close the line (hang-up, as when unplugged)\n"
+    "  --replug-after MS        after the hang-up, a new line behind the same link MS ms later\n"
+    "  --answer-delay CODE=MS   answer command CODE (e.g. 0x36) MS ms late; may be repeated\n"
     "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
     "  --refuse-while-busy      refuse those reads (0x05) at once instead of leaving them unanswered\n"
     "  --help                   this text\n"
@@ -147,6 +149,22 @@ int main(int argc, char** argv)
                 return usageError(a + " needs a value");
             (a == "--port-dir" ? portDir : a == "--transcript" ? transcriptPath : a == "--load" ? loadPath
              : a == "--save" ? savePath : options.identity) = v;
+        } else if (a == "--replug-after") {
+            if (!value(&v))
+                return usageError(a + " needs a number");
+            const auto n = number(v, 0, 3600000);
+            if (!n)
+                return usageError(QStringLiteral("%1: not a valid number: %2").arg(a, v));
+            faults.replugAfterMs = *n;
+        } else if (a == "--answer-delay") {
+            const QStringList parts = value(&v) ? v.split(QLatin1Char('=')) : QStringList();
+            const auto code = parts.size() == 2 ? number(parts[0].startsWith("0x") ? parts[0].mid(2) : parts[0], 0, 255,
+                                                         parts[0].startsWith("0x") ? 16 : 10)
+                                                : std::nullopt;
+            const auto ms = parts.size() == 2 ? number(parts[1], 0, 3600000) : std::nullopt;
+            if (!code || !ms)
+                return usageError(QStringLiteral("--answer-delay needs CODE=MS, e.g. 0x36=400"));
+            faults.answerDelayMs[uint8_t(*code)] = *ms;
         } else if (a == "--version") {
             if (!value(&v) || !bytePair(v, 16, '.', &version[0], &version[1]))
                 return usageError(QStringLiteral("--version needs X.YY in hex digits, e.g. 2.16"));

@@ -4,6 +4,7 @@
 #include "config/maintenance/UpdateFileCheck.h"
 #include "config/maintenance/UpdateUi.h"
 #include "link/Comm.h"
+#include "link/LinkLost.h"
 #include "link/Commands.h"
 #include "link/WaitWithEvents.h"
 
@@ -56,6 +57,11 @@ bool FirmwareUpdater::writeRecord(const SRecord& r)
 
 UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
 {
+    // A device that went away is told once, in place of what failed because of it.
+    if (comm_.lost()) {
+        if (comm_.takeLossReport()) ui_.stop(linkLostText(), QStringLiteral("REZorerove"));
+        return r;
+    }
     const UpdateMessage m = updateMessage(r);
     QString text = QString::fromLatin1(m.text);
     if (withDetail && !detail_.isEmpty()) text += QLatin1Char('\n') + detail_;

@@ -186,11 +186,13 @@ TEST_F(LinkE2e, PtyClosedMidTransaction)
     silent.silent = true;
     unit->setFaults(silent);
     QTimer::singleShot(50, [&] { unit->stop(); });
+    // The pty's hang-up ends the wait: the device is gone (State 20), not merely silent.
     comm.Send(Cmd::memRead(0));
-    EXPECT_EQ(comm.State, 4);
+    EXPECT_EQ(comm.State, TComm::OpenFailed);
+    EXPECT_TRUE(comm.lost());
     comm.Repeat = 1;
-    comm.Send(Cmd::single(Cmd::KeepAlive));  // the port is gone: no crash, a time-out
-    EXPECT_EQ(comm.State, 4);
+    comm.Send(Cmd::single(Cmd::KeepAlive));  // nothing to write to: no crash, no wait
+    EXPECT_EQ(comm.State, TComm::OpenFailed);
     EXPECT_FALSE(comm.busy());
 }
 

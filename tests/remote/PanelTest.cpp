@@ -12,6 +12,10 @@
 #include "remote/WarnOkForm.h"
 #include "remote/WarnYesNoForm.h"
 #include "remote/editors/EditorForm.h"
+#include "remote/editors/EditorControls.h"
+#include "link/Commands.h"
+#include "link/LinkLost.h"
+#include "remote/PresetList.h"
 #include "remote/editors/ModuleEditors.h"
 #include "sim/Simulator.h"
 
@@ -25,6 +29,8 @@
 #include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -63,11 +69,14 @@ public:
         ++pasteQuestions;
         return answerYes;
     }
-    void about(TAboutBox&) override
+    void about(TAboutBox& box) override
     {
         noteCursor();
         ++abouts;
+        if (queryAbout)
+            box.FormShow();  // what showing it does: ask the unit for its version
     }
+    bool queryAbout = false;
     // A dialog that waits for the user under the hourglass looks hung.
     void noteCursor()
     {
@@ -740,3 +749,221 @@ TEST_P(BrokenSkin, EndsWithOneMessage)
 INSTANTIATE_TEST_SUITE_P(Skins, BrokenSkin, ::testing::Values("empty", "bmp_select", "garbage", "editor"));
 
 } // namespace
+
+namespace {
+
+// Runs `act` (input from the user) while a keep-alive waits for an acknowledgement the
+// unit gives 400 ms late, then lets the held input through. True when act ran inside.
+bool duringKeepAlive(TTLQForm* w, qorsim::Simulator& sim, const std::function<void()>& act)
+{
+    qorsim::Faults f;
+    f.answerDelayMs[0x36] = 400;
+    sim.setFaults(f);
+    bool inside = false;
+    QTimer::singleShot(100, [&] {
+        inside = w->Comm1.busy();
+        act();
+    });
+    w->KeepAlive();
+    sim.setFaults({});
+    QCoreApplication::processEvents();
+    return inside;
+}
+
+int countStarting(const std::vector<QByteArray>& frames, const QByteArray& start)
+{
+    return int(std::count_if(frames.begin(), frames.end(), [&](const QByteArray& f) { return f.startsWith(start); }));
+}
+
+} // namespace
+
+// Whatever the user does while a keep-alive waits is handled once it is acknowledged:
+// every frame of it reaches the unit and nothing fails for it.
+TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
+{
+    selectRow(0);
+    ASSERT_TRUE(w->presetTransfers.SaveToUnit());  // a valid preset area to load
+    sim.setCardPresent(false);  // a blank card would be reported as invalid on a load
+    dialogs.queryAbout = true;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<void(const std::vector<QByteArray>&)> check;
+    } cases[] = {
+        {"row press", [&] { click(w->presetRows[3]); },
+         [&](const std::vector<QByteArray>& in) {
+             EXPECT_EQ(w->memory.currentPreset, qor::presetlist::recordOfRow(3, 0));
+             ASSERT_FALSE(in.empty());
+             EXPECT_EQ(in.front().toHex(' '), "73 02 80 0c 00 00 40 00 00 04");
+             EXPECT_EQ(in.back().toHex(' '), "51");
+         }},
+        {"module on/off", [&] { click(w->moduleImages[10], testskin::onOffPoint()); },
+         [&](const std::vector<QByteArray>& in) {
+             const uint32_t word = w->current()->moduleWord(7);
+             EXPECT_EQ(in, std::vector<QByteArray>{Cmd::moduleParam(26, 10, word)});
+         }},
+        {"load from unit", [&] { click(w->loadQorButton); },
+         [&](const std::vector<QByteArray>& in) { EXPECT_EQ(countStarting(in, Cmd::memRead(0x5C010).left(1)), 801); }},
+        {"save to card", [&] {
+             sim.setCardPresent(true);
+             click(w->saveCardButton);
+         },
+         [&](const std::vector<QByteArray>& in) {
+             EXPECT_EQ(sim.cardMemory(0x1030, 768), QByteArray(reinterpret_cast<const char*>(w->memory.cardArea().data()), 768));
+             EXPECT_GT(countStarting(in, Cmd::single(Cmd::SmartCardWrite)), 48);
+         }},
+        {"about", [&] { click(w->infoButton); },
+         [&](const std::vector<QByteArray>& in) {
+             EXPECT_EQ(countStarting(in, Cmd::single(Cmd::GetVersion)), 1);
+             EXPECT_EQ(program->aboutBox()->IVersion->text(), "QOR digital Software 2.16");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->Timer1.stop();
+        dialogs.messages.clear();
+        sim.clearTranscript();
+        ASSERT_TRUE(duringKeepAlive(w, sim, c.act));
+        w->Timer1.stop();
+        auto in = received();
+        ASSERT_FALSE(in.empty());
+        EXPECT_EQ(in.front(), Cmd::single(Cmd::KeepAlive));  // the keep-alive came first
+        in.erase(in.begin());
+        // Keep-alive ticks inside a long transfer are not what this is about.
+        in.erase(std::remove(in.begin(), in.end(), Cmd::single(Cmd::KeepAlive)), in.end());
+        c.check(in);
+        // Questions (replace changed presets?) are answered Yes; no error may appear.
+        for (const auto& m : dialogs.messages)
+            if (!m.text.endsWith('?'))
+                ADD_FAILURE() << m.text.toStdString();
+    }
+}
+
+// A knob turned in an open editor while a keep-alive waits: the unit ends on the value
+// the editor shows.
+TEST_F(Panel, KnobTurnedDuringAKeepAliveReachesTheUnit)
+{
+    selectRow(0);
+    w->Timer1.stop();
+    qor::editors::TEditorForm* editor = nullptr;
+    uint32_t shown = 0;
+    bool inside = false;
+    QTimer::singleShot(0, [&] {
+        editor = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        sim.clearTranscript();
+        QWidget* pot = editor->pots[1];
+        inside = duringKeepAlive(w, sim, [&] {
+            QTest::mousePress(pot, Qt::LeftButton, {}, QPoint(0, 5));
+            for (int x = 1; x <= 30; x += 3) QTest::mouseMove(pot, QPoint(x, 5));
+            QTest::mouseRelease(pot, Qt::LeftButton, {}, QPoint(30, 5));
+        });
+        shown = w->current()->moduleWord(7);
+        editor->close();
+    });
+    click(w->moduleImages[10], testskin::editPoint());
+    w->Timer1.stop();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(inside);
+    const auto in = received();
+    ASSERT_GE(in.size(), 2u);
+    EXPECT_EQ(in.front(), Cmd::single(Cmd::KeepAlive));
+    EXPECT_EQ(in.back(), Cmd::moduleParam(26, 10, shown));
+    EXPECT_NE(shown, 0u);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A unit that stops answering after the search: a row press ends with one message within
+// about 3 s, and the panel does not show the preset as selected.
+TEST_F(Panel, SilentUnitEndsARowPressWithAMessage)
+{
+    selectRow(0);
+    qorsim::Faults f;
+    f.silent = true;
+    sim.setFaults(f);
+    sim.clearTranscript();
+    QElapsedTimer t;
+    t.start();
+    click(w->presetRows[4]);
+    EXPECT_LT(t.elapsed(), 3000);
+    w->Timer1.stop();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "QOR");
+    EXPECT_EQ(dialogs.messages[0].text, "QOR Communication Problem");
+    EXPECT_EQ(w->memory.currentPreset, 0);
+    EXPECT_EQ(pixelOf(w, testskin::presetRow(4).center() + QPoint(80, 0)), testskin::Unselect);
+    // The first frame, all its rounds; nothing after it.
+    const auto in = received();
+    EXPECT_EQ(in.size(), 4u);
+    for (const auto& frame : in) EXPECT_EQ(frame.toHex(' '), "73 02 80 0c 00 00 40 00 00 04");
+}
+
+// The unit's line goes away in the middle of an activation: one message at once, the
+// module row covered, presets untouched; once the same device answers again the next
+// click works without a restart.
+TEST_F(Panel, UnplugAndReplugDuringAnActivation)
+{
+    selectRow(0);
+    const auto presetsBefore = w->memory.presets;
+    qorsim::Faults f;
+    f.hangUpAfter = sim.framesReceived() + 10;
+    f.replugAfterMs = 300;
+    sim.setFaults(f);
+    QElapsedTimer t;
+    t.start();
+    click(w->presetRows[2]);
+    QTest::qWaitFor([&] { return !dialogs.messages.empty() && !w->unitConnected(); }, 1000);
+    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "QOR");
+    EXPECT_EQ(dialogs.messages[0].text, linkLostText());
+    EXPECT_FALSE(w->unitConnected());
+    EXPECT_TRUE(w->inactiveCover->isVisible());
+    EXPECT_FALSE(w->Timer1.isActive());
+    EXPECT_EQ(w->memory.presets, presetsBefore);
+
+    // Plugged in again (a new pty behind the same COM3): found within a few probes.
+    sim.setFaults({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected(); }, 4000));
+    w->Timer1.stop();
+    sim.clearTranscript();
+    click(w->presetRows[5]);
+    w->Timer1.stop();
+    EXPECT_EQ(w->memory.currentPreset, qor::presetlist::recordOfRow(5, 0));
+    const auto in = received();
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(in.back().toHex(' '), "51");
+    EXPECT_FALSE(w->inactiveCover->isVisible());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// Going on without a unit: the panel shows it is not connected and connects by itself
+// when a unit appears on a port the search tried.
+TEST(PanelOffline, ConnectsWhenAUnitAppears)
+{
+    QTemporaryDir skinDir, portDir;
+    qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
+    testskin::write(skinDir.path());
+    FakeDialogs dialogs;
+    QuietSearch search;
+    RemoteProgram program(dialogs, skinDir.path() + "/qor.ini");
+    ASSERT_EQ(program.start({}, &search), RemoteProgram::Start::Ready);
+    TTLQForm* w = program.mainWindow();
+    w->show();
+    EXPECT_FALSE(w->unitConnected());
+    EXPECT_TRUE(w->reconnect.active());
+    QTest::mousePress(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
+    QTest::mouseRelease(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
+    EXPECT_TRUE(w->inactiveCover->isVisible()) << "offline panel looks connected";
+
+    qorsim::Simulator sim;
+    QString error;
+    ASSERT_TRUE(sim.start(portDir.path(), 2, &error)) << error.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected(); }, 6000));
+    EXPECT_FALSE(w->reconnect.active());
+    EXPECT_FALSE(w->inactiveCover->isVisible());
+    EXPECT_EQ(w->Comm1.Com, 2);
+    EXPECT_TRUE(dialogs.messages.empty());
+    sim.stop();
+}

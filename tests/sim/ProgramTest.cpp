@@ -118,11 +118,37 @@ TEST(QorsimProgram, ServesItsSettingsAndSavesTheImageOnTermination)
     EXPECT_FALSE(QFile::exists(dir.filePath("COM6")));
 }
 
+// Unplugged after one frame, plugged in again 300 ms later behind the same link; the
+// keep-alive answered late.
+TEST(QorsimProgram, HangsUpAndComesBackOnTheSameLink)
+{
+    QTemporaryDir dir;
+    Program p({"--port", "7", "--hang-up-after", "1", "--replug-after", "300", "--answer-delay", "0x36=50"}, dir.path());
+    ASSERT_GT(p.pid, 0);
+    const QByteArray first = p.readLine();
+    ASSERT_TRUE(first.startsWith(QFile::encodeName(dir.filePath("COM7")))) << first.toStdString();
+    {
+        PtyPeer peer(dir.filePath("COM7"));
+        ASSERT_TRUE(peer.isOpen());
+        EXPECT_EQ(peer.transact(bytes({0x36})), bytes({0x06}));
+        peer.write(frame(bytes({0x36})));  // the line goes with this one
+    }
+    // The link leads nowhere while unplugged, then to the new pty.
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(dir.filePath("COM7")); }));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath("COM7")); }));
+    PtyPeer again(dir.filePath("COM7"));
+    ASSERT_TRUE(again.isOpen());
+    EXPECT_EQ(again.transact(bytes({0x36})), bytes({0x06}));
+    EXPECT_EQ(p.finish(SIGTERM), 0);
+}
+
 TEST(QorsimProgram, RejectsBadCommandLinesWithAMessage)
 {
     const QStringList bad[] = {
         {"--port"}, {"--port", "0"}, {"--port", "x"}, {"--version", "2"}, {"--version", "2.1G"},
         {"--permissions", "1"}, {"--permissions", "1,256"}, {"--busy-polls", "-1"}, {"--frobnicate"},
+        {"--answer-delay", "0x36"}, {"--answer-delay", "0x136=5"}, {"--answer-delay", "0x36=-1"},
+        {"--replug-after"}, {"--replug-after", "soon"},
     };
     QTemporaryDir dir;
     for (const QStringList& args : bad) {

@@ -392,3 +392,48 @@ TEST(SimStart, RefusesToReplaceAFileThatIsNotALink)
 }
 
 }  // namespace
+
+namespace {
+
+// Pulled cable and plug-in again: the open end sees the line go, the same link name
+// then leads to a new pty on which the unit answers as before.
+TEST_F(SimTest, UnplugAndPlugInAgainBehindTheSameLink)
+{
+    const QString firstPty = sim.ptyPath();
+    EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
+    sim.unplug(200);
+    EXPECT_TRUE(waitFor([&] { return !sim.pluggedIn(); }));
+    EXPECT_TRUE(waitFor([&] { return sim.pluggedIn(); }));
+    EXPECT_NE(sim.ptyPath(), firstPty);
+    peer = std::make_unique<PtyPeer>(sim.devicePath());
+    ASSERT_TRUE(peer->isOpen());
+    EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
+
+    // The fault version: hang up at the frame after N, plug in again later, once.
+    qorsim::Faults f;
+    f.hangUpAfter = sim.framesReceived();
+    f.replugAfterMs = 100;
+    sim.setFaults(f);
+    peer->write(frame(bytes({0x36})));
+    EXPECT_TRUE(waitFor([&] { return !sim.pluggedIn(); }));
+    EXPECT_TRUE(waitFor([&] { return sim.pluggedIn(); }));
+    peer = std::make_unique<PtyPeer>(sim.devicePath());
+    EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
+    EXPECT_EQ(sim.faults().hangUpAfter, -1);
+}
+
+// A late answer to one command only: the others are answered at once, in order.
+TEST_F(SimTest, AnswerDelayHoldsBackOneCommand)
+{
+    qorsim::Faults f;
+    f.answerDelayMs[0x36] = 300;
+    sim.setFaults(f);
+    peer->write(frame(bytes({0x36})));
+    EXPECT_TRUE(waitFor([&] { return sim.framesReceived() >= 1; }));
+    EXPECT_TRUE(peer->pending().isEmpty()) << "answered at once";
+    EXPECT_EQ(peer->readUntil([](const QByteArray& b) { return !b.isEmpty(); }), Ack);
+    const Answer a = parseAnswer(peer->transact(bytes({0xF0})));
+    EXPECT_EQ(a.data, QByteArray("QOR digital"));
+}
+
+} // namespace

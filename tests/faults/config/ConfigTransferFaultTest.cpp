@@ -50,6 +50,7 @@ const char* const PrepareFailed = "QOR: Error while Transmission";
 const char* const UnitFrameFailed = "QOR: Error while Transmission!";
 const char* const CardFrameFailed = "KVN: Error while Transmission!";
 const char* const InvalidCard = "KELTRAVON: Invalid ChipCard or ChipCard not present!";
+const char* const Lost = "REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.";
 
 struct Row {
     Transfer transfer;
@@ -73,7 +74,8 @@ const Row rows[] = {
     {Transfer::SaveToUnit, Fault::Noise, true, {AskUnit}, 56, true},
     {Transfer::SaveToUnit, Fault::SilentAfter, false, {AskUnit, UnitFrameFailed}, 24},
     {Transfer::SaveToUnit, Fault::BusyPolls, true, {AskUnit}, 56, true},
-    {Transfer::SaveToUnit, Fault::HangUp, false, {AskUnit, UnitFrameFailed}, 24},
+    // A line that is gone: one message, nothing more sent (so no marker).
+    {Transfer::SaveToUnit, Fault::HangUp, false, {AskUnit, Lost}, 24},
     // All seven data frames acknowledged, then silence: the marker is a write,
     // and without its acknowledgement the save has failed (the closing command
     // may go unanswered).
@@ -88,7 +90,8 @@ const Row rows[] = {
     // The blocks read so far are shown over the previous record.
     {Transfer::LoadFromUnit, Fault::SilentAfter, false, {UnitFrameFailed}, 32},
     {Transfer::LoadFromUnit, Fault::BusyPolls, true, {}, 56},
-    {Transfer::LoadFromUnit, Fault::HangUp, false, {UnitFrameFailed}, 32},
+    // A line that is gone leaves the record as it was.
+    {Transfer::LoadFromUnit, Fault::HangUp, false, {Lost}, 0},
 
     {Transfer::SaveToCard, Fault::Clean, true, {AskCard}, 56},
     {Transfer::SaveToCard, Fault::Silent, false, {AskCard, CardFrameFailed}, 0},
@@ -97,7 +100,7 @@ const Row rows[] = {
     {Transfer::SaveToCard, Fault::Noise, true, {AskCard}, 56},
     {Transfer::SaveToCard, Fault::SilentAfter, false, {AskCard, CardFrameFailed}, 24},
     {Transfer::SaveToCard, Fault::BusyPolls, true, {AskCard}, 56},
-    {Transfer::SaveToCard, Fault::HangUp, false, {AskCard, CardFrameFailed}, 24},
+    {Transfer::SaveToCard, Fault::HangUp, false, {AskCard, Lost}, 24},
     {Transfer::SaveToCard, Fault::CardAbsent, false, {AskCard, CardFrameFailed}, 0},
 
     {Transfer::LoadFromCard, Fault::Clean, true, {}, 56},
@@ -109,7 +112,7 @@ const Row rows[] = {
     // zeros of the blocks that never came.
     {Transfer::LoadFromCard, Fault::SilentAfter, false, {CardFrameFailed}, 32},
     {Transfer::LoadFromCard, Fault::BusyPolls, true, {}, 56},
-    {Transfer::LoadFromCard, Fault::HangUp, false, {CardFrameFailed}, 32},
+    {Transfer::LoadFromCard, Fault::HangUp, false, {Lost}, 0},
     {Transfer::LoadFromCard, Fault::CardAbsent, false, {InvalidCard}, 0},
 
     {Transfer::AboutVersion, Fault::Clean, true, {}, 56},

@@ -9,6 +9,8 @@
 #include "../../maintenance/SRecordText.h"
 #include "config/maintenance/FirmwareUpdater.h"
 
+#include <QRegularExpression>
+
 #include <vector>
 
 using faultsc::Fault;
@@ -87,9 +89,13 @@ TEST_P(FirmwareFaults, Table)
     const UpdateResult result = updater.run(path);
 
     EXPECT_EQ(result, row.result) << updater.detail().toStdString();
-    const QStringList want = row.result == UpdateResult::Done       ? DoneEvents
-                             : row.result == UpdateResult::NotReady ? NotReadyEvents
-                                                                    : NotAckEvents;
+    QStringList want = row.result == UpdateResult::Done       ? DoneEvents
+                       : row.result == UpdateResult::NotReady ? NotReadyEvents
+                                                              : NotAckEvents;
+    // A line that is gone is told as such, once.
+    if (row.fault == Fault::HangUp)
+        want.replaceInStrings(QRegularExpression("^stop .*"),
+                              "stop REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.");
     EXPECT_EQ(ui.events, want);
     EXPECT_FALSE(ui.visible);
     EXPECT_TRUE(ui.buttons);

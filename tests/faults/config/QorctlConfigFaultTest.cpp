@@ -62,6 +62,9 @@ const char* const NoUnit =
     "Check of COM5 finished\nQOR Communication Problem\n";
 const char* const FrameFailed = "Error while Transmission!\n";
 const char* const FirmwareFrameFailed = "Error while Transmission!\nline 3: write at 0x04101a not acknowledged\n";
+const char* const Lost = "Connection to the QOR digital lost. Check the cable and the adapter.\n";
+const char* const FirmwareLost =
+    "Connection to the QOR digital lost. Check the cable and the adapter.\nline 3: write at 0x04101a not acknowledged\n";
 
 struct Row {
     Command command;
@@ -79,7 +82,7 @@ const Row rows[] = {
     {Command::ConfigRead, Fault::Noise, 0, "", 56},
     {Command::ConfigRead, Fault::SilentAfter, 1, FrameFailed, 0},
     {Command::ConfigRead, Fault::BusyPolls, 0, "", 56},
-    {Command::ConfigRead, Fault::HangUp, 1, FrameFailed, 0},
+    {Command::ConfigRead, Fault::HangUp, 1, Lost, 0},
 
     {Command::ConfigWrite, Fault::Clean, 0, "", 56},
     {Command::ConfigWrite, Fault::Silent, 1, NoUnit, 0},
@@ -88,7 +91,7 @@ const Row rows[] = {
     {Command::ConfigWrite, Fault::Noise, 0, "", 56},
     {Command::ConfigWrite, Fault::SilentAfter, 1, FrameFailed, 24},
     {Command::ConfigWrite, Fault::BusyPolls, 0, "", 56},
-    {Command::ConfigWrite, Fault::HangUp, 1, FrameFailed, 24},
+    {Command::ConfigWrite, Fault::HangUp, 1, Lost, 24},
     // Every data frame went through, but the marker (a write like them) was never
     // acknowledged: the configuration is not complete in the unit.
     {Command::ConfigWrite, Fault::SilentAtEnd, 1, FrameFailed, 56},
@@ -101,7 +104,7 @@ const Row rows[] = {
     {Command::Firmware, Fault::Noise, 0, "", 48},
     {Command::Firmware, Fault::SilentAfter, 1, FirmwareFrameFailed, 26},
     {Command::Firmware, Fault::BusyPolls, 0, "", 48},
-    {Command::Firmware, Fault::HangUp, 1, FirmwareFrameFailed, 26},
+    {Command::Firmware, Fault::HangUp, 1, FirmwareLost, 26},
     {Command::Firmware, Fault::SilentAtEnd, 1, "Error while Transmission!\nmarker at 0x05037f not acknowledged\n", 48},
     {Command::Firmware, Fault::NeverReady, 1, "Error while Transmission\nunit not ready after preparing block 4\n", 0},
 };

@@ -6,6 +6,11 @@
 #include "UnitEndState.h"
 
 #include "link/Commands.h"
+#include "link/LinkLost.h"
+#include "link/Reconnect.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 using namespace qor;
 
@@ -13,7 +18,11 @@ namespace {
 
 enum class Op { Load, SaveUnit, SaveCard, Activate, KeepAlive, LoadDisk };
 // SilentSpell: silent through one read's tries, then answering again.
-enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, SilentSpell, BusyPolls, HangUpMid, CardAbsent };
+// AnswerDelay: one command of the operation answered 400 ms late (still inside its answer
+// window). UnplugReplug: the line hangs up mid-way and a new one appears behind the same
+// name 200 ms later; the operation ends at the hang-up, the next command after a reconnect works.
+enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, SilentSpell, BusyPolls, HangUpMid, CardAbsent,
+                   AnswerDelay, UnplugReplug };
 // Where a mid-transfer fault starts: half the clean run's frames, half-way through the
 // smart card's preset area (the card part of a load), at the card header read, or at the
 // write of the unit's area header (the last step of a save).
@@ -47,6 +56,21 @@ constexpr const char* kWriteCard =
     "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again.";
 constexpr const char* kNoCard = "Smartcard not present.\nPlease insert card and try again.";
 constexpr const char* kComm = "QOR Communication Problem";
+constexpr const char* kLost = "Connection to the QOR digital lost. Check the cable and the adapter.";
+
+// The command whose answer an AnswerDelay row holds back.
+uint8_t delayedCommand(Op op)
+{
+    switch (op) {
+    case Op::Load: return Cmd::GetActivePreset;
+    case Op::SaveUnit:
+    case Op::SaveCard: return Cmd::GetPermissions;
+    case Op::Activate:
+    case Op::LoadDisk: return Cmd::GetVersion;
+    case Op::KeepAlive: return Cmd::KeepAlive;
+    }
+    return 0;
+}
 
 // What the panel holds before the transfer: presets that differ from the unit's in every
 // record, a holder name of its own, preset 3 selected and the keep-alive running.
@@ -98,7 +122,7 @@ bool run(SimRig& rig, Op op)
     case Op::Load: return rig.transfers.LoadFromUnit();
     case Op::SaveUnit: return rig.transfers.SaveToUnit();
     case Op::SaveCard: return rig.transfers.SaveToCard();
-    case Op::Activate: rig.ops.ActivatePreset(); return true;
+    case Op::Activate: return rig.ops.ActivatePreset() == 0;
     case Op::KeepAlive: rig.ops.Timer1Timer(); return true;
     case Op::LoadDisk:
         // A preset is selected, so the loaded file's preset goes to the unit at once.
@@ -185,10 +209,22 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
     case Fault::BusyPolls: faults.busyPolls = 3; break;
     case Fault::HangUpMid: faults.hangUpAfter = base + faultPoint(clean, row.where); break;
     case Fault::CardAbsent: rig.sim.setCardPresent(false); break;
+    case Fault::AnswerDelay: faults.answerDelayMs[delayedCommand(row.op)] = 400; break;
+    case Fault::UnplugReplug:
+        faults.hangUpAfter = base + faultPoint(clean, row.where);
+        faults.replugAfterMs = 200;
+        break;
     }
     rig.sim.setFaults(faults);
     rig.sim.clearTranscript();
+    QElapsedTimer clock;
+    clock.start();
     const bool ok = run(rig, row.op);
+    if (row.fault == Fault::HangUpMid || row.fault == Fault::UnplugReplug) {
+        // Nothing is retried on a line that is gone: the operation ends at once.
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(rig.comm.lost());
+    }
 
     // 1. Outcome and the exact messages, all with the caption "QOR".
     QStringList expected;
@@ -235,6 +271,17 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
 
     // No file appears or changes on the way.
     EXPECT_EQ(snapshotFolder(rig.dir.path()), files);
+
+    if (row.fault == Fault::UnplugReplug) {
+        // Plugged in again: the same name answers, the next command goes through.
+        for (int i = 0; i < 100 && !rig.sim.pluggedIn(); ++i) QThread::msleep(20);
+        ASSERT_TRUE(rig.sim.pluggedIn());
+        Reconnect reconnect(rig.comm);
+        reconnect.start();
+        ASSERT_TRUE(reconnect.probe());
+        EXPECT_FALSE(rig.comm.lost());
+        EXPECT_EQ(SendUntil(rig.gate, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered), 0);
+    }
 }
 
 constexpr Where H = Where::Half;
@@ -248,12 +295,14 @@ const Row rows[] = {
     {"Load_Noise", Op::Load, Fault::Noise, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"Load_SilentMidArea", Op::Load, Fault::SilentMid, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, false},
     {"Load_SlowReadiness", Op::Load, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
-    {"Load_HangUpMidArea", Op::Load, Fault::HangUpMid, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, false},
+    {"Load_HangUpMidArea", Op::Load, Fault::HangUpMid, H, false, {kLost}, Image::Unchanged, Unit::Untouched, false},
+    {"Load_UnplugReplug", Op::Load, Fault::UnplugReplug, H, false, {kLost}, Image::Unchanged, Unit::Untouched, false},
+    {"Load_AnswerDelay", Op::Load, Fault::AnswerDelay, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"Load_CardAbsent", Op::Load, Fault::CardAbsent, H, true, {}, Image::InternalOnly, Unit::Untouched, true},
     // The card part of the load.
     {"LoadCard_SilentMidArea", Op::Load, Fault::SilentMid, Where::MidCardArea, false, {kReadCard},
      Image::InternalOnly, Unit::Untouched, false},
-    {"LoadCard_HangUpMidArea", Op::Load, Fault::HangUpMid, Where::MidCardArea, false, {kReadCard},
+    {"LoadCard_HangUpMidArea", Op::Load, Fault::HangUpMid, Where::MidCardArea, false, {kLost},
      Image::InternalOnly, Unit::Untouched, false},
     // An unread card header counts as a card without valid data; the load still asks for the
     // active preset and activates the selected one again.
@@ -269,8 +318,11 @@ const Row rows[] = {
     {"SaveUnit_SilentMidArea", Op::SaveUnit, Fault::SilentMid, H, false, {kWriteQor}, Image::AsClean,
      Unit::AreaBrokenOff, true},
     {"SaveUnit_SlowReadiness", Op::SaveUnit, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
-    {"SaveUnit_HangUpMidArea", Op::SaveUnit, Fault::HangUpMid, H, false, {kWriteQor}, Image::AsClean,
+    {"SaveUnit_HangUpMidArea", Op::SaveUnit, Fault::HangUpMid, H, false, {kLost}, Image::AsClean,
      Unit::AreaBrokenOff, true},
+    {"SaveUnit_UnplugReplug", Op::SaveUnit, Fault::UnplugReplug, H, false, {kLost}, Image::AsClean,
+     Unit::AreaBrokenOff, true},
+    {"SaveUnit_AnswerDelay", Op::SaveUnit, Fault::AnswerDelay, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"SaveUnit_SilentAtHeader", Op::SaveUnit, Fault::SilentMid, Where::UnitHeaderWrite, false, {kWriteQor},
      Image::AsClean, Unit::HeaderNotWritten, true},
 
@@ -281,23 +333,33 @@ const Row rows[] = {
      Unit::Untouched, true},
     {"SaveCard_Noise", Op::SaveCard, Fault::Noise, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"SaveCard_SlowReadiness", Op::SaveCard, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"SaveCard_AnswerDelay", Op::SaveCard, Fault::AnswerDelay, H, true, {}, Image::AsClean, Unit::AsClean, true},
+    {"SaveCard_HangUpMidArea", Op::SaveCard, Fault::HangUpMid, H, false, {kLost}, Image::AsClean,
+     Unit::CardBrokenOff, true},
     {"SaveCard_CardAbsent", Op::SaveCard, Fault::CardAbsent, H, false, {kNoCard}, Image::Unchanged, Unit::Untouched,
      true},
 
-    // Activation of the selected preset: frames sent and forgotten, nothing shown.
+    // Activation of the selected preset: refusals and bad data answers are not looked at; a
+    // frame left unanswered through all its tries ends it with a message.
     {"Activate_Refuse", Op::Activate, Fault::Refuse, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_BadChecksum", Op::Activate, Fault::BadChecksum, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_Noise", Op::Activate, Fault::Noise, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"Activate_SlowReadiness", Op::Activate, Fault::BusyPolls, H, true, {}, Image::Unchanged, Unit::Untouched, true},
-    // Each frame after the break costs its full answer windows: about 50 s for the rest.
-    {"Activate_SilentMidway", Op::Activate, Fault::SilentMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
-    {"Activate_HangUpMidway", Op::Activate, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_Silent", Op::Activate, Fault::Silent, H, false, {kComm}, Image::Unchanged, Unit::Untouched, true},
+    {"Activate_SilentMidway", Op::Activate, Fault::SilentMid, H, false, {kComm}, Image::Unchanged, Unit::Untouched,
+     true},
+    {"Activate_HangUpMidway", Op::Activate, Fault::HangUpMid, H, false, {kLost}, Image::Unchanged, Unit::Untouched,
+     false},
+    {"Activate_UnplugReplug", Op::Activate, Fault::UnplugReplug, H, false, {kLost}, Image::Unchanged,
+     Unit::Untouched, false},
+    {"Activate_AnswerDelay", Op::Activate, Fault::AnswerDelay, H, true, {}, Image::Unchanged, Unit::Untouched, true},
 
     // Load from disk with a preset selected: the file is taken, its activation is sent and forgotten.
     {"LoadDisk_Refuse", Op::LoadDisk, Fault::Refuse, H, true, {}, Image::AsClean, Unit::Untouched, true},
     {"LoadDisk_BadChecksum", Op::LoadDisk, Fault::BadChecksum, H, true, {}, Image::AsClean, Unit::Untouched, true},
     {"LoadDisk_Noise", Op::LoadDisk, Fault::Noise, H, true, {}, Image::AsClean, Unit::Untouched, true},
     {"LoadDisk_SlowReadiness", Op::LoadDisk, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::Untouched, true},
+    {"LoadDisk_Silent", Op::LoadDisk, Fault::Silent, H, true, {kComm}, Image::AsClean, Unit::Untouched, true},
 
     // Keep-alive tick: one frame, outcome not looked at.
     {"KeepAlive_Silent", Op::KeepAlive, Fault::Silent, H, true, {}, Image::Unchanged, Unit::Untouched, true},
@@ -306,16 +368,16 @@ const Row rows[] = {
     {"KeepAlive_Noise", Op::KeepAlive, Fault::Noise, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"KeepAlive_SlowReadiness", Op::KeepAlive, Fault::BusyPolls, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"KeepAlive_HangUp", Op::KeepAlive, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"KeepAlive_UnplugReplug", Op::KeepAlive, Fault::UnplugReplug, H, true, {}, Image::Unchanged, Unit::Untouched,
+     true},
+    {"KeepAlive_AnswerDelay", Op::KeepAlive, Fault::AnswerDelay, H, true, {}, Image::Unchanged, Unit::Untouched, true},
 };
 
 // A dead line costs these rows their whole retry chains (see the CMake file).
 const Row slowRows[] = {
     {"SaveCard_SilentMidArea", Op::SaveCard, Fault::SilentMid, H, false, {kWriteCard}, Image::AsClean,
      Unit::CardBrokenOff, true},
-    {"SaveCard_HangUpMidArea", Op::SaveCard, Fault::HangUpMid, H, false, {kWriteCard}, Image::AsClean,
-     Unit::CardBrokenOff, true},
-    {"Activate_Silent", Op::Activate, Fault::Silent, H, true, {}, Image::Unchanged, Unit::Untouched, true},
-    {"LoadDisk_Silent", Op::LoadDisk, Fault::Silent, H, true, {}, Image::AsClean, Unit::Untouched, true},
+
 };
 // clang-format on
 

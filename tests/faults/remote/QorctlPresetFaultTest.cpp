@@ -284,6 +284,8 @@ constexpr Folder Same = Folder::Unchanged;
 constexpr Folder Done = Folder::AsClean;
 
 // clang-format off
+constexpr const char* kLost = "Connection to the QOR digital lost. Check the cable and the adapter.\n";
+
 const Row rows[] = {
     {"Identify_Silent", Command::Identify, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"Identify_Refuse", Command::Identify, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -293,7 +295,7 @@ const Row rows[] = {
      "Error reading from QOR.\n", Same, Unit::Untouched},
     {"Identify_SlowReadiness", Command::Identify, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::Untouched},
     {"Identify_HangUpMid", Command::Identify, Fault::HangUpMid, H, 1, "COM3: QOR digital\n",
-     "Error reading from QOR.\n", Same, Unit::Untouched},
+     kLost, Same, Unit::Untouched},
 
     {"BackupQor_Silent", Command::BackupQor, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
     {"BackupQor_Refuse", Command::BackupQor, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
@@ -302,7 +304,7 @@ const Row rows[] = {
     {"BackupQor_SilentMidArea", Command::BackupQor, Fault::SilentMid, H, 1, "", "Error reading from QOR.\n", Same,
      Unit::Untouched},
     {"BackupQor_SlowReadiness", Command::BackupQor, Fault::BusyPolls, H, 0, nullptr, "", Done, Unit::Untouched},
-    {"BackupQor_HangUpMidArea", Command::BackupQor, Fault::HangUpMid, H, 1, "", "Error reading from QOR.\n", Same,
+    {"BackupQor_HangUpMidArea", Command::BackupQor, Fault::HangUpMid, H, 1, "", kLost, Same,
      Unit::Untouched},
     // The card does not go into a .qor file and is not read for one.
     {"BackupQor_CardAbsent", Command::BackupQor, Fault::CardAbsent, H, 0, "", "", Done, Unit::Untouched},
@@ -325,12 +327,12 @@ const Row rows[] = {
     {"BackupQsm_SilentMidArea", Command::BackupQsm, Fault::SilentMid, H, 1, "", "Error reading from smartcard.\n",
      Same, Unit::Untouched},
     {"BackupQsm_SlowReadiness", Command::BackupQsm, Fault::BusyPolls, H, 0, nullptr, "", Done, Unit::Untouched},
-    {"BackupQsm_HangUpMidArea", Command::BackupQsm, Fault::HangUpMid, H, 1, "", "Error reading from smartcard.\n",
-     Same, Unit::Untouched},
+    {"BackupQsm_HangUpMidArea", Command::BackupQsm, Fault::HangUpMid, H, 1, "", kLost, Same,
+     Unit::Untouched},
     {"BackupQsm_SilentMidCard", Command::BackupQsm, Fault::SilentMid, Where::MidCardArea, 1, "",
      "Error reading from smartcard.\n", Same, Unit::Untouched},
-    {"BackupQsm_HangUpMidCard", Command::BackupQsm, Fault::HangUpMid, Where::MidCardArea, 1, "",
-     "Error reading from smartcard.\n", Same, Unit::Untouched},
+    {"BackupQsm_HangUpMidCard", Command::BackupQsm, Fault::HangUpMid, Where::MidCardArea, 1, "", kLost, Same,
+     Unit::Untouched},
     {"BackupQsm_CardAbsent", Command::BackupQsm, Fault::CardAbsent, H, 1, "", kNoCard, Same, Unit::Untouched},
     // A blank or damaged internal area is none of a card backup's business.
     {"BackupQsm_BlankInternalArea", Command::BackupQsm, Fault::BlankInternalArea, H, 0, "", "", Done,
@@ -349,8 +351,7 @@ const Row rows[] = {
     {"Restore_SilentMidArea", Command::Restore, Fault::SilentMid, H, 1, "",
      "Error writing to QOR! Internal Presets may be damaged.\n", Same, Unit::AreaBrokenOff},
     {"Restore_SlowReadiness", Command::Restore, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::AsClean},
-    {"Restore_HangUpMidArea", Command::Restore, Fault::HangUpMid, H, 1, "",
-     "Error writing to QOR! Internal Presets may be damaged.\n", Same, Unit::AreaBrokenOff},
+    {"Restore_HangUpMidArea", Command::Restore, Fault::HangUpMid, H, 1, "", kLost, Same, Unit::AreaBrokenOff},
     // The panel goes on writing after a preparation the unit never confirmed; the
     // command does too, but does not call it a success.
     {"Restore_NeverReady", Command::Restore, Fault::NeverReady, H, 1, "",
@@ -371,14 +372,13 @@ const Row rows[] = {
     {"RestoreCard_CardAbsent", Command::RestoreCard, Fault::CardAbsent, H, 1, "", kNoCard, Same, Unit::Untouched},
     {"RestoreCard_InvalidRecordInFile", Command::RestoreCard, Fault::InvalidRecordInFile, H, 1, "",
      "Preset A is invalid - set to default!\n" NOT_SENT("restore.qsm"), Same, Unit::Untouched},
+    {"RestoreCard_HangUpMidArea", Command::RestoreCard, Fault::HangUpMid, H, 1, "", kLost, Same,
+     Unit::CardBrokenOff},
 };
 
 // A card write on a dead line costs its whole verification chain (see the CMake file).
 const Row slowRows[] = {
     {"RestoreCard_SilentMidArea", Command::RestoreCard, Fault::SilentMid, H, 1, "",
-     "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again.\n",
-     Same, Unit::CardBrokenOff},
-    {"RestoreCard_HangUpMidArea", Command::RestoreCard, Fault::HangUpMid, H, 1, "",
      "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again.\n",
      Same, Unit::CardBrokenOff},
 };

@@ -1,0 +1,31 @@
+#pragma once
+// The link's waiting rule, the one place it is decided:
+//
+// - A transaction the user started (a press, a key, a knob, a transfer button) waits with
+//   every event running: windows repaint, timers tick, and further input reaches its
+//   handlers, which the programs guard with their busy flags (the hourglass shows that
+//   they are not taken).
+// - A transaction the user did not start (the keep-alive tick, the reconnect probe) is a
+//   background wait: for as long as it lasts, mouse, key and wheel input is held and
+//   delivered, in order, right after it ends. So no handler, and no modal editor, ever
+//   runs inside it, and nothing the user does is lost to the one-transaction rule of
+//   TComm::Send.
+//
+// A background transaction never starts while another one waits (it checks
+// TComm::busy() first), and nothing the user does can start inside it.
+
+class TComm;
+
+class BackgroundWait {
+public:
+    explicit BackgroundWait(TComm& comm);
+    ~BackgroundWait();
+    BackgroundWait(const BackgroundWait&) = delete;
+    BackgroundWait& operator=(const BackgroundWait&) = delete;
+
+private:
+    TComm& comm_;
+    bool wasHolding_;
+    class InputHold;
+    InputHold* hold_ = nullptr;
+};
