@@ -1,6 +1,7 @@
 // Edit safety in the remote panel, with real widgets offscreen and Comm1 against the
 // unit simulator: undo and redo with the frames they send, the A/B comparison, the
 // question before exit and the question before a load replaces changed presets.
+#include "PanelRig.h"
 #include "TestSkin.h"
 
 #include "link/PortSearch.h"
@@ -61,13 +62,6 @@ public:
     int fileDialogs = 0;
 };
 
-class QuietSearch : public SearchUi {
-public:
-    void clearLog() override {}
-    void addLog(const QString&) override {}
-    bool askContinue() override { return true; }
-};
-
 // ModuleParam frame: 0x73 0x02, header (block, slot), word, most significant byte first.
 QByteArray paramFrame(int block, int slot, uint32_t word)
 {
@@ -87,27 +81,10 @@ QList<int> chainOf(const qor::PresetRecord& r)
     return c;
 }
 
-class EditSafety : public ::testing::Test {
+class EditSafety : public ::testing::Test, protected PanelRigWith<EditDialogs> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(skinDir.isValid() && portDir.isValid());
-        qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
-        QString error;
-        ASSERT_TRUE(sim.start(portDir.path(), 3, &error)) << error.toStdString();
-        testskin::write(skinDir.path());
-        program = std::make_unique<RemoteProgram>(dialogs, skinDir.path() + "/qor.ini");
-        ASSERT_EQ(program->start({"-com", "3"}, &search), RemoteProgram::Start::Ready);
-        w = program->mainWindow();
-        w->ops.prepareWaitMs = 10;
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-    void TearDown() override
-    {
-        program.reset();
-        sim.stop();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
+    void TearDown() override { stop(); }
 
     // Frames the unit received since the last call, oldest first; the keep-alive is
     // stopped first so that only what the action sent is there.
@@ -120,11 +97,6 @@ protected:
                 out.push_back(f.payload);
         sim.clearTranscript();
         return out;
-    }
-    static void click(QWidget* c, QPoint p = {5, 5})
-    {
-        QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, p);
-        QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, p);
     }
     void selectRow(int row)
     {
@@ -163,13 +135,6 @@ protected:
         click(w->moduleImages[slot], testskin::editPoint());
         EXPECT_TRUE(ran);
     }
-
-    QTemporaryDir skinDir, portDir;
-    qorsim::Simulator sim;
-    EditDialogs dialogs;
-    QuietSearch search;
-    std::unique_ptr<RemoteProgram> program;
-    TTLQForm* w = nullptr;
 };
 
 TEST_F(EditSafety, KnobGestureUndoneAndRedoneSendsTheWordEachTime)

@@ -39,18 +39,23 @@ public:
     bool askContinue() override { return true; }
 };
 
-struct PanelRig {
+// Dialogs: how the test answers the program's windows.
+template <class Dialogs>
+struct PanelRigWith {
     QTemporaryDir skinDir, portDir;
     qorsim::Simulator sim;
-    RigDialogs dialogs;
+    Dialogs dialogs;
     RigSearch search;
     std::unique_ptr<RemoteProgram> program;
     TTLQForm* w = nullptr;
 
-    explicit PanelRig(qorsim::Options options = {}) : sim(std::move(options)) {}
-    ~PanelRig()
+    explicit PanelRigWith(qorsim::Options options = {}) : sim(std::move(options)) {}
+    ~PanelRigWith() { stop(); }
+
+    void stop()
     {
         program.reset();
+        w = nullptr;
         sim.stop();
     }
 
@@ -87,3 +92,5 @@ struct PanelRig {
         QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, p);
     }
 };
+
+using PanelRig = PanelRigWith<RigDialogs>;
