@@ -100,6 +100,48 @@ double leanReplay(TComm& comm, const std::vector<std::string>& frames, int* fail
     return ms;
 }
 
+void LeanTurns::start()
+{
+    sim_.clearTranscript();
+    pending_ = 0;
+    cpu0_ = threadCpuMs();
+    clock_.start();
+}
+
+void LeanTurns::between()
+{
+    if (pending_ >= chunk_) turn();
+}
+
+void LeanTurns::finish()
+{
+    turn();
+}
+
+void LeanTurns::turn()
+{
+    const double ours = clock_.nsecsElapsed() / 1e6;
+    oursCpuMs_ += threadCpuMs() - cpu0_;
+    oursMs_ += ours;
+    const std::vector<std::string> frames = framesSent(sim_);
+    if (!frames.empty()) {
+        inTurn_ = true;
+        const double lean = leanReplay(comm_, frames, &leanFailures_);
+        inTurn_ = false;
+        leanMs_ += lean;
+        if (lean > 0) pieceRatios_.push_back(ours / lean);
+    }
+    start();
+}
+
+double LeanTurns::medianPieceRatio() const
+{
+    std::vector<double> v = pieceRatios_;
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 void printOverLean(const char* name, double oursMs, double leanMs)
 {
     const std::string n(name);

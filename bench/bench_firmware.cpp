@@ -4,7 +4,9 @@
 // 1000 ms pauses after the block preparations taken out (they are the unit's,
 // not the line's), the same from the median time lost per frame (robust to
 // the stalls of a shared machine), the CPU of the program's thread, and our time
-// (pauses out) over a lean host's (bench/LeanHost.h) sending the same frames right after.
+// (pauses out) over a lean host's (bench/LeanHost.h) sending the same frames. The lean
+// host takes its turn after every 20 or so of our frames (between two records), so both
+// meet the same moments of the shared machine.
 // Prints one "name value unit" line per figure.
 
 #include "bench/BenchSupport.h"
@@ -28,8 +30,13 @@ namespace {
 
 struct QuietUi : qor::UpdateUi {
     int errors = 0;
+    bench::LeanTurns* turns = nullptr;
     void progressShow(const QString&, int) override {}
-    void progressPosition(int) override {}
+    // Called between records: where the lean host can take its turn.
+    void progressPosition(int) override
+    {
+        if (turns) turns->between();
+    }
     void progressHide() override {}
     void stop(const QString& text, const QString&) override
     {
@@ -82,16 +89,23 @@ int main(int argc, char** argv)
     // bytes between them: the time lost per frame. Its median leaves out the
     // stalls a shared, loaded machine adds now and then.
     std::vector<double> lostMs;
-    std::atomic<bool> ours{true};  // off while the lean host replays
+    std::atomic<bench::LeanTurns*> turns{nullptr};
     QElapsedTimer simClock;
     simClock.start();
     qint64 lastInNs = -1, bytesSinceIn = 0;
     qorsim::Options o;
     o.pace = true;
     o.onFrame = [&](const qorsim::Frame& f) {
+        bench::LeanTurns* t = turns;
+        if (t && t->leanTurn()) {
+            t->frameIn();
+            lastInNs = -1;  // the gap across the lean host's turn is not ours
+            return;
+        }
         wireBytes += f.raw.size();
         bytesSinceIn += f.raw.size();
-        if (f.direction != qorsim::Frame::In || !ours) return;
+        if (f.direction != qorsim::Frame::In) return;
+        if (t) t->frameIn();
         ++framesIn;
         const qint64 now = simClock.nsecsElapsed();
         if (lastInNs >= 0) lostMs.push_back((now - lastInNs) / 1e6 - bytesSinceIn * 10.0 / 19.2);
@@ -105,28 +119,26 @@ int main(int argc, char** argv)
     comm.Repeat = 3;
     if (!bench::openLink(comm)) return 1;
     comm.Send(Cmd::single(Cmd::Identify)); // settle the line
+    bench::LeanTurns leanTurns(comm, sim);
     QuietUi ui;
+    ui.turns = &leanTurns;
     qor::FirmwareUpdater updater(comm, ui);
     const double byteMs = 10.0 / 19200.0 * 1000.0;
 
     const qint64 bytes0 = wireBytes;
     const int frames0 = framesIn;
-    sim.clearTranscript();
-    const double cpu0 = threadCpuMs();
-    QElapsedTimer wall;
-    wall.start();
+    turns = &leanTurns;
+    leanTurns.start();
     const qor::UpdateResult r = updater.run(path);
-    const double totalMs = wall.nsecsElapsed() / 1e6;
-    const double cpuMs = threadCpuMs() - cpu0;
+    leanTurns.finish();
+    turns = nullptr;
+    const double totalMs = leanTurns.oursMs();
+    const double cpuMs = leanTurns.oursCpuMs();
     const double wireMs = (wireBytes - bytes0) * byteMs;
     const double pausesMs = 5.0 * qor::FirmwareUpdater::PrepareWaitMs;
     const bool ok = r == qor::UpdateResult::Done && ui.errors == 0 &&
                     sim.unitMemory(qor::FirmwareBase, ImageSize) == image;
     const int framesOurs = framesIn - frames0;
-    int leanFailures = 0;
-    const std::vector<std::string> sent = bench::framesSent(sim);
-    ours = false;
-    const double leanMs = bench::leanReplay(comm, sent, &leanFailures);
     sim.stop();   // no more callbacks from here on
     std::sort(lostMs.begin(), lostMs.end());
     const double medianLostMs = lostMs.empty() ? 0 : lostMs[lostMs.size() / 2];
@@ -141,8 +153,10 @@ int main(int argc, char** argv)
     print("firmware_64k_median_total_over_wire", (frameWireMs + medianLostMs) / frameWireMs, "ratio");
     print("firmware_64k_cpu", 100.0 * cpuMs / totalMs, "%");
     print("firmware_64k_ok", ok ? 1 : 0, "bool");
-    bench::printOverLean("firmware_64k", totalMs - pausesMs, leanMs);
-    print("firmware_64k_lean_failures", leanFailures, "frames");
+    bench::printOverLean("firmware_64k", totalMs - pausesMs, leanTurns.leanMs());
+    print("firmware_64k_median_piece_over_lean", leanTurns.medianPieceRatio(), "ratio");
+    print("firmware_64k_lean_turns", leanTurns.turns(), "turns");
+    print("firmware_64k_lean_failures", leanTurns.leanFailures(), "frames");
     print("machine_sleep_overshoot", bench::sleepOvershoot(3.0), "ratio");
     return ok ? 0 : 1;
 }

@@ -12,6 +12,12 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace {
 
 class SerialPort final : public Port {
@@ -35,13 +41,7 @@ public:
             // open serial device means the same to us.
             const bool fatal = e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError
                                || e == QSerialPort::ReadError || e == QSerialPort::WriteError;
-            if (fatal && port_.isOpen()) {
-                error_ = port_.errorString();
-                port_.close();
-                gone_ = true;
-                wake();
-                emit deviceGone();
-            }
+            if (fatal && port_.isOpen()) lose(port_.errorString());
         });
     }
 
@@ -100,7 +100,25 @@ public:
     bool write(const QByteArray& bytes) override
     {
         if (!port_.isOpen()) return false;
-        if (port_.write(bytes) != bytes.size()) {
+        QByteArray rest = bytes;
+#ifdef Q_OS_UNIX
+        // A frame is short and the driver takes it whole: straight to the device, with no
+        // write notifier to arm and no extra passes of the event loop it would cost each
+        // transaction. What the driver does not take goes through Qt as before.
+        if (port_.bytesToWrite() == 0) {
+            ssize_t done;
+            do {
+                done = ::write(int(port_.handle()), bytes.constData(), size_t(bytes.size()));
+            } while (done < 0 && errno == EINTR);
+            if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                lose(QString::fromLocal8Bit(strerror(errno)));
+                return false;
+            }
+            if (done == bytes.size()) return true;
+            if (done > 0) rest = bytes.mid(done);
+        }
+#endif
+        if (port_.write(rest) != rest.size()) {
             error_ = port_.errorString();
             return false;
         }
@@ -159,6 +177,15 @@ private:
     QElapsedTimer clock_;
     QString error_;
     bool gone_ = false;
+    void lose(const QString& error)
+    {
+        error_ = error;
+        port_.close();
+        gone_ = true;
+        wake();
+        emit deviceGone();
+    }
+
     void wake()
     {
         if (woken_) *woken_ = true;
