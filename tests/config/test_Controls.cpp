@@ -133,6 +133,22 @@ TEST_F(ControlsTest, DragStopsAtMin)
     QTest::mouseRelease(&poti, Qt::LeftButton, {}, QPoint(-200, 15));
 }
 
+// A knob, a stepped knob and a fader over 0..100, each at 50 when `check` sees it.
+template <class Check>
+void forEachControlAt50(Check check)
+{
+    TPoti poti;
+    TPoti2 poti2;
+    poti2.setMax(100);
+    TFader fader;
+    fader.setMax(100);
+    for (TValueControl* w : {static_cast<TValueControl*>(&poti), static_cast<TValueControl*>(&poti2),
+                             static_cast<TValueControl*>(&fader)}) {
+        w->setPosition(50);
+        check(w);
+    }
+}
+
 struct KeyCase {
     Qt::Key key;
     int expected;  // from 50 in 0..100
@@ -146,17 +162,10 @@ protected:
 TEST_P(ControlKeys, KeysMoveThroughTheSetter)
 {
     const auto c = GetParam();
-    TPoti poti;
-    TPoti2 poti2;
-    poti2.setMax(100);
-    TFader fader;
-    fader.setMax(100);
-    for (TValueControl* w : {static_cast<TValueControl*>(&poti), static_cast<TValueControl*>(&poti2),
-                             static_cast<TValueControl*>(&fader)}) {
-        w->setPosition(50);
+    forEachControlAt50([&](TValueControl* w) {
         QTest::keyClick(w, c.key);
         EXPECT_EQ(w->Position(), c.expected) << w->metaObject()->className();
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ControlKeys,
@@ -187,18 +196,11 @@ protected:
 TEST_P(ControlWheel, NotchesStepTheControl)
 {
     const auto c = GetParam();
-    TPoti poti;
-    TPoti2 poti2;
-    poti2.setMax(100);
-    TFader fader;
-    fader.setMax(100);
-    for (TValueControl* w : {static_cast<TValueControl*>(&poti), static_cast<TValueControl*>(&poti2),
-                             static_cast<TValueControl*>(&fader)}) {
-        w->setPosition(50);
+    forEachControlAt50([&](TValueControl* w) {
         for (int d : c.deltas)
             EXPECT_TRUE(turnWheel(w, {5, 5}, d)) << w->metaObject()->className();
         EXPECT_EQ(w->Position(), c.expected) << w->metaObject()->className();
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Notches, ControlWheel,

@@ -111,15 +111,6 @@ protected:
         w->ActivatePreset();
         return takeReceived();
     }
-    void dragModule(int from, int to)
-    {
-        TImageControl* src = w->moduleImages[from];
-        QTest::mousePress(src, Qt::LeftButton, Qt::NoModifier, testskin::dragPoint());
-        const QPoint target = w->moduleImages[to]->pos() + testskin::dragPoint() - src->pos();
-        QTest::mouseMove(src, testskin::dragPoint() + QPoint(12, 0));
-        QTest::mouseMove(src, target);
-        QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
-    }
     // Opens the module editor of `slot` and runs `inside` while it is shown modally.
     void inEditor(int slot, const std::function<void(qor::editors::TEditorForm*)>& inside)
     {
@@ -179,7 +170,7 @@ TEST_F(EditSafety, ChainDropUndoneRestoresTheChainAndActivatesIt)
 {
     selectRow(0);
     const QList<int> start = chainOf(w->memory.presets[0]);
-    dragModule(2, 6);
+    dragModule(w, 2, 6);
     ASSERT_NE(chainOf(w->memory.presets[0]), start);
     takeReceived();
     key(w, Qt::Key_Z, Qt::ControlModifier);
@@ -217,7 +208,7 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
     EXPECT_FALSE(w->comparing);
 
     const qor::PresetRecord stored = w->memory.presets[0];
-    dragModule(2, 6);
+    dragModule(w, 2, 6);
     const qor::PresetRecord edited = w->memory.presets[0];
     takeReceived();
     key(w, Qt::Key_F2);

@@ -94,3 +94,14 @@ struct PanelRigWith {
 };
 
 using PanelRig = PanelRigWith<RigDialogs>;
+
+// Drags module image `from` by its name onto the place of module image `to`.
+inline void dragModule(TTLQForm* w, int from, int to)
+{
+    TImageControl* src = w->moduleImages[from];
+    QTest::mousePress(src, Qt::LeftButton, Qt::NoModifier, testskin::dragPoint());
+    const QPoint target = w->moduleImages[to]->pos() + testskin::dragPoint() - src->pos();
+    QTest::mouseMove(src, testskin::dragPoint() + QPoint(12, 0));
+    QTest::mouseMove(src, target);
+    QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
+}

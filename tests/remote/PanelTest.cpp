@@ -1,5 +1,6 @@
 // The remote panel's main window, driven with real widgets offscreen, its Comm1 on a
 // pseudo-terminal against the unit simulator.
+#include "PanelRig.h"
 #include "TestSkin.h"
 
 #include "link/PortSearch.h"
@@ -302,14 +303,7 @@ TEST_F(Panel, DragAndDropMovesAModuleAndBack)
     };
     const QList<int> start = {10, 4, 5, 7, 11, 12, 13, 14, 2, 6, 3, 8, 9, 15};
     ASSERT_EQ(chain(), start);
-    auto drag = [&](int from, int to) {
-        TImageControl* src = w->moduleImages[from];
-        QTest::mousePress(src, Qt::LeftButton, Qt::NoModifier, testskin::dragPoint());
-        const QPoint target = w->moduleImages[to]->pos() + testskin::dragPoint() - src->pos();
-        QTest::mouseMove(src, testskin::dragPoint() + QPoint(12, 0));
-        QTest::mouseMove(src, target);
-        QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
-    };
+    auto drag = [&](int from, int to) { dragModule(w, from, to); };
     sim.clearTranscript();
     drag(2, 6);
     EXPECT_EQ(chain(), QList<int>({10, 4, 7, 11, 12, 13, 5, 14, 2, 6, 3, 8, 9, 15}));
