@@ -3,7 +3,7 @@
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
 #include "remote/AboutBox.h"
-#include "remote/FirmwareVersionQuery.h"
+#include "link/FirmwareVersionQuery.h"
 #include "remote/RemoteEditors.h"
 #include "remote/TLQForm.h"
 #include "remote/WarnOkForm.h"
