@@ -30,10 +30,14 @@ class ReadingDialogs : public RigDialogs {
 public:
     bool message(QWidget* parent, const QString& caption, const QString& text, Icon icon, bool yesNo) override
     {
-        if (text.startsWith("Connection to the QOR digital lost"))
+        if (text.startsWith("Connection to the QOR digital lost")) {
             QTest::qWait(400);
+            if (whileOpen)
+                whileOpen();
+        }
         return RigDialogs::message(parent, caption, text, icon, yesNo);
     }
+    std::function<void()> whileOpen;  // runs as the user answers
 };
 
 class SessionOrder : public ::testing::TestWithParam<Row>, protected PanelRigWith<ReadingDialogs> {
@@ -188,5 +192,37 @@ std::vector<Row> rows()
 
 INSTANTIATE_TEST_SUITE_P(Panel, SessionOrder, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// The cable pulled while the panel is idle, and again: one message a loss, and the
+// unit is opened again only after the message was answered.
+class LossReport : public ::testing::Test, protected PanelRigWith<ReadingDialogs> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
+    void TearDown() override { stop(); }
+};
+
+TEST_F(LossReport, OneMessageALossAndNoReconnectUnderIt)
+{
+    w->Timer1.start(50);  // the keep-alive notices the loss
+    int reconnectedUnderMessage = 0;
+    dialogs.whileOpen = [&] { reconnectedUnderMessage += w->unitConnected() || !w->Comm1.lost(); };
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        w->reconnect.intervalMs = 20;
+        sim.clearTranscript();
+        sim.unplug(100);  // plugged in again while the message is open
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->unitConnected(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->unitConnected() && !w->busy(); }, 5000));
+        EXPECT_EQ(dialogs.messages.size(), cycle);
+        EXPECT_FALSE(w->session.reportingLoss());
+    }
+    EXPECT_EQ(reconnectedUnderMessage, 0);
+    EXPECT_EQ(dialogs.messages,
+              QStringList(2, "Connection to the QOR digital lost. Check the cable and the adapter."));
+}
 
 } // namespace
