@@ -100,4 +100,12 @@ private:
     bool busy_ = false;
     bool lost_ = false;
     bool lossReported_ = false;
+
+    // Stale answers: see Comm.cpp.
+    bool writeFrame(qint64* deadline, bool* settled);
+    void markUnsettled();
+    bool awaitQuietLine();
+    int restOfAnswer(int stored) const;
+    bool unsettled_ = false;
+    qint64 unsettledAtMs_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "link/Commands.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
+#include "link/LineTiming.h"
 #include "link/PortSearch.h"
 #include "SearchTestSupport.h"
 
@@ -256,8 +257,11 @@ TEST_F(LinkSearch, SilentProbeCostsFiveWindows)
     const qint64 t0 = line->nowUs;
     EXPECT_TRUE(SearchPort(comm, {"5"}, ui, &connected));
     const qint64 tookMs = (line->nowUs - t0) / 1000;
-    EXPECT_GE(tookMs, 5 * 500);
-    EXPECT_LE(tookMs, 5 * 500 + 10);
+    // Five answer windows, each counted from when the frame has left the wire, and the quiet
+    // waits between them that keep a late answer from counting for the next try.
+    const int wire = linetiming::wireMs(frame::build(Cmd::single(Cmd::Identify)).size(), 19200);
+    EXPECT_GE(tookMs, 5 * 500 + 4 * linetiming::QuietGuardMs);
+    EXPECT_LE(tookMs, 5 * (500 + wire + 2) + 4 * linetiming::QuietGuardMs);
 }
 
 }  // namespace
