@@ -290,7 +290,7 @@ void TComm::dataRequest()
             const int left = int(deadline - port_->nowMs()) + 1;
             // Once the answer has started, wake when the rest can be there, not per byte.
             const int rest = started ? restOfAnswer(stored) : 0;
-            if (rest >= 2)
+            if (rest >= 3)
                 port_->waitForBytes(rest, left);
             else
                 port_->waitForInput(left);

@@ -18,6 +18,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -175,11 +176,18 @@ public:
     {
         if (bytesAvailable() > 0 || ms <= 0) return;
         // Each byte that arrives would wake the event loop (the port's read notifier) just
-        // to learn that more are coming. The missing bytes need at least this long on the
-        // wire: sleep through it, then take in whatever has come with one pass. Windows are
-        // not repainted during the sleep; a whole answer is a few tens of ms at most, and
-        // the cap keeps a slow line from holding them longer.
-        const qint64 us = std::min({linetiming::wireUs(count, baud_), qint64(ms) * 1000, MaxBlindSleepUs});
+        // to learn that more are coming. Those not yet in the driver need at least this long
+        // on the wire: sleep through it, then take in what has come with one pass. The last
+        // of them is waited for on the device, so that the answer's end is seen when it comes,
+        // not when a sleep that began a little late is over. Windows are not repainted during
+        // the sleep: a whole answer is a few tens of ms at most, and the cap keeps a slow line
+        // from holding them longer.
+        int queued = 0;
+#ifdef Q_OS_UNIX
+        if (port_.isOpen() && ::ioctl(int(port_.handle()), FIONREAD, &queued) != 0) queued = 0;
+#endif
+        const int missing = count - queued - 1;
+        const qint64 us = std::min({linetiming::wireUs(missing, baud_), qint64(ms) * 1000, MaxBlindSleepUs});
         const qint64 t0 = clock_.elapsed();
         if (us >= MinBlindSleepUs && port_.isOpen()) QThread::usleep(ulong(us));
         waitForInput(ms - int(clock_.elapsed() - t0));
