@@ -178,9 +178,10 @@ void TComm::Send(const uint8_t* payload, int len)
 // discard. So, whenever the line may still carry an answer to an earlier frame (a round went
 // unanswered, a success needed a repeat, an answer came garbled), the next frame waits until
 // the line has been quiet for a guard time, discarding all that comes meanwhile.
-void TComm::markUnsettled()
+void TComm::markUnsettled(bool afterFailure)
 {
     unsettled_ = true;
+    unsettledByFailure_ = afterFailure;
     unsettledAtMs_ = port_->nowMs();
 }
 
@@ -204,13 +205,14 @@ bool TComm::awaitQuietLine()
 
 // Writes the frame once the line is settled. The answer window counts from when the frame
 // has left the wire, not from the write call: a long frame spends part of it on the wire.
-// `settled` is set when the line had to settle first: an answer that then comes may be a
-// late one to an earlier, identical frame (a caller's retry), with this frame's own still to
-// come.
+// `settled` is set when the line had to settle after a failed round: an answer that then
+// comes may be a late one to an earlier, identical frame (a caller's retry), with this
+// frame's own still to come. The frame after that waits for a quiet line once more, and
+// there it ends: transactions then go at full speed again.
 bool TComm::writeFrame(qint64* deadline, bool* settled)
 {
     if (unsettled_) {
-        *settled = true;
+        if (unsettledByFailure_) *settled = true;
         if (!awaitQuietLine()) return false;
     }
     port_->clearInput();
@@ -250,7 +252,7 @@ void TComm::plainCommand()
             if (b == frame::Ack || b == frame::Nak) {
                 State = b == frame::Ack ? Acknowledged : Refused;
                 // The byte may be an earlier round's; then this round's is still to come.
-                if (settled) markUnsettled();
+                if (settled) markUnsettled(false);
                 return;
             }
         }
@@ -320,12 +322,15 @@ void TComm::dataRequest()
             } else {
                 EmpfAnz = pos - 1;
                 State = Answered;
-                if (settled) markUnsettled();
+                if (settled) markUnsettled(false);
             }
             return;
         } else if (d == frame::Nak) {
             State = Refused;
-            if (started || settled) markUnsettled();
+            if (started)
+                markUnsettled();
+            else if (settled)
+                markUnsettled(false);
             return;
         } else if (d == frame::Ack) {
             // An acknowledgement answers no data request: a late one of an earlier frame.

@@ -111,9 +111,10 @@ private:
 
     // Stale answers: see Comm.cpp.
     bool writeFrame(qint64* deadline, bool* settled);
-    void markUnsettled();
+    void markUnsettled(bool afterFailure = true);
     bool awaitQuietLine();
     int restOfAnswer(int stored) const;
     bool unsettled_ = false;
+    bool unsettledByFailure_ = false;
     qint64 unsettledAtMs_ = 0;
 };

@@ -466,6 +466,28 @@ TEST_F(LinkLateAnswers, ReadsCarryTheDataAskedFor)
     }
 }
 
+// The quiet waits end with the late answers: once the unit answers in time again, frames go
+// out at full speed, with no guard time between them.
+TEST_F(LinkLateAnswers, FullSpeedAgainAfterTheLateAnswers)
+{
+    for (const bool reads : {false, true}) {
+        SCOPED_TRACE(reads ? "reads" : "writes");
+        unit({"one late", 600, 3, -1, true},
+             [reads](const QByteArray&) { return reads ? frame::answer(QByteArray(16, 'r')) : hex("06"); });
+        comm.Repeat = 2;
+        qint64 lastFour = 0;
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray p = reads ? Cmd::memRead(0x58000 + 16u * unsigned(i))
+                                       : Cmd::memWrite(0x58000 + 8u * unsigned(i), QByteArray(8, char('a' + i)));
+            const qint64 t0 = line->nowUs;
+            ASSERT_EQ(SendUntil(comm, p, 4, reads ? TComm::Answered : TComm::Acknowledged), 0) << i;
+            if (i >= 6) lastFour += line->nowUs - t0;
+        }
+        // Each is its frame and its answer on the wire, some 10 to 20 ms.
+        EXPECT_LT(lastFour, 4 * 25 * 1000);
+    }
+}
+
 // Once an answer has started, waiting for the rest wakes about once, not once per byte.
 TEST_F(LinkComm, WaitWakesAboutOncePerAnswer)
 {
