@@ -65,7 +65,10 @@ void TTLQForm::drawNameLabel()
 {
     nameLabel->drawFrom(bmpUnselect_);
     // While the unit plays the stored preset the box says so first, where it cannot be cut off.
-    const QString title = comparing ? "B: stored  " + presetTitle() : presetTitle();
+    QString title = comparing ? "B: stored  " + presetTitle() : presetTitle();
+    // With nothing selected the box tells that the list's names are not the unit's yet.
+    if (title.isEmpty() && !marks.internalKnown())
+        title = PlaceholderHint;
     nameLabel->setShownText(title);
     nameLabel->paintOnPicture([&](QPainter& p) {
         p.setFont(nameLabel->font());
@@ -108,6 +111,8 @@ void TTLQForm::ShowPresetList()
         p.setPen(Qt::white);
         p.drawText(QRect(textOrigin_, holderLabel->size()), Qt::AlignLeft | Qt::AlignTop, holder);
     });
+    if (!current() && nameLabel)
+        drawNameLabel();
 }
 
 void TTLQForm::PlaceElevator()

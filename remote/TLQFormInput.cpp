@@ -442,6 +442,10 @@ void TTLQForm::ButtonAction(TImageControl* b)
     } else if (b == loadQorButton) {
         runTransfer(&PresetTransfers::LoadFromUnit);
     } else if (b == saveQorButton) {
+        // Placeholders the user never touched would overwrite the unit's 100 presets.
+        if (!marks.internalKnown() && marks.changedIn(PresetCoverage::Internal) == 0
+            && MessageBox(PlaceholderSaveQuestion, "QOR", Icon::Warning, Buttons::YesNo) != Answer::Yes)
+            return;
         runTransfer(&PresetTransfers::SaveToUnit);
     }
 }

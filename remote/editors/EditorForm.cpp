@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qor::editors {
@@ -161,6 +162,18 @@ void TEditorForm::bind(qor::PresetRecord* record, int slot)
     slot_ = slot;
 }
 
+int TEditorForm::slot() const
+{
+    if (!record_ || kind_ <= 0)
+        return slot_;
+    if (record_->chain(slot_) == kind_)
+        return slot_;
+    for (int j = 0; j < qor::PresetRecord::ChainSlots; ++j)
+        if (record_->chain(j) == kind_)
+            return j;
+    return -1;
+}
+
 uint32_t TEditorForm::word() const
 {
     if (!record_)
@@ -267,7 +280,7 @@ void TEditorForm::endEdit()
         return;
     qor::PresetRecord before;
     before.bytes = editBefore_;
-    host_.edited(before, def_.block, slot_ + def_.slotAdd, wordIndex());
+    host_.edited(before, def_.block, std::max(slot(), 0) + def_.slotAdd, wordIndex());
 }
 
 // ---- show ----
@@ -535,12 +548,17 @@ void TEditorForm::sendWord()
 {
     if (!host_.gate)
         return;
+    if (slot() < 0) {
+        // Its module left the preset (an undone paste): nothing here reaches the unit.
+        closeEditor();
+        return;
+    }
     // The send is an action of its own: nothing else starts while the word waits.
     SessionToken token = SessionToken::join(host_.gate->comm());
     if (def_.block < 0)
         host_.gate->SendCommand(Cmd::inputSet(word()));
     else
-        host_.gate->SendModuleParam(def_.block, slot_ + def_.slotAdd, word());
+        host_.gate->SendModuleParam(def_.block, slot() + def_.slotAdd, word());
 }
 
 } // namespace qor::editors

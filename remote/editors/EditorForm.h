@@ -37,10 +37,16 @@ public:
     const EditorDef& def() const { return def_; }
 
     // The record whose word this editor edits in place, and the chain slot
-    // whose module image was clicked (the slot of every command sent).
+    // whose module image was clicked.
     void bind(qor::PresetRecord* record, int slot);
+    // The module kind the window edits (the equaliser: its band). Set, every command goes
+    // to the slot where that module is now, which a move, an undo or a paste may have
+    // changed while the window is open.
+    void setModuleKind(int kind) { kind_ = kind; }
     qor::PresetRecord* record() const { return record_; }
-    int slot() const { return slot_; }
+    // The slot of every command sent: where the module is now; -1 when it has left the
+    // preset (the window then closes and sends nothing).
+    int slot() const;
 
     // Shows the window modally and returns when it is closed.
     void ShowModal();
@@ -128,6 +134,7 @@ private:
     bool skinOk_ = false;
     qor::PresetRecord* record_ = nullptr;
     int slot_ = 0;
+    int kind_ = 0;
     std::array<uint8_t, 128> editBefore_{};
     bool editing_ = false;
     uint32_t unboundWord_ = 0;
