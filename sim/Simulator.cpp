@@ -569,6 +569,7 @@ void Simulator::setFaults(const Faults& faults)
     d->faults = faults;
     d->unit.busyPolls = faults.busyPolls;
     d->unit.refuseWhileBusy = faults.refuseWhileBusy;
+    d->unit.eraseOnPrepare = !faults.keepOnPrepare;
     d->unit.busyLeft = std::min(d->unit.busyLeft, faults.busyPolls);
 }
 
