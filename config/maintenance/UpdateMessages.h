@@ -12,6 +12,7 @@ enum class UpdateResult {
     NotReady,        // unit not ready after a block preparation
     WrongChecksum,   // a data record is malformed or fails its checksum
     NotAcknowledged, // a write frame not acknowledged after 4 sends
+    Cancelled,       // the user stopped the update
 };
 
 struct UpdateMessage {
@@ -29,6 +30,9 @@ constexpr UpdateMessage updateMessage(UpdateResult r)
     case UpdateResult::NotReady: return {"Error while Transmission", "QOR"};
     case UpdateResult::WrongChecksum: return {"Wrong Checksum", "Update"};
     case UpdateResult::NotAcknowledged: return {"Error while Transmission!", "QOR"};
+    case UpdateResult::Cancelled:
+        return {"The firmware update was cancelled. The unit's firmware is incomplete: run the update again.",
+                "Update Firmware"};
     }
     return {"", ""};
 }
