@@ -44,8 +44,8 @@ int midway(Command c)
 {
     switch (c) {
     case Command::ConfigRead: return 1 + 2;   // reads at 0 and 16
-    case Command::ConfigWrite: return 1 + 5;  // prepare, poll, data at 0, 8, 16
-    case Command::Firmware: return 1 + 13;    // five preparations, a record and a half
+    case Command::ConfigWrite: return 1 + 6;  // prepare, poll, marker cleared, data at 0, 8, 16
+    case Command::Firmware: return 1 + 14;    // five preparations, marker cleared, a record and a half
     }
     return 0;
 }
@@ -54,15 +54,18 @@ int midway(Command c)
 // nor the closing command.
 int atEnd(Command c)
 {
-    return c == Command::ConfigWrite ? 1 + 9 : 1 + 16;
+    return c == Command::ConfigWrite ? 1 + 10 : 1 + 17;
 }
 
 const char* const NoUnit =
     "Checking COM 5\nCOM 5 OK\nSearching REZorerove on COM5\nREZorerove not found on COM5\n"
     "Check of COM5 finished\nQOR Communication Problem\n";
-const char* const FrameFailed = "Error while Transmission!\n";
+const char* const ReadFailed = "Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.\n";
+const char* const FrameFailed = "Error while Transmission!\nThe configuration was not saved.\n";
 const char* const FirmwareFrameFailed = "Error while Transmission!\nline 3: write at 0x04101a not acknowledged\n";
 const char* const Lost = "Connection to the QOR digital lost. Check the cable and the adapter.\n";
+const char* const LostSave =
+    "Connection to the QOR digital lost. Check the cable and the adapter.\nThe configuration was not saved.\n";
 const char* const FirmwareLost =
     "Connection to the QOR digital lost. Check the cable and the adapter.\nline 3: write at 0x04101a not acknowledged\n";
 
@@ -80,7 +83,7 @@ const Row rows[] = {
     {Command::ConfigRead, Fault::Refuse, 1, NoUnit, 0},
     {Command::ConfigRead, Fault::BadChecksum, 1, NoUnit, 0},
     {Command::ConfigRead, Fault::Noise, 0, "", 56},
-    {Command::ConfigRead, Fault::SilentAfter, 1, FrameFailed, 0},
+    {Command::ConfigRead, Fault::SilentAfter, 1, ReadFailed, 0},
     {Command::ConfigRead, Fault::BusyPolls, 0, "", 56},
     {Command::ConfigRead, Fault::HangUp, 1, Lost, 0},
 
@@ -91,11 +94,11 @@ const Row rows[] = {
     {Command::ConfigWrite, Fault::Noise, 0, "", 56},
     {Command::ConfigWrite, Fault::SilentAfter, 1, FrameFailed, 24},
     {Command::ConfigWrite, Fault::BusyPolls, 0, "", 56},
-    {Command::ConfigWrite, Fault::HangUp, 1, Lost, 24},
+    {Command::ConfigWrite, Fault::HangUp, 1, LostSave, 24},
     // Every data frame went through, but the marker (a write like them) was never
     // acknowledged: the configuration is not complete in the unit.
     {Command::ConfigWrite, Fault::SilentAtEnd, 1, FrameFailed, 56},
-    {Command::ConfigWrite, Fault::NeverReady, 1, "Error while Transmission\n", 0},
+    {Command::ConfigWrite, Fault::NeverReady, 1, "Error while Transmission\nThe configuration was not saved.\n", 0},
 
     {Command::Firmware, Fault::Clean, 0, "", 48},
     {Command::Firmware, Fault::Silent, 1, NoUnit, 0},
@@ -189,17 +192,20 @@ TEST_P(QorctlFaults, Table)
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesWanted);
 
     // The unit.
+    // A block the unit prepared reads 0xFF where nothing was written; the
+    // marker is set only by a transfer that went through.
     const QByteArray configNow = sim.unitMemory(ConfigAddress, 56);
+    const bool prepared = row.err != QLatin1String(NoUnit);
     if (row.command == Command::ConfigWrite) {
-        EXPECT_EQ(configNow, fromFile.left(row.bytes) + onUnit.mid(row.bytes));
-        EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, marked ? '\x55' : '\0'));
+        EXPECT_EQ(configNow, fromFile.left(row.bytes) + (prepared ? QByteArray(56 - row.bytes, '\xFF') : onUnit.mid(row.bytes)));
+        EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, marked ? '\x55' : prepared ? '\xFF' : '\0'));
     } else {
         EXPECT_EQ(configNow, onUnit);
         EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, '\0'));
     }
     if (row.command == Command::Firmware) {
         EXPECT_EQ(sim.unitMemory(FirmwareImage, 48), image.left(row.bytes) + QByteArray(48 - row.bytes, '\0'));
-        EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : '\0'));
+        EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : prepared ? '\xFF' : '\0'));
     } else {
         EXPECT_EQ(sim.unitMemory(FirmwareImage, 48), QByteArray(48, '\0'));
     }
