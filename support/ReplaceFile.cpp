@@ -33,11 +33,24 @@ bool replaceFile(const QString& path, const QByteArray& data, QString* error)
         *error = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     };
+    // A file the user may not write, or one marked read-only, is not replaced:
+    // the rename below would get past its permissions, since it needs only
+    // the folder's.
+    struct stat st{};
+    const bool exists = ::stat(native.constData(), &st) == 0;
+    if (exists && (::access(native.constData(), W_OK) != 0 || (st.st_mode & 0222) == 0)) {
+        *error = QStringLiteral("%1 is read-only: you may not change it. Save under another name, or make the "
+                                "file writable first.")
+                     .arg(path);
+        return false;
+    }
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         return fail("cannot create a temporary file");
-    struct stat st{};
-    const mode_t mode = ::stat(native.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    // The replacement keeps the old file's group where the user may set it.
+    if (exists)
+        [[maybe_unused]] const int r = ::fchown(fd, uid_t(-1), st.st_gid);
     const char* p = data.constData();
     qsizetype left = data.size();
     bool ok = true;

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(FaultsConfigQorctl, QorctlFaults, ::testing::ValuesIn(r
 // Faults in what the unit holds, in the files and in the names rather than on the
 // line: the refusal and its message, nothing written to the unit, and the folder as
 // it was (an existing target byte for byte, no temporary file left).
-enum class Content { AsUsual, UnitWithoutRecord, NotAConfigFile, BadLine, NoDataRecords, WrappingAddress };
+enum class Content { AsUsual, UnitWithoutRecord, NotAConfigFile, BadLine, NoDataRecords, WrappingAddress, ReadOnlyTarget };
 
 struct FileRow {
     const char* name;
@@ -241,6 +241,11 @@ const char* const NoData = "Invalid File\nno data records (S1, S2 or S3)\n";
 const FileRow fileRows[] = {
     {"ConfigRead_NoConfigurationRecord", Content::UnitWithoutRecord, {"config-read", "out.tlq"}, 0, 1,
      "The unit holds no configuration record (it does not start with \"br\"); nothing written.\n", nullptr},
+    // A target the user may not change stays as it is.
+    {"ConfigRead_ReadOnlyTarget", Content::ReadOnlyTarget, {"config-read", "out.tlq"}, 0, 1,
+     "Cannot write out.tlq\nout.tlq is read-only: you may not change it. Save under another name, or make the file "
+     "writable first.\n",
+     nullptr},
     {"ConfigRead_NameOf255Bytes", Content::AsUsual, {"config-read", LongName}, 0, 0, "", LongName.constData()},
     {"ConfigRead_NotUtf8Name", Content::AsUsual, {"config-read", "out\xff.tlq"}, 0, 2, NotUtf8, nullptr},
     // qorctl falls back on no default configuration, and does not say it would.
@@ -281,6 +286,8 @@ TEST_P(QorctlFileFaults, Table)
     faultsc::writeFile(unit.dir.filePath("in.tlq"), row.content == Content::NotAConfigFile ? QByteArray(56, 'x')
                                                                                           : shownRecord(2));
     faultsc::writeFile(unit.dir.filePath("out.tlq"), QByteArray(56, 'x'));
+    if (row.content == Content::ReadOnlyTarget)
+        ASSERT_TRUE(QFile::setPermissions(unit.dir.filePath("out.tlq"), QFile::ReadOwner | QFile::ReadGroup));
     const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
 
     QList<QByteArray> words{"-q", "-com", QByteArray::number(Com)};
@@ -300,7 +307,8 @@ TEST_P(QorctlFileFaults, Table)
             EXPECT_NE(uint8_t(f.payload.at(0)), 0x31) << f.text.toStdString();
             EXPECT_NE(uint8_t(f.payload.at(0)), 0x32) << f.text.toStdString();
         }
-    if (row.content != Content::AsUsual && row.content != Content::UnitWithoutRecord) {
+    if (row.content != Content::AsUsual && row.content != Content::UnitWithoutRecord &&
+        row.content != Content::ReadOnlyTarget) {
         EXPECT_EQ(sim.framesReceived(), 0);
     }
     if (row.exitCode == 2) {
