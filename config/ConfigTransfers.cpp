@@ -1,5 +1,6 @@
 #include "config/ConfigTransfers.h"
 
+#include "config/NotConnected.h"
 #include "config/ReadinessPoll.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
@@ -66,6 +67,16 @@ void ConfigTransfers::stop(const QString& text, const QString& caption)
     ui_.stop(text, caption);
 }
 
+bool ConfigTransfers::lineIsGone()
+{
+    // A start on a line that went away sends nothing and says why.
+    if (!comm_.lost())
+        return false;
+    comm_.takeLossReport();
+    ui_.stop(notConnectedText(), QStringLiteral("REZorerove"));
+    return true;
+}
+
 bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 {
     const QByteArray request = Cmd::memRead(address);
@@ -84,6 +95,8 @@ bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 bool ConfigTransfers::saveToUnit(ConfigRecord& record)
 {
     if (running_)
+        return false;
+    if (lineIsGone())
         return false;
     if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), QStringLiteral("REZorerove")))
         return false;
@@ -162,7 +175,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
 
 bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
 {
-    if (running_)
+    if (running_ || lineIsGone())
         return false;
     RunningGuard guard(running_);
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
@@ -194,6 +207,8 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
 {
     if (running_)
         return false;
+    if (lineIsGone())
+        return false;
     if (!ui_.askYesNo(QStringLiteral("Save to ChipCard ?"), CaptionKeltravon))
         return false;
     RunningGuard guard(running_);
@@ -217,7 +232,7 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
 
 bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
 {
-    if (running_)
+    if (running_ || lineIsGone())
         return false;
     RunningGuard guard(running_);
     ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);

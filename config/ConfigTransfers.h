@@ -53,6 +53,8 @@ private:
     // A save to the unit that did not go through: the reason, and that the
     // configuration was not saved.
     void stopNotSaved(const QString& text);
+    // True (and said) when the line is gone before a transfer starts.
+    bool lineIsGone();
 
     TComm& comm_;
     ConfigUi& ui_;

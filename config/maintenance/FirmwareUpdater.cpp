@@ -1,5 +1,6 @@
 #include "config/maintenance/FirmwareUpdater.h"
 
+#include "config/NotConnected.h"
 #include "config/ReadinessPoll.h"
 #include "config/maintenance/UpdateFile.h"
 #include "config/maintenance/UpdateFileCheck.h"
@@ -101,6 +102,14 @@ UpdateResult FirmwareUpdater::run(const QString& path)
     if (file.result != UpdateResult::Done) {
         detail_ = file.detail;
         return fail(file.result, file.result != UpdateResult::FileMissing);
+    }
+
+    // A start on a line that went away sends nothing and says why.
+    if (comm_.lost()) {
+        comm_.takeLossReport();
+        detail_ = QStringLiteral("the unit is not connected");
+        ui_.stop(notConnectedText(), QStringLiteral("REZorerove"));
+        return UpdateResult::NotAcknowledged;
     }
 
     ui_.buttonsEnabled(false);
