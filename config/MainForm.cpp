@@ -62,6 +62,7 @@ TMainForm::TMainForm(QWidget* parent)
         connect(c, &QComboBox::currentIndexChanged, this, &TMainForm::refreshTitle);
     for (auto* p : Poti)
         connect(p, &TValueControl::OnChange, this, &TMainForm::refreshTitle);
+    markUnmodified();
     PageControl1->setCurrentWidget(TabSheet1);
 
     StartForm = new TStartForm(this);
