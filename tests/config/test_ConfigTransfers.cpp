@@ -100,6 +100,27 @@ TEST_F(SimTransfer, SaveToUnitFrames)
     EXPECT_EQ(ui.confirmations, QStringList{"Configuration saved to the unit"});
 }
 
+// A unit that keeps its bytes over a block preparation and held a complete
+// record: a save that breaks off part-way leaves no marker that calls the mix
+// of new and old bytes complete.
+TEST_F(SimTransfer, BrokenSaveOnAUnitThatDoesNotEraseLeavesNoMarker)
+{
+    const QByteArray old(56, '\x33');
+    sim.setUnitMemory(ConfigAddress, old);
+    sim.setUnitMemory(ConfigMarkerAddress, QByteArray(1, char(ConfigMarker)));
+    qorsim::Faults f;
+    f.keepOnPrepare = true;
+    f.silentAfter = 5;  // prepare, poll, marker cleared, data at 0 and 8
+    sim.setFaults(f);
+    ConfigRecord record = sampleRecord();
+    ui.controls.show(record);
+    EXPECT_FALSE(transfers.saveToUnit(record));
+    EXPECT_EQ(sim.unitMemory(ConfigMarkerAddress, 1), QByteArray(1, '\xFF'));
+    EXPECT_EQ(sim.unitMemory(ConfigAddress, 56),
+              QByteArray(reinterpret_cast<const char*>(record.data()), 16) + old.mid(16));
+    EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!\nThe configuration was not saved.");
+}
+
 TEST_F(SimTransfer, DecliningSaveSendsNothingAndCollectsNothing)
 {
     ui.answerYes = false;

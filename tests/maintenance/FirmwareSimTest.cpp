@@ -158,6 +158,23 @@ const ToolCase toolCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ToolFiles, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A unit that keeps its bytes over a block preparation, with the marker of a
+// complete firmware: an update that breaks off (the unit falls silent) leaves
+// the marker cleared, never the old "complete".
+TEST_F(FirmwareSim, BrokenUpdateOnAUnitThatDoesNotEraseLeavesNoMarker)
+{
+    sim.setUnitMemory(0x05037F, QByteArray(1, '\xAA'));
+    qorsim::Faults f;
+    f.keepOnPrepare = true;
+    f.silentAfter = 10 + 1 + 3;  // preparations, marker cleared, three data frames
+    sim.setFaults(f);
+    QByteArray body;
+    for (int r = 0; r < 4; ++r)
+        body += srecLine(1, uint32_t(0x0400 + r * 20), patternBytes(20, r)) + "\n";
+    EXPECT_EQ(updater.run(writeUpdateFile(body + "S9030000FC\n")), UpdateResult::NotAcknowledged);
+    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, '\xFF'));
+}
+
 // The file is checked whole before anything is sent: a spoilt third record
 // leaves the unit as it was.
 TEST_F(FirmwareSim, WrongChecksumSendsNothing)

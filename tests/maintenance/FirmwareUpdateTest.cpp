@@ -306,6 +306,19 @@ TEST_F(FirmwareUpdate, ProgressByBytesOverTheWholeFile)
     ASSERT_EQ(updater.run(file(body)), UpdateResult::Done);
     // 0 at the start, then after each record: 20, 40, 60 and 100 of 100 bytes.
     EXPECT_EQ(ui.positions, (QList<int>{0, 20, 40, 60, 100}));
+    // The window's line tells the share and the time left.
+    ASSERT_FALSE(ui.texts.isEmpty());
+    EXPECT_TRUE(ui.texts.first().startsWith("Update Firmware: 20 %, ")) << qPrintable(ui.texts.first());
+    EXPECT_TRUE(ui.texts.last().startsWith("Update Firmware: 100 %, ")) << qPrintable(ui.texts.last());
+    EXPECT_TRUE(ui.texts.last().endsWith(" left")) << qPrintable(ui.texts.last());
+}
+
+TEST(TimeLeft, Words)
+{
+    EXPECT_EQ(timeLeftText(0), "0 s");
+    EXPECT_EQ(timeLeftText(59), "59 s");
+    EXPECT_EQ(timeLeftText(65), "1 min 05 s");
+    EXPECT_EQ(timeLeftText(104), "1 min 44 s");
 }
 
 // The marker can only be cleared when the unit takes the write: no data is
