@@ -8,6 +8,7 @@
 #include "config/ConfigText.h"
 #include "config/ConfigTransfers.h"
 #include "config/ConfigUi.h"
+#include "support/ReplaceFile.h"
 
 #include <memory>
 
@@ -64,6 +65,11 @@ int runConfigRead(const CliOptions& options, const QStringList& args)
 {
     if (!oneFileArgument(args, "config-read FILE.tlq", FileWord::NotOption))
         return ExitUsage;
+    // A target that would be refused is refused before the unit is asked.
+    if (const QString refusal = qor::replaceRefusal(args.first()); !refusal.isEmpty()) {
+        printMessage(QStringLiteral("Cannot write %1\n%2").arg(args.first(), refusal));
+        return ExitFailure;
+    }
     UnitConnection unit;
     if (!unit.open(options))
         return ExitFailure;

@@ -12,4 +12,9 @@ namespace qor {
 // the user may not write, or one without any write permission, is refused.
 bool replaceFile(const QString& path, const QByteArray& data, QString* error = nullptr);
 
+// Why replaceFile would refuse path before writing anything (a read-only file,
+// or one the user may not write); empty when it may be replaced or does not
+// exist. Lets a command refuse before it does the work that yields the data.
+QString replaceRefusal(const QString& path);
+
 } // namespace qor

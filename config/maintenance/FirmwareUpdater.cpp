@@ -25,6 +25,7 @@ void FirmwareUpdater::wait(int ms)
 
 Readiness FirmwareUpdater::prepare(const Preparation& p)
 {
+    prepared_ = true;
     comm_.Send(Cmd::prepareBlock(p.block));
     wait(prepareWaitMs_);
     ReadinessWait how;
@@ -80,7 +81,10 @@ UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
 {
     // A device that went away is told once, in place of what failed because of it.
     if (comm_.lost() && r != UpdateResult::Cancelled) {
-        if (comm_.takeLossReport()) ui_.stop(linkLostText(), QStringLiteral("REZorerove"));
+        // Once the first block was prepared the unit's firmware is no longer whole.
+        if (comm_.takeLossReport())
+            ui_.stop(linkLostText() + (prepared_ ? QStringLiteral("\n") + QString::fromLatin1(IncompleteText) : QString()),
+                     QStringLiteral("REZorerove"));
         return r;
     }
     const UpdateMessage m = updateMessage(r);
@@ -93,6 +97,7 @@ UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
 UpdateResult FirmwareUpdater::run(const QString& path)
 {
     detail_.clear();
+    prepared_ = false;
     records_ = 0;
     bytes_ = 0;
 

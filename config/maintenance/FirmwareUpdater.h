@@ -72,6 +72,7 @@ private:
     QElapsedTimer clock_;
     qint64 lastLeftS_ = -1;
     int lastPercent_ = -1;
+    bool prepared_ = false;  // a block preparation went out in this run
 };
 
 // "42 s", "1 min 05 s".

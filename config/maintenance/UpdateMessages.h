@@ -15,6 +15,9 @@ enum class UpdateResult {
     Cancelled,       // the user stopped the update
 };
 
+// What a broken update leaves, said with the loss of the line and on Ctrl+C.
+inline constexpr char IncompleteText[] = "The unit's firmware is incomplete: run the update again.";
+
 struct UpdateMessage {
     const char* text;
     const char* caption;

@@ -96,7 +96,8 @@ TEST_P(FirmwareFaults, Table)
     // A line that is gone is told as such, once.
     if (row.fault == Fault::HangUp)
         want.replaceInStrings(QRegularExpression("^stop .*"),
-                              "stop REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.");
+                              "stop REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.\n"
+                              "The unit's firmware is incomplete: run the update again.");
     EXPECT_EQ(ui.events, want);
     EXPECT_FALSE(ui.visible);
     EXPECT_TRUE(ui.buttons);

@@ -67,7 +67,8 @@ const char* const Lost = "Connection to the QOR digital lost. Check the cable an
 const char* const LostSave =
     "Connection to the QOR digital lost. Check the cable and the adapter.\nThe configuration was not saved.\n";
 const char* const FirmwareLost =
-    "Connection to the QOR digital lost. Check the cable and the adapter.\nline 3: write at 0x04101a not acknowledged\n";
+    "Connection to the QOR digital lost. Check the cable and the adapter.\nThe unit's firmware is incomplete: run the "
+    "update again.\nline 3: write at 0x04101a not acknowledged\n";
 
 struct Row {
     Command command;
@@ -307,8 +308,7 @@ TEST_P(QorctlFileFaults, Table)
             EXPECT_NE(uint8_t(f.payload.at(0)), 0x31) << f.text.toStdString();
             EXPECT_NE(uint8_t(f.payload.at(0)), 0x32) << f.text.toStdString();
         }
-    if (row.content != Content::AsUsual && row.content != Content::UnitWithoutRecord &&
-        row.content != Content::ReadOnlyTarget) {
+    if (row.content != Content::AsUsual && row.content != Content::UnitWithoutRecord) {
         EXPECT_EQ(sim.framesReceived(), 0);
     }
     if (row.exitCode == 2) {

@@ -260,7 +260,8 @@ const Row rows[] = {
     {"SaveToUnit", 5, [](TlqUnplug& r) { r.saveToUnit(); }, "\nThe configuration was not saved."},
     {"LoadFromUnit", 2,
      [](TlqUnplug& r) { unitItem(*r.form, QStringLiteral("Load &from Unit"))->trigger(); }},
-    {"FirmwareUpdate", 14, [](TlqUnplug& r) { r.firmwareUpdate(r.dir.filePath(QStringLiteral("update.txt"))); }},
+    {"FirmwareUpdate", 14, [](TlqUnplug& r) { r.firmwareUpdate(r.dir.filePath(QStringLiteral("update.txt"))); },
+     "\nThe unit's firmware is incomplete: run the update again."},
 };
 
 INSTANTIATE_TEST_SUITE_P(FaultsConfigUnplug, TlqUnplug, ::testing::ValuesIn(rows),
