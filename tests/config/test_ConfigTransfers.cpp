@@ -384,3 +384,25 @@ TEST_F(FakeTransfer, FailedLoadChangesNothing)
     EXPECT_EQ(ui.boxes[0].text, "Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.");
     EXPECT_FALSE(ui.progressVisible);
 }
+
+// Every start on a line that went away sends nothing and says that the unit is
+// not connected (once per start, not a flash of the progress window).
+TEST_F(FakeTransfer, StartOnALostLineSaysTheUnitIsNotConnected)
+{
+    line->fallback.unplugged = true;
+    comm.Send(QByteArray(1, '\x36'));
+    ASSERT_TRUE(comm.lost());
+    line->writes.clear();
+    const QString text = "The QOR digital is not connected. Check the cable and the adapter, then try again.";
+    ConfigRecord r = record;
+    EXPECT_FALSE(transfers.saveToUnit(r));
+    EXPECT_FALSE(transfers.loadFromUnit(r));
+    EXPECT_FALSE(transfers.saveToChipCard(r));
+    EXPECT_FALSE(transfers.loadFromChipCard(r));
+    EXPECT_EQ(ui.boxes.size(), 4);
+    for (const auto& b : ui.boxes)
+        EXPECT_EQ(b.text, text);
+    EXPECT_TRUE(line->writes.empty());
+    EXPECT_TRUE(ui.progressTexts.isEmpty());
+    EXPECT_EQ(r, record);
+}

@@ -313,6 +313,20 @@ TEST_F(FirmwareUpdate, ProgressByBytesOverTheWholeFile)
     EXPECT_TRUE(ui.texts.last().endsWith(" left")) << qPrintable(ui.texts.last());
 }
 
+// A start on a line that went away (Yes pressed again after the loss message)
+// sends nothing and says that the unit is not connected.
+TEST_F(FirmwareUpdate, StartOnALostLineSaysTheUnitIsNotConnected)
+{
+    line->fallback.unplugged = true;
+    comm.Send(QByteArray(1, '\x36'));
+    ASSERT_TRUE(comm.lost());
+    line->writes.clear();
+    EXPECT_NE(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::Done);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(ui.events, QStringList{"stop REZorerove: The QOR digital is not connected. Check the cable and the "
+                                     "adapter, then try again."});
+}
+
 TEST(TimeLeft, Words)
 {
     EXPECT_EQ(timeLeftText(0), "0 s");
