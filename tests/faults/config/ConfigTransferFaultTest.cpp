@@ -92,6 +92,10 @@ const Row rows[] = {
     // may go unanswered).
     {Transfer::SaveToUnit, Fault::SilentAtEnd, false, {AskUnit, SaveFrameFailed}, 56, false},
     {Transfer::SaveToUnit, Fault::NeverReady, false, {AskUnit, PrepareFailed}, 0},
+    {Transfer::SaveToUnit, Fault::LateUnder, true, {AskUnit}, 56, true},
+    // Cancelled while the unit prepares its block: nothing written, no marker.
+    {Transfer::SaveToUnit, Fault::Cancel, false,
+     {AskUnit, "QOR: Save to Unit cancelled.\nThe configuration was not saved."}, 0},
 
     {Transfer::LoadFromUnit, Fault::Clean, true, {}, 56},
     {Transfer::LoadFromUnit, Fault::Silent, false, {UnitFrameFailed}, 0},
@@ -103,6 +107,7 @@ const Row rows[] = {
     {Transfer::LoadFromUnit, Fault::BusyPolls, true, {}, 56},
     // A line that is gone leaves the record as it was.
     {Transfer::LoadFromUnit, Fault::HangUp, false, {Lost}, 0},
+    {Transfer::LoadFromUnit, Fault::LateUnder, true, {}, 56},
 
     {Transfer::SaveToCard, Fault::Clean, true, {AskCard}, 56},
     {Transfer::SaveToCard, Fault::Silent, false, {AskCard, CardFrameFailed}, 0},
@@ -204,6 +209,8 @@ TEST_P(ConfigFaults, Table)
     faultsc::applyFault(sim, row.fault, midway(row.transfer), 10);
 
     ConfigTransfers transfers(unit.comm, ui);
+    if (row.fault == Fault::Cancel)
+        ui.cancel = [] { return true; };
     QList<int> waits;
     transfers.wait = [&](int ms) { waits << ms; };
 

@@ -34,6 +34,10 @@ constexpr int AtEnd = 11 + 2 * Records;
 const QStringList DoneEvents{"buttons off", "show Update Firmware 100", "hide", "buttons on"};
 const QStringList NotReadyEvents{"buttons off", "show Update Firmware 100", "hide",
                                  "stop QOR: Error while Transmission", "buttons on"};
+const QStringList CancelledEvents{"buttons off", "show Update Firmware 100", "hide",
+                                  "stop Update Firmware: The firmware update was cancelled. The unit's firmware is "
+                                  "incomplete: run the update again.",
+                                  "buttons on"};
 const QStringList NotAckEvents{"buttons off", "show Update Firmware 100", "stop QOR: Error while Transmission!",
                                "hide", "buttons on"};
 
@@ -59,6 +63,9 @@ const Row rows[] = {
     // acknowledgement the update has failed.
     {Fault::SilentAtEnd, UpdateResult::NotAcknowledged, RecordBytes * Records},
     {Fault::NeverReady, UpdateResult::NotReady, 0},
+    {Fault::LateUnder, UpdateResult::Done, RecordBytes * Records},
+    // Cancelled while the unit prepares its first block.
+    {Fault::Cancel, UpdateResult::Cancelled, 0},
 #endif
 };
 
@@ -87,12 +94,15 @@ TEST_P(FirmwareFaults, Table)
 
     qor::FirmwareUpdater updater(unit.comm, ui);
     updater.setPrepareWaitMs(0);
+    if (row.fault == Fault::Cancel)
+        ui.cancel = [] { return true; };
     const UpdateResult result = updater.run(path);
 
     EXPECT_EQ(result, row.result) << updater.detail().toStdString();
-    QStringList want = row.result == UpdateResult::Done       ? DoneEvents
-                       : row.result == UpdateResult::NotReady ? NotReadyEvents
-                                                              : NotAckEvents;
+    QStringList want = row.result == UpdateResult::Done        ? DoneEvents
+                       : row.result == UpdateResult::NotReady  ? NotReadyEvents
+                       : row.result == UpdateResult::Cancelled ? CancelledEvents
+                                                               : NotAckEvents;
     // A line that is gone is told as such, once.
     if (row.fault == Fault::HangUp)
         want.replaceInStrings(QRegularExpression("^stop .*"),

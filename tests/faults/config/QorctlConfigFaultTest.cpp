@@ -87,6 +87,7 @@ const Row rows[] = {
     {Command::ConfigRead, Fault::SilentAfter, 1, ReadFailed, 0},
     {Command::ConfigRead, Fault::BusyPolls, 0, "", 56},
     {Command::ConfigRead, Fault::HangUp, 1, Lost, 0},
+    {Command::ConfigRead, Fault::LateUnder, 0, "", 56},
 
     {Command::ConfigWrite, Fault::Clean, 0, "", 56},
     {Command::ConfigWrite, Fault::Silent, 1, NoUnit, 0},
@@ -99,6 +100,7 @@ const Row rows[] = {
     // Every data frame went through, but the marker (a write like them) was never
     // acknowledged: the configuration is not complete in the unit.
     {Command::ConfigWrite, Fault::SilentAtEnd, 1, FrameFailed, 56},
+    {Command::ConfigWrite, Fault::LateUnder, 0, "", 56},
     {Command::ConfigWrite, Fault::NeverReady, 1, "Error while Transmission\nThe configuration was not saved.\n", 0},
 
     {Command::Firmware, Fault::Clean, 0, "", 48},
@@ -110,6 +112,7 @@ const Row rows[] = {
     {Command::Firmware, Fault::BusyPolls, 0, "", 48},
     {Command::Firmware, Fault::HangUp, 1, FirmwareLost, 26},
     {Command::Firmware, Fault::SilentAtEnd, 1, "Error while Transmission!\nmarker at 0x05037f not acknowledged\n", 48},
+    {Command::Firmware, Fault::LateUnder, 0, "", 48},
     {Command::Firmware, Fault::NeverReady, 1, "Error while Transmission\nunit not ready after preparing block 4\n", 0},
 };
 
