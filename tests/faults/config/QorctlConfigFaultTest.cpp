@@ -187,7 +187,10 @@ TEST_P(QorctlFaults, Table)
     EXPECT_EQ(run.err, QString::fromLatin1(row.err));
     const bool ok = row.exitCode == 0;
     const bool marked = ok;
-    const QString out = row.command == Command::Firmware && ok ? "firmware written: 3 records, 48 bytes\n" : "";
+    const QString out = !ok                                ? ""
+                        : row.command == Command::Firmware    ? "firmware written: 3 records, 48 bytes\n"
+                        : row.command == Command::ConfigWrite ? "Configuration saved to the unit\n"
+                                                              : "";
     EXPECT_EQ(run.out, out);
 
     faultsc::Snapshot filesWanted = filesBefore;
