@@ -3,6 +3,7 @@
 #include "config/DialogFont.h"
 
 #include <QGuiApplication>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -73,6 +74,14 @@ void TStartForm::closeEvent(QCloseEvent* event)
 void TStartForm::start(const QString& text, int maximum)
 {
     setCancellable(false);
+    // Over a modal window (the firmware update's) a window that is not modal
+    // itself takes no input: its Cancel button would be dead.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+        hide();
+        setWindowModality(modality);
+    }
     Label7->setText(text);
     ProgressBar1->setRange(0, maximum);
     ProgressBar1->setValue(0);

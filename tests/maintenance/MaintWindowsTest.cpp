@@ -278,6 +278,47 @@ TEST_F(UpdateWindow, EnterChoosesNo)
     EXPECT_TRUE(line->payloads().isEmpty());
 }
 
+// The update window is modal; the progress window's Cancel must still take a
+// click while the unit prepares a block. The update stops and says the
+// firmware is incomplete.
+TEST_F(UpdateWindow, CancelWhileTheUnitIsBusy)
+{
+    form->hide();
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), form.get());
+    line->fallback.respond = [](const QByteArray& w) {
+        const auto p = frame::decode(w);
+        // Never ready after a preparation.
+        if (p && !p->isEmpty() && uint8_t(p->at(0)) == 0xB0) return QByteArray();
+        return QByteArray(1, char(frame::Ack));
+    };
+    QTest::keyClicks(form->FileEdit, updateFile());
+    int waits = 0;
+    line->duringWait = [&] {
+        if (++waits != 3) return;
+        ASSERT_TRUE(progress.CancelButton->isVisible());
+        // Input goes to the topmost modal window: it must be the progress window, or
+        // the Cancel button takes no click on a real display (QTest's clicks here
+        // pass modality by).
+        EXPECT_EQ(QGuiApplication::modalWindow(), progress.windowHandle());
+        QTest::mouseClick(progress.CancelButton, Qt::LeftButton);
+    };
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    line->duringWait = nullptr;
+    EXPECT_EQ(form->lastResult(), UpdateResult::Cancelled);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last(), "stop Update Firmware: The firmware update was cancelled. The unit's firmware is "
+                                  "incomplete: run the update again.");
+    // No data and no marker went out.
+    for (const QByteArray& p : line->payloads())
+        EXPECT_NE(uint8_t(p.at(0)), 0x31) << p.toHex().constData();
+    form->setWindowModality(Qt::NonModal);
+}
+
 TEST_F(UpdateWindow, ButtonsDisabledAndClosingRefusedWhileUpdating)
 {
     QTest::keyClicks(form->FileEdit, updateFile());
