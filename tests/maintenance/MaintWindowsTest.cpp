@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -317,6 +319,22 @@ TEST_F(UpdateWindow, CancelWhileTheUnitIsBusy)
     for (const QByteArray& p : line->payloads())
         EXPECT_NE(uint8_t(p.at(0)), 0x31) << p.toHex().constData();
     form->setWindowModality(Qt::NonModal);
+}
+
+// A finished update is confirmed in the main window's status line (the update
+// window closes itself).
+TEST_F(UpdateWindow, SuccessIsConfirmedInTheMainWindow)
+{
+    QMainWindow main;
+    TUpdateForm child(comm, progress, &main);
+    child.setMessageBoxes(&boxes);
+    child.updater().setPrepareWaitMs(0);
+    child.show();
+    QTest::keyClicks(child.FileEdit, updateFile());
+    QTest::mouseClick(child.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(child.lastResult(), UpdateResult::Done);
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Firmware updated");
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(UpdateWindow, ButtonsDisabledAndClosingRefusedWhileUpdating)
