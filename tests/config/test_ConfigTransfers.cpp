@@ -110,7 +110,7 @@ TEST_F(SimTransfer, BrokenSaveOnAUnitThatDoesNotEraseLeavesNoMarker)
     sim.setUnitMemory(ConfigMarkerAddress, QByteArray(1, char(ConfigMarker)));
     qorsim::Faults f;
     f.keepOnPrepare = true;
-    f.silentAfter = 5;  // prepare, poll, marker cleared, data at 0 and 8
+    f.hangUpAfter = 5;  // prepare, poll, marker cleared, data at 0 and 8; then the cable goes
     sim.setFaults(f);
     ConfigRecord record = sampleRecord();
     ui.controls.show(record);
@@ -118,7 +118,8 @@ TEST_F(SimTransfer, BrokenSaveOnAUnitThatDoesNotEraseLeavesNoMarker)
     EXPECT_EQ(sim.unitMemory(ConfigMarkerAddress, 1), QByteArray(1, '\xFF'));
     EXPECT_EQ(sim.unitMemory(ConfigAddress, 56),
               QByteArray(reinterpret_cast<const char*>(record.data()), 16) + old.mid(16));
-    EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!\nThe configuration was not saved.");
+    EXPECT_EQ(ui.boxes.back().text,
+              "Connection to the QOR digital lost. Check the cable and the adapter.\nThe configuration was not saved.");
 }
 
 TEST_F(SimTransfer, DecliningSaveSendsNothingAndCollectsNothing)

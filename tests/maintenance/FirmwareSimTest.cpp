@@ -159,14 +159,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolFiles, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A unit that keeps its bytes over a block preparation, with the marker of a
-// complete firmware: an update that breaks off (the unit falls silent) leaves
+// complete firmware: an update that breaks off (the cable is pulled) leaves
 // the marker cleared, never the old "complete".
 TEST_F(FirmwareSim, BrokenUpdateOnAUnitThatDoesNotEraseLeavesNoMarker)
 {
     sim.setUnitMemory(0x05037F, QByteArray(1, '\xAA'));
     qorsim::Faults f;
     f.keepOnPrepare = true;
-    f.silentAfter = 10 + 1 + 3;  // preparations, marker cleared, three data frames
+    f.hangUpAfter = 10 + 1 + 3;  // preparations, marker cleared, three data frames
     sim.setFaults(f);
     QByteArray body;
     for (int r = 0; r < 4; ++r)
