@@ -163,6 +163,8 @@ void TMainForm::potiChanged(int n)
 
 void TMainForm::showRecord(ConfigRecord& record)
 {
+    // What is shown now is what a file or the unit holds: no edits yet.
+    showing_ = true;
     ConfigControls c;
     c.show(record);
     for (int n = 0; n < 4; ++n) {
@@ -182,6 +184,10 @@ void TMainForm::showRecord(ConfigRecord& record)
     Enter->setChecked(c.enter);
     for (int n = 0; n < 5; ++n)
         Poti[n]->setPosition(static_cast<int8_t>(record.at(ConfigRecord::LevelRefOffset + n)));
+    showing_ = false;
+    baseline_ = record;
+    collectRecord(baseline_);
+    refreshTitle();
 }
 
 void TMainForm::collectRecord(ConfigRecord& record)

@@ -41,6 +41,8 @@ const char* const Usage =
     "  --answer-delay CODE=MS   answer command CODE (e.g. 0x36) MS ms late; may be repeated\n"
     "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
     "  --refuse-while-busy      refuse those reads (0x05) at once instead of leaving them unanswered\n"
+    "  --keep-on-prepare        a block preparation keeps the block's bytes (by default it erases\n"
+    "                           the 16 KiB block to 0xFF, as flash does)\n"
     "  --help                   this text\n"
     "\n"
     "Memory image: unit memory 0x000000-0x05FFFF (393216 bytes), then the smart card\n"
@@ -136,6 +138,8 @@ int main(int argc, char** argv)
             faults.noise = true;
         } else if (a == "--refuse-while-busy") {
             faults.refuseWhileBusy = true;
+        } else if (a == "--keep-on-prepare") {
+            faults.keepOnPrepare = true;
         } else if (a == "--port" || a == "--silent-after" || a == "--busy-polls" || a == "--hang-up-after") {
             if (!value(&v))
                 return usageError(a + " needs a number");
