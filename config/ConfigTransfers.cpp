@@ -48,23 +48,18 @@ ConfigTransfers::ConfigTransfers(TComm& comm, ConfigUi& ui)
 
 void ConfigTransfers::stopNotSaved(const QString& text)
 {
-    const QString notSaved = QStringLiteral("The configuration was not saved.");
-    if (comm_.lost()) {
-        if (comm_.takeLossReport())
-            ui_.stop(linkLostText() + QLatin1Char('\n') + notSaved, QStringLiteral("REZorerove"));
-        return;
-    }
-    ui_.stop(text + QLatin1Char('\n') + notSaved, CaptionQor);
+    const bool lost = comm_.lost();
+    const QString said = failureText(comm_, text, QStringLiteral("The configuration was not saved."));
+    if (!said.isEmpty())
+        ui_.stop(said, lost ? QStringLiteral("REZorerove") : CaptionQor);
 }
 
 void ConfigTransfers::stop(const QString& text, const QString& caption)
 {
-    // A device that went away is told once, in place of what failed because of it.
-    if (comm_.lost()) {
-        if (comm_.takeLossReport()) ui_.stop(linkLostText(), QStringLiteral("REZorerove"));
-        return;
-    }
-    ui_.stop(text, caption);
+    const bool lost = comm_.lost();
+    const QString said = failureText(comm_, text);
+    if (!said.isEmpty())
+        ui_.stop(said, lost ? QStringLiteral("REZorerove") : caption);
 }
 
 bool ConfigTransfers::lineIsGone()

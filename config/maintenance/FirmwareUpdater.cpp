@@ -82,9 +82,10 @@ UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
     // A device that went away is told once, in place of what failed because of it.
     if (comm_.lost() && r != UpdateResult::Cancelled) {
         // Once the first block was prepared the unit's firmware is no longer whole.
-        if (comm_.takeLossReport())
-            ui_.stop(linkLostText() + (prepared_ ? QStringLiteral("\n") + QString::fromLatin1(IncompleteText) : QString()),
-                     QStringLiteral("REZorerove"));
+        const QString said =
+            failureText(comm_, QString(), prepared_ ? QString::fromLatin1(IncompleteText) : QString());
+        if (!said.isEmpty())
+            ui_.stop(said, QStringLiteral("REZorerove"));
         return r;
     }
     const UpdateMessage m = updateMessage(r);
