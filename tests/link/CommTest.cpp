@@ -495,6 +495,7 @@ TEST_F(LinkComm, WaitWakesAboutOncePerAnswer)
     struct { const char* name; QByteArray request; QByteArray data; int maxWaits; } cases[] = {
         {"memory read", Cmd::memRead(0x5C000), QByteArray("ABCDEFGHIJKLMNOP"), 3},
         {"memory read, escaped bytes", Cmd::memRead(0x5C000), hex("00 01 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E"), 5},
+        {"memory read of zeros, every byte escaped", Cmd::memRead(0x5C000), QByteArray(16, '\0'), 7},
         {"version", Cmd::single(Cmd::GetVersion), hex("42 43"), 3},
     };
     for (const auto& c : cases) {
