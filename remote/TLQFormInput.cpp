@@ -543,7 +543,7 @@ void TTLQForm::keyPressEvent(QKeyEvent* e)
     } else if ((e->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
                || (e->key() == Qt::Key_Y && mods == Qt::ControlModifier)) {
         Redo();
-    } else {
+    } else if (!navigationKey(e)) {
         QWidget::keyPressEvent(e);
     }
 }
