@@ -195,7 +195,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* e) override;
 
 private:
     void build();
@@ -222,6 +222,8 @@ private:
     bool nameEditKey(QLineEdit* edit, int key);
     // Tab order, arrows, Enter and Space; false for keys it does not use.
     bool navigationKey(QKeyEvent* e);
+    // Tab or Shift+Tab, whichever control holds the focus; false for other keys.
+    bool tabKey(QKeyEvent* e);
     void moveKeyStop(bool next);
     void enterList();
     void showKeyFocus();

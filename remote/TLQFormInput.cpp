@@ -351,6 +351,8 @@ bool TTLQForm::nameEditKey(QLineEdit* edit, int key)
 
 bool TTLQForm::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress && o != this && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
     if ((o == nameEdit || o == holderEdit) && e->type() == QEvent::KeyPress)
         return nameEditKey(static_cast<QLineEdit*>(o), static_cast<QKeyEvent*>(e)->key());
     return QWidget::eventFilter(o, e);

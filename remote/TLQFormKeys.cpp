@@ -76,8 +76,10 @@ void TTLQForm::showKeyFocus()
     QWidget* target = keyTarget();
     focusFrame->frame(target ? target->geometry() : QRect());
     // The framed control holds the focus, so that a screen reader follows the keys.
-    if (target && isActiveWindow() && !nameEdit->isVisible() && !holderEdit->isVisible())
+    if (target && isActiveWindow() && !nameEdit->isVisible() && !holderEdit->isVisible()) {
+        target->installEventFilter(this);  // its Tab comes here (once: Qt keeps one entry per filter)
         target->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void TTLQForm::enterList()
@@ -92,8 +94,26 @@ void TTLQForm::enterList()
         listMark_ = memory.listOffset;
 }
 
-bool TTLQForm::focusNextPrevChild(bool next)
+// Tab is taken here rather than in focusNextPrevChild(), which Qt also calls when a
+// focused control is hidden or disabled: that must not move the keyboard's place.
+bool TTLQForm::event(QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::event(e);
+}
+
+bool TTLQForm::tabKey(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    bool next;
+    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
+        next = false;
+    else if (e->key() == Qt::Key_Tab)
+        next = true;
+    else
+        return false;
     if (!skinOk_ || holderEdit->isVisible())
         return true;  // the holder box keeps the keys until Enter or Esc
     if (busy())

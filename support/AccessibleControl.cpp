@@ -99,6 +99,13 @@ void describe(QWidget* control, QAccessible::Role role, const QString& name, con
     control->setProperty(RoleProperty, int(role));
     control->setAccessibleName(name);
     control->setAccessibleDescription(description);
+    // Qt may have made a plain interface for it already (setEnabled does); a reader
+    // must get this one.
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(control);
+    if (cached && !dynamic_cast<DrawnControl*>(cached)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+        QAccessible::queryAccessibleInterface(control);
+    }
 }
 
 void rename(QWidget* control, const QString& name)

@@ -526,8 +526,33 @@ std::vector<QWidget*> TEditorForm::keyStops() const
     return stops;
 }
 
-bool TEditorForm::focusNextPrevChild(bool next)
+// Tab is taken here rather than in focusNextPrevChild(), which Qt also calls when a
+// focused control is disabled (the equaliser's bandwidth knob under a shelf).
+bool TEditorForm::event(QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::event(e);
+}
+
+bool TEditorForm::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && o != this && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::eventFilter(o, e);
+}
+
+bool TEditorForm::tabKey(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    bool next;
+    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
+        next = false;
+    else if (e->key() == Qt::Key_Tab)
+        next = true;
+    else
+        return false;
     if (!skinOk_ || gestureHeld())
         return true;
     const std::vector<QWidget*> stops = keyStops();
@@ -550,8 +575,10 @@ void TEditorForm::showKeyControl()
     if (!focusFrame || !keyControl_)
         return;
     focusFrame->frame(keyControl_->geometry());
-    if (isActiveWindow())
+    if (isActiveWindow()) {
+        keyControl_->installEventFilter(this);  // its Tab comes here
         keyControl_->setFocus(Qt::TabFocusReason);  // a screen reader follows the keys
+    }
 }
 
 bool TEditorForm::pressKeyControl()

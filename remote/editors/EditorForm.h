@@ -118,11 +118,14 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     // Tab order: the knobs, the switch, the buttons, the close button.
     std::vector<QWidget*> keyStops() const;
+    // Tab or Shift+Tab, whichever control holds the focus; false for other keys.
+    bool tabKey(QKeyEvent* e);
     void showKeyControl();
     // Enter or Space on the control Tab reached: a left click on it.
     bool pressKeyControl();
