@@ -221,7 +221,10 @@ bool TTLQForm::navigationKey(QKeyEvent* e)
         // Enter is a click on the module's edit area, Space one on its switch.
         TImageControl* image = moduleImages[size_t(keyModule_)];
         const QPoint p = space ? pointIn(onOffArea_, editArea_) : pointIn(editArea_, QRect());
-        if (p.x() >= 0) {
+        // Under the cover (no preset yet, or no unit) a click never reaches the module.
+        const bool covered = inactiveCover->isVisible() &&
+                             inactiveCover->geometry().contains(image->geometry().topLeft() + p);
+        if (p.x() >= 0 && !covered) {
             leftClick(image, p, [&](QMouseEvent& ev, QEvent::Type t) {
                 if (t == QEvent::MouseButtonPress)
                     Image1MouseDown(image, &ev);

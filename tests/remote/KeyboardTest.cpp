@@ -318,6 +318,29 @@ TEST_F(PanelKeys, ModuleRowChoosesSwitchesAndOpensEditors)
     EXPECT_TRUE(takeReceived().empty());
 }
 
+TEST_F(PanelKeys, ModuleKeysDoNothingUnderTheCover)
+{
+    selectRow(0);
+    w->setUnitConnected(false);  // the unit went away: the row is covered again
+    ASSERT_TRUE(w->inactiveCover->isVisible());
+    keys(std::vector<Key>(7, {Qt::Key_Tab}));
+    keys({{Qt::Key_Right}, {Qt::Key_Right}});
+    const qor::PresetRecord before = w->memory.presets[0];
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            opened = true;
+            m->close();
+        }
+    });
+    keys({{Qt::Key_Space}, {Qt::Key_Left}, {Qt::Key_Return}});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(w->memory.presets[0] == before);
+    EXPECT_EQ(dialogs.warnings, 0);
+    EXPECT_TRUE(takeReceived().empty());
+}
+
 TEST_F(PanelKeys, KeysWaitLikeClicksWhileAnActionRuns)
 {
     {
