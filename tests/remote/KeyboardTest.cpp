@@ -201,6 +201,23 @@ TEST(PanelListKeys, MoveTheMarkAndOnlyEnterPlays)
     }
 }
 
+TEST_F(PanelKeys, KeysGoOnFromWhereTheMouseClicked)
+{
+    keys({{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}});
+    ASSERT_EQ(w->listMark(), 2);
+    selectRow(7);
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(w->listMark(), 8);
+    EXPECT_EQ(w->keyTarget(), w->presetRows[8]);
+    keys(std::vector<Key>(7, {Qt::Key_Tab}));  // round to the module row
+    ASSERT_EQ(w->keyStop(), KeyStop::Modules);
+    click(w->moduleImages[4], testskin::dragPoint());
+    EXPECT_EQ(w->keyTarget(), w->moduleImages[4]);
+    QTest::keyClick(w, Qt::Key_Right);
+    EXPECT_EQ(w->keyModule(), 5);
+    EXPECT_TRUE(takeReceived().empty());
+}
+
 TEST_F(PanelKeys, TabGoesRoundTheButtonsTheNameTheModulesAndTheList)
 {
     // Nothing is framed before the keyboard is used.
@@ -222,6 +239,16 @@ TEST_F(PanelKeys, TabGoesRoundTheButtonsTheNameTheModulesAndTheList)
     }
     QTest::keyClick(w, Qt::Key_Tab, Qt::ShiftModifier);  // Shift+Tab as some keyboards send it
     EXPECT_EQ(w->keyTarget(), order.back());
+    // The framed control holds the focus, which is what a screen reader follows.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    {
+        QTest::keyClick(w, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order.front());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Tab from the focused control goes on
+        EXPECT_EQ(QApplication::focusWidget(), order[1]);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(order[1])->state().focused);
+    }
     EXPECT_TRUE(takeReceived().empty());
 }
 
