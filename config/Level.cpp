@@ -12,7 +12,7 @@ TLevel::TLevel(QWidget* parent) : QWidget(parent), bitmap_(controlBitmap("BM_LEV
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(140, 40);
-    access::installAccessibleControls();
+    access::drawnControlClass(staticMetaObject.className());
     access::describe(this, QAccessible::Indicator, QStringLiteral("Level"));
     access::setValue(this, QStringLiteral("0 dB"), 0, -31, 12);
 }

@@ -16,7 +16,7 @@ TValueControl::TValueControl(int max, QWidget* parent) : QWidget(parent), max_(m
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A slider to a screen reader; the window names it and may say its value in words.
     // Connected first, so that a window's own handler can replace the plain number.
-    access::installAccessibleControls();
+    access::drawnControlClass(staticMetaObject.className());
     access::describe(this, QAccessible::Slider, QString());
     access::setValue(this, QString::number(position_), position_, min_, max_);
     connect(this, &TValueControl::OnChange, this,

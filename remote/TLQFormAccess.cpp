@@ -12,7 +12,6 @@ using namespace qor;
 
 void TTLQForm::describeControls()
 {
-    access::installAccessibleControls();
     setAccessibleName("QOR digital remote");
     focusFrame = new FocusFrame(this);
 

@@ -1,6 +1,7 @@
 #include "support/AccessibleControl.h"
 
 #include <QAccessibleWidget>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -20,12 +21,14 @@ constexpr const char* SelectedProperty = "qorAccessibleSelected";
 
 class DrawnControl : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit DrawnControl(QWidget* w)
-        : QAccessibleWidget(w, QAccessible::Role(w->property(RoleProperty).toInt()))
-    {
-    }
+    explicit DrawnControl(QWidget* w) : QAccessibleWidget(w) {}
 
-    QAccessible::Role role() const override { return QAccessible::Role(widget()->property(RoleProperty).toInt()); }
+    // A control nobody described (a background picture) is plain client area.
+    QAccessible::Role role() const override
+    {
+        const QVariant r = widget()->property(RoleProperty);
+        return r.isValid() ? QAccessible::Role(r.toInt()) : QAccessible::Client;
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -65,10 +68,17 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 };
 
-QAccessibleInterface* drawnControlFactory(const QString&, QObject* object)
+QSet<QString>& drawnClasses()
+{
+    static QSet<QString> classes;
+    return classes;
+}
+
+// Qt asks with the object's class name first, then each base class's.
+QAccessibleInterface* drawnControlFactory(const QString& className, QObject* object)
 {
     auto* w = qobject_cast<QWidget*>(object);
-    if (!w || !w->property(RoleProperty).isValid())
+    if (!w || !drawnClasses().contains(className))
         return nullptr;
     return new DrawnControl(w);
 }
@@ -85,13 +95,14 @@ void tell(QWidget* control, QAccessible::Event what)
 
 } // namespace
 
-void installAccessibleControls()
+void drawnControlClass(const char* className)
 {
     static const bool installed = [] {
         QAccessible::installFactory(drawnControlFactory);
         return true;
     }();
     (void)installed;
+    drawnClasses().insert(QString::fromLatin1(className));
 }
 
 void describe(QWidget* control, QAccessible::Role role, const QString& name, const QString& description)
@@ -99,12 +110,14 @@ void describe(QWidget* control, QAccessible::Role role, const QString& name, con
     control->setProperty(RoleProperty, int(role));
     control->setAccessibleName(name);
     control->setAccessibleDescription(description);
-    // Qt may have made a plain interface for it already (setEnabled does); a reader
-    // must get this one.
-    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(control);
-    if (cached && !dynamic_cast<DrawnControl*>(cached)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
-        QAccessible::queryAccessibleInterface(control);
+    // With a reader listening, Qt may have made a plain interface while the control was
+    // still being built as a QWidget; the reader must get this one.
+    if (QAccessible::isActive()) {
+        QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(control);
+        if (cached && !dynamic_cast<DrawnControl*>(cached)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+            QAccessible::queryAccessibleInterface(control);
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 // What a screen reader is told about a drawn control: a skinned picture has no role,
 // name or value of its own, so the window that draws it says what it is here, and
-// the factory installed by installAccessibleControls() hands that to Qt's
-// accessibility. A widget never described keeps Qt's own interface.
+// the factory installed by drawnControlClass() hands that to Qt's accessibility.
 #pragma once
 
 #include <QAccessible>
@@ -11,8 +10,11 @@ class QWidget;
 
 namespace qor::access {
 
-// Once per program, before any window is shown (later calls do nothing).
-void installAccessibleControls();
+// Called by a drawn control's constructor with its class name (Q_OBJECT's): from then
+// on every control of that class, or derived from it, is read through what describe()
+// and the setters below say. Registered before any control exists, so Qt never makes
+// a plain interface for one first.
+void drawnControlClass(const char* className);
 
 // The control's role and name; both may change later (the name with rename()).
 void describe(QWidget* control, QAccessible::Role role, const QString& name, const QString& description = {});

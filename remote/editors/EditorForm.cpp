@@ -141,7 +141,6 @@ void TEditorForm::build(const QString& skinFile)
 
 void TEditorForm::describeControls()
 {
-    access::installAccessibleControls();
     for (int kind = 2; kind <= 15; ++kind)
         if (const ModuleKindInfo* k = moduleKindInfo(kind); k && k->word == def_.wordIndex) {
             setAccessibleName(QString::fromLatin1(k->caption));
