@@ -40,7 +40,8 @@ void leftClick(QWidget* target, QPoint local, Handler&& handler, bool release = 
     handler(up, QEvent::MouseButtonRelease);
 }
 
-// A point of `area` outside `not`, for a click that must land in one hot area only.
+// A point of `area` outside `notIn`, for a click that must land in one hot area only;
+// (-1, -1) when there is none.
 QPoint pointIn(const QRect& area, const QRect& notIn)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -54,11 +55,11 @@ QPoint pointIn(const QRect& area, const QRect& notIn)
 
 QWidget* TTLQForm::keyTarget() const
 {
-    const TImageControl* transfers[TransferButtons] = {loadQorButton, saveQorButton, loadDiskButton, saveDiskButton,
+    TImageControl* const transfers[TransferButtons] = {loadQorButton, saveQorButton, loadDiskButton, saveDiskButton,
                                                        saveCardButton};
     switch (keyStop_) {
     case KeyStop::None: return nullptr;
-    case KeyStop::Transfer: return const_cast<TImageControl*>(transfers[keyTransfer_]);
+    case KeyStop::Transfer: return transfers[keyTransfer_];
     case KeyStop::NameField: return nameLabel;
     case KeyStop::Modules: return moduleImages[size_t(keyModule_)];
     case KeyStop::List: {
