@@ -396,26 +396,29 @@ TEST_F(PanelKeys, EditorWithoutAMouse)
         ASSERT_TRUE(e);
         ran = true;
         const uint32_t before = e->word();
-        // No knob in hand yet: the arrows turn nothing and send nothing.
-        QTest::keyClick(e, Qt::Key_Up);
+        const Qt::Key knobKeys[] = {Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_PageUp,
+                                    Qt::Key_PageDown};
+        // No knob in hand yet: the knob keys turn nothing and send nothing.
+        for (Qt::Key k : knobKeys)
+            QTest::keyClick(e, k);
         EXPECT_EQ(e->word(), before);
         EXPECT_TRUE(takeReceived().empty());
 
-        // Tab takes the first knob; the arrows turn it, one word a key.
+        // Tab takes the first knob, framed; each knob key sends its word once.
         QTest::keyClick(e, Qt::Key_Tab);
         EXPECT_EQ(e->keyControl(), e->pots[0]);
         EXPECT_EQ(e->lastKnob(), e->pots[0]);
         const QImage shot = e->grab().toImage();
         EXPECT_EQ(shot.pixelColor(e->pots[0]->x() - 1, e->pots[0]->y() + 5), qor::FocusFrame::Colour);
-        QTest::keyClick(e, Qt::Key_Up);
-        auto frames = takeReceived();
-        ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].left(5).toHex(' '), "73 02 80 68 0a");  // block 26, slot 10
-        QTest::keyClick(e, Qt::Key_PageUp);
-        EXPECT_NE(e->word(), before);
-        EXPECT_EQ(takeReceived().size(), 1u);
-        QTest::keyClick(e, Qt::Key_PageDown);
-        EXPECT_EQ(takeReceived().size(), 1u);
+        for (Qt::Key k : knobKeys) {
+            QTest::keyClick(e, k);
+            const auto frames = takeReceived();
+            ASSERT_EQ(frames.size(), 1u) << k;
+            EXPECT_EQ(frames[0].left(5).toHex(' '), "73 02 80 68 0a") << k;  // block 26, slot 10
+            if (k == Qt::Key_PageUp) {
+                EXPECT_NE(e->word(), before);  // ten steps always reach another value
+            }
+        }
 
         // Shift+Tab from the first knob goes round to the close button; Tab back.
         QTest::keyClick(e, Qt::Key_Backtab);
