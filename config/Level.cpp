@@ -1,6 +1,7 @@
 #include "config/Level.h"
 
 #include "config/ControlBitmaps.h"
+#include "support/AccessibleControl.h"
 
 #include <QPainter>
 
@@ -11,6 +12,9 @@ TLevel::TLevel(QWidget* parent) : QWidget(parent), bitmap_(controlBitmap("BM_LEV
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(140, 40);
+    access::drawnControlClass(staticMetaObject.className());
+    access::describe(this, QAccessible::Indicator, QStringLiteral("Level"));
+    access::setValue(this, QStringLiteral("0 dB"), 0, -31, 12);
 }
 
 void TLevel::setLevel(int value)
@@ -19,6 +23,7 @@ void TLevel::setLevel(int value)
         return;
     level_ = value;
     update();
+    access::setValue(this, QStringLiteral("%1 dB").arg(value), value, -31, 12);
 }
 
 void TLevel::paintEvent(QPaintEvent*)

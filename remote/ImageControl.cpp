@@ -1,5 +1,7 @@
 #include "remote/ImageControl.h"
 
+#include "support/AccessibleControl.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,6 +9,8 @@ TImageControl::TImageControl(QWidget* parent, const QRect& rect) : QWidget(paren
 {
     setGeometry(rect);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The window says what each one is (qor::access::describe).
+    qor::access::drawnControlClass(staticMetaObject.className());
 }
 
 void TImageControl::drawFrom(const QPixmap& bitmap)

@@ -278,6 +278,7 @@ void TTLQForm::build()
     marks.markStored(PresetCoverage::Card);
 
     memory.currentPreset = -1;
+    describeControls();
     ShowPresetList();
     nameLabel->drawFrom(bmpUnselect_);
 

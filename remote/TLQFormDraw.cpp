@@ -3,9 +3,12 @@
 
 #include "modules/ModuleKinds.h"
 #include "remote/PresetList.h"
+#include "support/AccessibleControl.h"
 
 #include <QLineEdit>
 #include <QPainter>
+
+#include <algorithm>
 
 using namespace qor;
 
@@ -59,6 +62,7 @@ void TTLQForm::ShowModuleChain()
     }
     nameEdit->setText(QString::fromLatin1(rec->name().c_str()));
     drawNameLabel();
+    accessModules();
 }
 
 void TTLQForm::drawNameLabel()
@@ -75,6 +79,8 @@ void TTLQForm::drawNameLabel()
         p.setPen(Qt::white);
         p.drawText(QRect(QPoint(0, 0), nameLabel->size()), Qt::AlignLeft | Qt::AlignTop, title);
     });
+    if (!title.isEmpty())
+        access::rename(nameLabel, title);
 }
 
 void TTLQForm::ShowPresetList()
@@ -113,6 +119,8 @@ void TTLQForm::ShowPresetList()
     });
     if (!current() && nameLabel)
         drawNameLabel();
+    accessRows();
+    showKeyFocus();  // the marked row may have scrolled
 }
 
 void TTLQForm::PlaceElevator()
@@ -141,4 +149,6 @@ void TTLQForm::ShowWaitbar(int step, int total)
         }
     }
     waitbar->repaint();
+    const int percent = step > 0 && total > 0 ? int(std::min<int64_t>(100, int64_t(step) * 100 / total)) : 0;
+    access::setValue(waitbar, QString("%1 %").arg(percent), percent, 0, 100);
 }

@@ -7,7 +7,10 @@
 #include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinReader.h"
+#include "modules/ModuleKinds.h"
 #include "modules/PotMath.h"
+#include "support/AccessibleControl.h"
+#include "support/FocusFrame.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -132,7 +135,54 @@ void TEditorForm::build(const QString& skinFile)
     }
     displayTexts.resize(displays.size());
     displayFont = displayFontFor(r.string(S, "font", "Arial"), r.integer(S, "font_size", 8));
+    describeControls();
     skinOk_ = true;
+}
+
+void TEditorForm::describeControls()
+{
+    for (int kind = 2; kind <= 15; ++kind)
+        if (const ModuleKindInfo* k = moduleKindInfo(kind); k && k->word == def_.wordIndex) {
+            setAccessibleName(QString::fromLatin1(k->caption));
+            break;
+        }
+    focusFrame = new FocusFrame(this);
+    access::describe(closeButton, QAccessible::Button, "Close", "Escape");
+    if (onOffSwitch) {
+        access::describe(onOffSwitch, QAccessible::CheckBox, QString::fromLatin1(def_.onCaption));
+        access::setChecked(onOffSwitch, false);
+    }
+    // The buttons are the choices' values in order; one left over is the input's phantom switch.
+    size_t b = 0;
+    for (const ChoiceDef& c : def_.choices)
+        for (const auto& [value, name] : c.names) {
+            if (b < buttons.size()) {
+                access::describe(buttons[b], QAccessible::RadioButton,
+                                 QString::fromLatin1(c.caption) + " " + QString::fromLatin1(name));
+                access::setChecked(buttons[b], false);
+            }
+            ++b;
+        }
+    for (; b < buttons.size(); ++b) {
+        access::describe(buttons[b], QAccessible::CheckBox, QString::fromLatin1(def_.onCaption));
+        access::setChecked(buttons[b], false);
+    }
+    for (EditorPot* pot : pots) {
+        access::describe(pot, QAccessible::Slider, QString::fromLatin1(def_.pots[size_t(pot->index)].caption),
+                         "Tab to it, then the arrow keys turn it");
+        accessPot(pot);
+    }
+    for (size_t i = 0; i < displays.size(); ++i)
+        access::describe(displays[i], QAccessible::StaticText, QString());
+}
+
+void TEditorForm::accessPot(EditorPot* pot)
+{
+    const int display = def_.pots[size_t(pot->index)].display;
+    const QString shown = display >= 0 && size_t(display) < displayTexts.size() && !displayTexts[size_t(display)].isEmpty()
+                              ? displayTexts[size_t(display)]
+                              : QString::number(pot->position);
+    access::setValue(pot, shown, pot->position, PotMin, PotMax);
 }
 
 EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
@@ -290,6 +340,9 @@ void TEditorForm::FormShow()
     if (!skinOk_)
         return;
     host_.lastKnobTouched = nullptr;
+    keyControl_ = nullptr;
+    if (focusFrame)
+        focusFrame->hide();
     releasePots();
     showControls();
 }
@@ -319,8 +372,11 @@ void TEditorForm::showPot(int i)
 
 void TEditorForm::paintLit(EditorControl* c, bool lit)
 {
-    if (c)
-        c->setPicture(bitmaps_.part(lit ? SkinState::Lit : SkinState::Resting, c->geometry()));
+    if (!c)
+        return;
+    c->setPicture(bitmaps_.part(lit ? SkinState::Lit : SkinState::Resting, c->geometry()));
+    if (c != closeButton && c->property("qorAccessibleChecked").isValid())
+        access::setChecked(c, lit);
 }
 
 // ---- pots ----
@@ -335,6 +391,7 @@ int TEditorForm::DrawPot(EditorPot* pot, int position)
         const int frame = frameIndex(p, stripFrames(strip.width(), side));
         pot->setPicture(strip.copy(frame * side, 0, side, side));
     }
+    accessPot(pot);
     return p;
 }
 
@@ -367,6 +424,10 @@ void TEditorForm::PotMouseDown(EditorPot* pot, int x)
     pot->grab = grabOffset(x, knobSpeed(host_.knobSpeed), pot->position);
     pot->pressed = true;
     host_.lastKnobTouched = pot;
+    if (keyControl_) {
+        keyControl_ = pot;  // the frame follows the knob in hand
+        showKeyControl();
+    }
 }
 
 void TEditorForm::PotMouseMove(EditorPot* pot, int x)
@@ -442,7 +503,7 @@ void TEditorForm::FormKeyDown(int key)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (onOffSwitch)
+        if (!pressKeyControl() && onOffSwitch)
             OnOffMouseDown(Qt::LeftButton);
         break;
     case Qt::Key_Up:
@@ -462,6 +523,88 @@ void TEditorForm::FormKeyDown(int key)
     default:
         break;
     }
+}
+
+std::vector<QWidget*> TEditorForm::keyStops() const
+{
+    std::vector<QWidget*> stops(pots.begin(), pots.end());
+    if (onOffSwitch)
+        stops.push_back(onOffSwitch);
+    stops.insert(stops.end(), buttons.begin(), buttons.end());
+    stops.push_back(closeButton);
+    return stops;
+}
+
+// Tab is taken here rather than in focusNextPrevChild(), which Qt also calls when a
+// focused control is disabled (the equaliser's bandwidth knob under a shelf).
+bool TEditorForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::event(e);
+}
+
+bool TEditorForm::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && o != this && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::eventFilter(o, e);
+}
+
+bool TEditorForm::tabKey(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    bool next;
+    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
+        next = false;
+    else if (e->key() == Qt::Key_Tab)
+        next = true;
+    else
+        return false;
+    if (!skinOk_ || gestureHeld())
+        return true;
+    const std::vector<QWidget*> stops = keyStops();
+    const int n = int(stops.size());
+    QWidget* from = keyControl_ ? keyControl_ : static_cast<QWidget*>(lastKnob());
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    int i = at == stops.end() ? (next ? -1 : n) : int(at - stops.begin());
+    i = (i + (next ? 1 : -1) + n) % n;
+    keyControl_ = stops[size_t(i)];
+    // A knob reached by Tab is the one the arrow keys turn.
+    for (EditorPot* p : pots)
+        if (p == keyControl_)
+            host_.lastKnobTouched = p;
+    showKeyControl();
+    return true;
+}
+
+void TEditorForm::showKeyControl()
+{
+    if (!focusFrame || !keyControl_)
+        return;
+    focusFrame->frame(keyControl_->geometry());
+    if (isActiveWindow()) {
+        keyControl_->installEventFilter(this);  // its Tab comes here
+        keyControl_->setFocus(Qt::TabFocusReason);  // a screen reader follows the keys
+    }
+}
+
+bool TEditorForm::pressKeyControl()
+{
+    auto* c = qobject_cast<EditorControl*>(keyControl_);
+    if (!c || qobject_cast<EditorPot*>(c))
+        return false;
+    // The same handlers as the pointer, so the same rules hold.
+    const QPointF local(c->width() / 2, c->height() / 2);
+    const QPointF global(c->mapToGlobal(local.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    if (c->onDown)
+        c->onDown(&press);
+    if (c->onUp)
+        c->onUp(&release);
+    return true;
 }
 
 // ---- on/off, close, drag ----
@@ -542,6 +685,10 @@ void TEditorForm::ShowDisplay(int display, const QString& text)
     }
     displayTexts[size_t(display)] = text;
     d->setPicture(pm);
+    access::rename(d, text);
+    for (EditorPot* pot : pots)
+        if (def_.pots[size_t(pot->index)].display == display)
+            accessPot(pot);
 }
 
 void TEditorForm::sendWord()

@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace qor {
+class FocusFrame;
 struct PresetRecord;
 }
 
@@ -89,6 +90,10 @@ public:
     QFont displayFont;
     const qor::SkinBitmaps& bitmaps() const { return bitmaps_; }
     EditorPot* lastKnob() const;
+    // The control Tab has reached (a knob, a button, the switch or the close button);
+    // null before Tab is first used. Enter or Space press it; the arrows turn a knob.
+    QWidget* keyControl() const { return keyControl_; }
+    qor::FocusFrame* focusFrame = nullptr;
 
 signals:
     void closed();
@@ -118,8 +123,19 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Tab order: the knobs, the switch, the buttons, the close button.
+    std::vector<QWidget*> keyStops() const;
+    // Tab or Shift+Tab, whichever control holds the focus; false for other keys.
+    bool tabKey(QKeyEvent* e);
+    void showKeyControl();
+    // Enter or Space on the control Tab reached: a left click on it.
+    bool pressKeyControl();
+    void describeControls();
+    void accessPot(EditorPot* pot);
     void build(const QString& skinFile);
     EditorPot* addPot(int index, const QPoint& topLeft);
     void stepLastKnob(int steps);
@@ -138,6 +154,7 @@ private:
     std::array<uint8_t, 128> editBefore_{};
     bool editing_ = false;
     uint32_t unboundWord_ = 0;
+    QWidget* keyControl_ = nullptr;
 };
 
 } // namespace qor::editors

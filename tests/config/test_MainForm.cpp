@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../AccessibleTree.h"
 #include "../CaptionFit.h"
 #include "../TestApp.h"
 
@@ -548,4 +549,41 @@ TEST_F(MainFormTest, LoadFromUnitMenuShowsTheUnitsRecord)
     QFile f(dir.filePath("unit.tlq"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), unit);
+}
+
+// A screen reader walking the main page finds every knob as a slider that says its
+// level in words, and every switch as a named check box or radio button.
+TEST_F(MainFormTest, ScreenReaderFindsTheMainPagesControls)
+{
+    form->show();
+    const auto tree = accessibleTree(form.get());
+    for (int n = 0; n < 5; ++n) {
+        ASSERT_TRUE(tree.contains(form->Poti[n])) << n;
+        const AccessibleFound f = tree.value(form->Poti[n]);
+        EXPECT_EQ(f.role, QAccessible::Slider) << n;
+        EXPECT_FALSE(f.name.isEmpty()) << n;
+        EXPECT_EQ(f.value, form->Panel[n]->text()) << n;
+        EXPECT_TRUE(f.hasValueInterface) << n;
+    }
+    EXPECT_EQ(tree.value(form->Poti[1]).name, "analog Input");
+    // Turning a knob from the keyboard changes what is read out.
+    form->Poti[1]->setFocus();
+    QTest::keyClick(form->Poti[1], Qt::Key_Down);
+    EXPECT_EQ(accessibleTree(form.get()).value(form->Poti[1]).value, form->Panel[1]->text());
+    EXPECT_EQ(form->Panel[1]->text(), "14 dBu => 0 dB");
+
+    int switches = 0;
+    for (QWidget* w : form->TabSheet1->findChildren<QWidget*>()) {
+        if (!qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w))
+            continue;
+        ++switches;
+        ASSERT_TRUE(tree.contains(w)) << qPrintable(w->objectName());
+        const AccessibleFound f = tree.value(w);
+        EXPECT_TRUE(f.role == QAccessible::CheckBox || f.role == QAccessible::RadioButton);
+        EXPECT_FALSE(f.name.isEmpty()) << qPrintable(w->objectName());
+        EXPECT_TRUE(f.state.checkable);
+    }
+    EXPECT_GT(switches, 10);
+    for (QComboBox* c : form->TabSheet2->findChildren<QComboBox*>())
+        EXPECT_FALSE(tree.value(c).name.isEmpty()) << qPrintable(c->objectName());
 }
