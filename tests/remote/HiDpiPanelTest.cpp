@@ -158,6 +158,15 @@ TEST_F(HiDpiPanel, MainWindowShowsTheDefaultSkinsOwnPixels)
     // The elevator shows the lit picture under its skin rectangle.
     EXPECT_EQ(differences(shown, w->elevator->geometry(), lit, w->elevator->skinRect().topLeft()), 0);
     EXPECT_EQ(w->elevator->picture().devicePixelRatio(), ratio());
+
+    // A wait bar half way: its left half from the lit picture, the rest resting.
+    w->ShowWaitbar(1, 2);
+    const QImage waiting = grabbed(w);
+    const QRect bar = w->waitbar->geometry();
+    const QRect done(bar.topLeft(), QSize(bar.width() / 2, bar.height()));
+    const QRect rest(QPoint(done.right() + 1, bar.top()), bar.bottomRight());
+    EXPECT_EQ(differences(waiting, done, lit, done.topLeft()), 0);
+    EXPECT_EQ(differences(waiting, rest, resting, rest.topLeft()), 0);
 }
 
 TEST_F(HiDpiPanel, EditorShowsTheDefaultSkinsOwnPixelsAndKnobFaces)
