@@ -212,7 +212,8 @@ TEST_F(DefaultSkin, EveryBitmapHasATwiceSizeDrawing)
         for (int y = 0; y < one.height(); ++y)
             for (int x = 0; x < one.width(); ++x) {
                 const QRgb a = one.pixel(x, y), b = reduced.pixel(x, y);
-                apart += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                apart += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                    + std::abs(qBlue(a) - qBlue(b));
             }
         EXPECT_LT(apart / (3 * qint64(one.width()) * one.height()), 8) << file.toStdString();
     }

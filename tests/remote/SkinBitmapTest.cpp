@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -224,8 +223,10 @@ TEST(SkinBitmapLoad, DoubleDensityNames)
 // A 1x picture of 13 x 7 and, beside it, what a skin may hold as its @2x file.
 struct DensityCase {
     const char* name;
-    std::function<void(const QString& path)> writeTwice;  // nothing: no @2x file
-    bool twiceIsGood;  // taken on a screen of ratio 2
+    QSize size;         // of the @2x file; empty: none
+    Kind kind;
+    int keep;           // bytes of the encoded file kept (0: all); a cut file is damaged
+    bool twiceIsGood;   // taken on a screen of ratio above 1
 };
 
 void PrintTo(const DensityCase& c, std::ostream* os) { *os << c.name; }
@@ -246,8 +247,10 @@ TEST_P(SkinPictureDensity, TwiceTheSizeIsTakenAboveRatioOneAnythingElseIgnored)
     const DensityCase& c = GetParam();
     QTemporaryDir dir;
     write(dir.filePath("skin.bmp"), bmptest::encode(flat({13, 7}, OneColour), Kind::Rgb24));
-    if (c.writeTwice)
-        c.writeTwice(dir.filePath("skin@2x.bmp"));
+    if (!c.size.isEmpty()) {
+        const QByteArray twice = bmptest::encode(flat(c.size, TwiceColour), c.kind);
+        write(dir.filePath("skin@2x.bmp"), c.keep ? twice.left(c.keep) : twice);
+    }
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
         qor::SkinBudget budget;
         QString error, ignored;
@@ -261,34 +264,21 @@ TEST_P(SkinPictureDensity, TwiceTheSizeIsTakenAboveRatioOneAnythingElseIgnored)
         EXPECT_EQ(img.pixel(0, 0), twice ? TwiceColour : OneColour) << ratio;
         // The budget holds what is kept: the larger picture alone once it is taken.
         EXPECT_EQ(budget.used(), twice ? 26 * 14 * 4 : 13 * 7 * 4) << ratio;
-        const bool toldWhy = c.writeTwice && !c.twiceIsGood && ratio > 1.0;
+        const bool toldWhy = !c.size.isEmpty() && !c.twiceIsGood && ratio > 1.0;
         EXPECT_EQ(!ignored.isEmpty(), toldWhy) << ratio << ": " << ignored.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Companions, SkinPictureDensity,
-    ::testing::Values(
-        DensityCase{"none", nullptr, false},
-        DensityCase{"twice", [](const QString& p) { write(p, bmptest::encode(flat({26, 14}, TwiceColour), Kind::Rgb24)); },
-                    true},
-        DensityCase{"twiceRunLength",
-                    [](const QString& p) { write(p, bmptest::encode(flat({26, 14}, TwiceColour), Kind::Rle8)); }, true},
-        DensityCase{"oneColumnShort",
-                    [](const QString& p) { write(p, bmptest::encode(flat({25, 14}, TwiceColour), Kind::Rgb24)); },
-                    false},
-        DensityCase{"sameSize", [](const QString& p) { write(p, bmptest::encode(flat({13, 7}, TwiceColour), Kind::Rgb24)); },
-                    false},
-        DensityCase{"threeTimes",
-                    [](const QString& p) { write(p, bmptest::encode(flat({39, 21}, TwiceColour), Kind::Rgb24)); },
-                    false},
-        DensityCase{"notABitmap", [](const QString& p) { write(p, "GIF89a not a bitmap at all"); }, false},
-        DensityCase{"truncated",
-                    [](const QString& p) {
-                        write(p, bmptest::encode(flat({26, 14}, TwiceColour), Kind::Rgb24).left(200));
-                    },
-                    false}),
-    [](const ::testing::TestParamInfo<DensityCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Companions, SkinPictureDensity,
+                         ::testing::Values(DensityCase{"none", {}, Kind::Rgb24, 0, false},
+                                           DensityCase{"twice", {26, 14}, Kind::Rgb24, 0, true},
+                                           DensityCase{"twiceRunLength", {26, 14}, Kind::Rle8, 0, true},
+                                           DensityCase{"oneColumnShort", {25, 14}, Kind::Rgb24, 0, false},
+                                           DensityCase{"sameSize", {13, 7}, Kind::Rgb24, 0, false},
+                                           DensityCase{"threeTimes", {39, 21}, Kind::Rgb24, 0, false},
+                                           DensityCase{"notABitmap", {26, 14}, Kind::Rgb24, 1, false},
+                                           DensityCase{"truncated", {26, 14}, Kind::Rgb24, 200, false}),
+                         [](const ::testing::TestParamInfo<DensityCase>& i) { return std::string(i.param.name); });
 
 TEST(SkinBitmapLoad, TheOneTimesPictureDecidesWhetherTheSkinIsBroken)
 {
