@@ -7,6 +7,8 @@
 #include "TestSkin.h"
 
 #include "link/PortSearch.h"
+#include "modules/ModuleKinds.h"
+#include "presets/PresetRecord.h"
 #include "remote/MainSkin.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteProgram.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +170,49 @@ TEST_F(HiDpiPanel, MainWindowShowsTheDefaultSkinsOwnPixels)
     const QRect rest(QPoint(done.right() + 1, bar.top()), bar.bottomRight());
     EXPECT_EQ(differences(waiting, done, lit, done.topLeft()), 0);
     EXPECT_EQ(differences(waiting, rest, resting, rest.topLeft()), 0);
+}
+
+// The module row: each module image is its home picture (resting or lit) one
+// for one, and a moved module's marker is the skin's marker picture.
+TEST_F(HiDpiPanel, ModuleRowAndMarkerAreTheSkinsOwnPixels)
+{
+    const QString dir = QStringLiteral(QOR_DEFAULT_SKIN_DIR);
+    TTLQForm* w = start(dir + "/qor.ini");
+    ASSERT_NE(w, nullptr);
+    const qor::ProfileFile ini(dir + "/qor.ini");
+    qor::SkinReader reader(ini);
+    const qor::MainSkin m = qor::readMainSkin(reader);
+    const QImage resting = skinPixels(dir, "main0.bmp"), lit = skinPixels(dir, "main1.bmp");
+    const QImage marker = skinPixels(dir, m.blueHandBmp);
+
+    w->memory.currentPreset = 0;
+    qor::PresetRecord& rec = w->memory.presets[0];
+    std::swap(rec.bytes[qor::PresetRecord::ChainOffset + 1], rec.bytes[qor::PresetRecord::ChainOffset + 2]);
+    w->ShowModuleChain();
+
+    int marked = 0;
+    for (int i = 0; i < TTLQForm::ModuleSlots; ++i) {
+        TImageControl* img = w->moduleImages[size_t(i)];
+        const qor::ModuleKindInfo* k = qor::moduleKindInfo(rec.chain(i));
+        ASSERT_NE(k, nullptr) << "slot " << i;
+        const bool on = k->onWord >= 0 && (rec.moduleWord(k->onWord) & qor::ModuleOnBit);
+        const QImage shown = img->picture().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), img->size() * ratio()) << "slot " << i;
+        const QRect local(QPoint(0, 0), img->size());
+        const QRect mark(QPoint(m.blueHandX, 0), marker.size() / ratio());
+        const bool moved = qor::carriesMarker(rec.chain(i), i);
+        marked += moved;
+        std::vector<QRect> skip;
+        if (moved) {
+            skip.push_back(mark);
+            EXPECT_EQ(differences(shown, mark.intersected(local), marker, {0, 0}), 0) << "slot " << i;
+        }
+        EXPECT_EQ(differences(shown, local, on ? lit : resting, m.device[size_t(k->homeImage)].toQRect().topLeft(),
+                              skip),
+                  0)
+            << "slot " << i;
+    }
+    EXPECT_GT(marked, 0);
 }
 
 TEST_F(HiDpiPanel, EditorShowsTheDefaultSkinsOwnPixelsAndKnobFaces)
