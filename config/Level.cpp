@@ -30,8 +30,8 @@ void TLevel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const int x = litEdge();
-    p.drawPixmap(QRect(0, 0, x, 20), bitmap_, QRect(0, 0, x, 20));
-    p.drawPixmap(QRect(x, 0, 140 - x, 20), bitmap_, QRect(x, 20, 140 - x, 20));
+    p.drawPixmap(QRect(0, 0, x, 20), bitmap_, bitmapRect(bitmap_, QRect(0, 0, x, 20)));
+    p.drawPixmap(QRect(x, 0, 140 - x, 20), bitmap_, bitmapRect(bitmap_, QRect(x, 20, 140 - x, 20)));
 }
 
 }  // namespace qor::config

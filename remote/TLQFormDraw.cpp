@@ -143,8 +143,11 @@ void TTLQForm::ShowWaitbar(int step, int total)
         // An empty source rectangle would make QPainter take the whole rest of the bitmap.
         if (w > 0) {
             const QRect r = waitbar->skinRect();
+            // The source rectangle counts the bitmap's own pixels: twice as many in a 2x picture.
+            const qreal dpr = bmpSelect_.devicePixelRatio();
             waitbar->paintOnPicture([&](QPainter& p) {
-                p.drawPixmap(QPoint(0, 0), bmpSelect_, QRect(r.left(), r.top(), w, r.height()));
+                p.drawPixmap(QRectF(0, 0, w, r.height()), bmpSelect_,
+                             QRectF(r.left() * dpr, r.top() * dpr, w * dpr, r.height() * dpr));
             });
         }
     }

@@ -57,7 +57,8 @@ bool loadKnobStrip(const QString& skinFile, EditorHost& host)
 {
     const QFileInfo info(skinFile);
     ProfileFile ini(info.absoluteFilePath(), MaxSkinFileSize);
-    const QImage strip = loadSkinBitmap(info.absolutePath(), ini.readString("TLQForm", "pot_bmp", "pot.bmp"));
+    const QImage strip =
+        loadSkinPicture(info.absolutePath(), ini.readString("TLQForm", "pot_bmp", "pot.bmp"), skinPixelRatio());
     if (strip.isNull())
         return false;
     host.knobStrip = QPixmap::fromImage(strip);
@@ -88,7 +89,8 @@ void TEditorForm::build(const QString& skinFile)
 
     const QString resting = r.string(S, "bmp_unselect", def_.bmpUnselect);
     const QString lit = r.string(S, "bmp_select", def_.bmpSelect);
-    if (ini.tooLarge() || !bitmaps_.load(info.absolutePath(), resting, lit, QString(), host_.skinBudget)) {
+    if (ini.tooLarge() || !bitmaps_.load(info.absolutePath(), resting, lit, QString(), host_.skinBudget,
+                                                       skinPixelRatio())) {
         skinOk_ = false;
         if (host_.brokenSkin)
             host_.brokenSkin(BrokenSkinMessage);
@@ -187,7 +189,8 @@ void TEditorForm::accessPot(EditorPot* pot)
 
 EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
 {
-    const int side = host_.knobStrip.isNull() ? 32 : host_.knobStrip.height();
+    // In window coordinates: a 2x strip's frames are twice as many pixels high.
+    const int side = host_.knobStrip.isNull() ? 32 : qRound(host_.knobStrip.deviceIndependentSize().height());
     auto* pot = new EditorPot(this, QRect(topLeft, QSize(side, side)), index);
     pot->setCursor(host_.potCursor);
     pot->setMouseTracking(true);
@@ -387,9 +390,11 @@ int TEditorForm::DrawPot(EditorPot* pot, int position)
     pot->position = p;
     const QPixmap& strip = host_.knobStrip;
     if (!strip.isNull() && strip.height() > 0) {
-        const int side = strip.height();
+        const int side = strip.height();  // in the strip's own pixels
         const int frame = frameIndex(p, stripFrames(strip.width(), side));
-        pot->setPicture(strip.copy(frame * side, 0, side, side));
+        QPixmap face = strip.copy(frame * side, 0, side, side);
+        face.setDevicePixelRatio(strip.devicePixelRatio());  // a 2x knob face is shown unscaled
+        pot->setPicture(face);
     }
     accessPot(pot);
     return p;
