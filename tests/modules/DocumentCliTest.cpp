@@ -65,16 +65,16 @@ TEST(DocumentCli, ExportImportRoundTripAndShow)
               "  input: phantom off | gain   0 dB | level   0 dB | source mic 1\n"
               "  sub off: frequency  50 Hz\n"
               "  phase off\n"
-              "  de_esser off: frequency 1.0 | ratio 1.0 : 1 | threshold 50\n"
+              "  de_esser off: threshold 1.0 | ratio 1.0 : 1 | frequency 50\n"
               "  eq1 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
               "  eq2 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
               "  eq3 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
               "  eq4 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
-              "  expander off: ratio 1 : 1.0 | threshold   0 dB | gain   0 dB | attack 0 | release 0\n"
+              "  expander off: ratio 1 : 1.0 | threshold   0 dB | range   0 dB | attack 0 | release 0\n"
               "  agc off: level   0 dB | threshold -40 dB | speed 0.5 dB/s | range 6 dB\n"
               "  compressor off: ratio 1.0 : 1 | threshold   0 dB | gain   0 dB | attack 0 | release 0\n"
               "  delay off: time    0 ms\n"
-              "  reverb off: mix 100 % | size   0 % | damping   0 % | predelay 10\n"
+              "  reverb off: decay 100 % | damping   0 % | level   0 % | tone 10\n"
               "  limiter off: threshold   0 dB | release   6 dB/s\n");
 }
 
@@ -109,7 +109,7 @@ TEST(DocumentCli, RefusedDocumentWritesNothing)
     ASSERT_EQ(d.qorctl({"export", d.path("all.qor"), d.path("all.json")}).exitCode, 0);
     const QByteArray good = d.read("all.json");
     QByteArray unknownText = good;
-    const int at = unknownText.indexOf("\"text\": \"");
+    const int at = unknownText.indexOf("\"gain\": \"");
     unknownText.insert(at + 9, "??");
     const Refusal cases[] = {
         {"malformed JSON", good.left(good.size() / 2), "all.json: line "},
