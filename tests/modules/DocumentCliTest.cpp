@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -182,6 +185,53 @@ TEST(DocumentCli, DiffExitStatusAndAcceptance)
         EXPECT_TRUE(r.out.contains("\"X\\x1b[2J\\x9b\"")) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains(QChar(0x1b)) || r.out.contains(QChar(0x9b))) << r.out.toStdString();
     }
+}
+
+// import --into: a document of some presets changes only those presets of the file;
+// a note says when a text was taken over a raw value beside it.
+TEST(DocumentCli, ImportIntoMergesByNumber)
+{
+    CliDir d;
+    const QByteArray original = encodeAllPresets(samples::randomImage(8));
+    d.write("all.qor", original);
+    ASSERT_EQ(d.qorctl({"export", d.path("all.qor"), d.path("all.json")}).exitCode, 0);
+    // Preset 5 alone, renamed, its compressor ratio given as text with a stale raw value.
+    QJsonObject root = QJsonDocument::fromJson(d.read("all.json")).object();
+    QJsonObject five = root.value("presets").toArray().at(4).toObject();
+    five.insert("name", "Evening");
+    QJsonObject modules = five.value("modules").toObject();
+    QJsonObject comp = modules.value("compressor").toObject();
+    comp.insert("ratio", QJsonObject{{"text", "4:1"}, {"raw", 10}});
+    modules.insert("compressor", comp);
+    five.insert("modules", modules);
+    root.insert("presets", QJsonArray{five});
+    d.write("part.json", QJsonDocument(root).toJson());
+
+    // Without --into a part is refused, and says how to merge it.
+    CliRun r = d.qorctl({"import", d.path("part.json"), d.path("new.qor")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("expected a list of 100 presets, 1 given (import --into FILE")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(d.path("new.qor")));
+
+    r = d.qorctl({"import", "--into", d.path("all.qor"), d.path("part.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QString(r.err).replace(d.dir.path() + "/", "").toStdString(),
+              "part.json: preset 5, compressor, ratio: text \"4:1\" taken, raw 10 (\"1.0 : 1\") left out\n");
+    const QByteArray merged = d.read("all.qor");
+    d.write("before.qor", original);
+    r = d.qorctl({"diff", d.path("before.qor"), d.path("all.qor")});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith("5") || line.startsWith("header: area checksum")) << line.toStdString();
+    EXPECT_TRUE(r.out.contains("name ")) << r.out.toStdString();
+    EXPECT_EQ(merged.size(), original.size());
+
+    // A part with a fault leaves the file as it was.
+    d.write("bad.json", QByteArray(d.read("part.json")).replace("\"Evening\"", "\"Nineteen characters\""));
+    r = d.qorctl({"import", "--into", d.path("all.qor"), d.path("bad.json")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("preset 5, name: longer than 18 characters")) << r.err.toStdString();
+    EXPECT_EQ(d.read("all.qor"), merged);
 }
 
 } // namespace
