@@ -520,6 +520,8 @@ public:
             }
         }
         if (kind != PresetFileKind::SinglePreset && !date(root, header)) return false;
+        if (merging && root.contains("holder_tail") && !root.contains("holder"))
+            return fail(QStringLiteral("holder_tail"), QStringLiteral("given without \"holder\""));
         if (kind == PresetFileKind::CardPresets && (!merging || root.contains("holder"))) {
             QByteArray holder;
             if (root.contains("holder") && !latin1(root.value("holder"), HolderNameBytes, QStringLiteral("holder"), holder))

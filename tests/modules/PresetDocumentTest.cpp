@@ -418,6 +418,36 @@ TEST(DocumentMerge, PresetsGivenReplaceThoseOfTheFileByNumber)
     }
 }
 
+TEST(DocumentMerge, CardKeepsHolderOtherHalvesAndPresetsNotGiven)
+{
+    const QByteArray base = encodeCardPresets(samples::cardWithEmptySlot());
+    QJsonObject root = QJsonDocument::fromJson(exportPresetDocument(base, PresetFileKind::CardPresets)).object();
+    QJsonObject b = root.value("presets").toArray().at(1).toObject();
+    b.insert("name", "Guest");
+    b.remove("unused_half");
+    const QJsonObject part{{"format", "qor-presets"}, {"kind", "qsm"}, {"version", 2}, {"presets", QJsonArray{b}}};
+    QByteArray file;
+    QString error;
+    ASSERT_TRUE(mergePresetDocument(QJsonDocument(part).toJson(), PresetFileKind::CardPresets, base, file, error))
+        << error.toStdString();
+    ASSERT_TRUE(presetFileFindings(file, PresetFileKind::CardPresets).isEmpty());
+    const int recordB = AreaHeader::Size + HolderNameBytes + 2 * PresetRecord::Size;
+    for (int i = 0; i < base.size(); ++i) {
+        const bool headerCrc = i >= 12 && i < AreaHeader::Size;
+        const bool presetB = i >= recordB && i < recordB + PresetRecord::Size;
+        if (!headerCrc && !presetB) {
+            ASSERT_EQ(file[i], base[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(recordAt(file, recordB).name(), "Guest");
+
+    // A holder tail without the holder it follows cannot be placed.
+    QJsonObject tailOnly = part;
+    tailOnly.insert("holder_tail", QString(62, '0'));
+    EXPECT_FALSE(mergePresetDocument(QJsonDocument(tailOnly).toJson(), PresetFileKind::CardPresets, base, file, error));
+    EXPECT_EQ(error.toStdString(), "holder_tail: given without \"holder\"");
+}
+
 // ---- documents of the first version ----
 
 QByteArray readData(const char* name)
