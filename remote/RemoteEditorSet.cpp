@@ -42,6 +42,7 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     h.redo = [m] { m->Redo(); };
     h.compare = [m] { m->ToggleCompare(); };
     h.readOnly = [m] { return m->comparing; };
+    h.shown = [m] { return m->playing(); };
     set->editors = std::make_unique<qor::editors::TModuleEditors>(
         main.skinPath(), h, [m] { return m->current(); }, [m] { return m->slotClicked; });
     return set;

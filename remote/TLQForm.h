@@ -92,6 +92,9 @@ public:
     QTimer& Timer1 = ops.Timer1;
 
     qor::PresetRecord* current();
+    // What the unit plays of the current preset: the edited record (A), or while comparing
+    // the record as last loaded or saved (B). Every view draws this one.
+    const qor::PresetRecord* playing() const;
 
     // ---- the link gate ----
     void SendModuleParam(int block, int slot, uint32_t word);

@@ -26,7 +26,15 @@ QString TTLQForm::presetTitle() const
     if (c < 0 || c >= ImageRecords)
         return {};
     return QString("Preset %1: \"%2\"")
-        .arg(presetlist::presetLabel(c), QString::fromLatin1(memory.presets[c].name().c_str()));
+        .arg(presetlist::presetLabel(c), QString::fromLatin1(playing()->name().c_str()));
+}
+
+const PresetRecord* TTLQForm::playing() const
+{
+    const int c = memory.currentPreset;
+    if (c < 0 || c >= ImageRecords)
+        return nullptr;
+    return comparing ? &marks.stored(c) : &memory.presets[c];
 }
 
 void TTLQForm::ShowModuleChain()
@@ -38,7 +46,8 @@ void TTLQForm::ShowModuleChain()
         inactiveCover->hide();
         Timer1.start();
     }
-    const PresetRecord* rec = current();
+    // The row shows what the unit plays: while B plays, the stored chain and switches.
+    const PresetRecord* rec = playing();
     if (!rec)
         return;
     for (int i = 0; i < ModuleSlots; ++i) {

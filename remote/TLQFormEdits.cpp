@@ -83,6 +83,9 @@ void TTLQForm::ToggleCompare()
     SessionToken token = SessionToken::join(Comm1);
     comparing = !comparing;
     drawNameLabel();
+    ShowModuleChain();
+    if (editors_)
+        editors_->refresh();
     if (comparing)
         ops.ActivateRecord(marks.stored(c));
     else
@@ -95,6 +98,9 @@ void TTLQForm::leaveCompare(bool tellUnit)
         return;
     comparing = false;
     drawNameLabel();
+    ShowModuleChain();
+    if (editors_)
+        editors_->refresh();
     if (tellUnit) {
         SessionToken token = SessionToken::join(Comm1);
         ActivatePreset();
@@ -103,7 +109,10 @@ void TTLQForm::leaveCompare(bool tellUnit)
 
 bool TTLQForm::runTransfer(bool (PresetTransfers::*transfer)())
 {
-    leaveCompare(true);
+    // Writing a file changes no preset: B may go on playing. Everything else loads
+    // presets or stores the edited ones, after which B is no longer what was stored.
+    if (transfer != &PresetTransfers::SaveToDisk)
+        leaveCompare(true);
     const int loads = marks.loads();
     const bool ok = (presetTransfers.*transfer)();
     // The steps recorded before describe presets that are no longer there.

@@ -231,8 +231,12 @@ uint32_t TEditorForm::word() const
 {
     if (!record_)
         return unboundWord_;
+    // While the unit plays the stored side the window shows that, read-only.
+    const qor::PresetRecord* r = record_;
+    if (!editable() && host_.shown && host_.shown())
+        r = host_.shown();
     const int i = wordIndex();
-    return i == InputWordIndex ? record_->inputWord() : record_->moduleWord(i);
+    return i == InputWordIndex ? r->inputWord() : r->moduleWord(i);
 }
 
 void TEditorForm::setWord(uint32_t w)
@@ -348,12 +352,37 @@ void TEditorForm::FormShow()
         focusFrame->hide();
     releasePots();
     showControls();
+    showReadOnlyMark();
 }
 
 void TEditorForm::releasePots()
 {
     for (EditorPot* p : pots)
         p->pressed = false;
+}
+
+void TEditorForm::refreshControls()
+{
+    showControls();
+    showReadOnlyMark();
+}
+
+void TEditorForm::showReadOnlyMark()
+{
+    const bool readOnly = !editable();
+    if (!readOnlyMark_) {
+        if (!readOnly)
+            return;
+        // Over the drag strip, where no knob or display lies.
+        readOnlyMark_ = new QLabel(QStringLiteral("B: stored, read-only (F2: back to edited)"), this);
+        readOnlyMark_->setStyleSheet(QStringLiteral("QLabel { background: #c08000; color: black; padding: 1px 4px; }"));
+        readOnlyMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        readOnlyMark_->adjustSize();
+        readOnlyMark_->move(std::max(0, (width() - readOnlyMark_->width()) / 2), 0);
+    }
+    readOnlyMark_->setVisible(readOnly);
+    if (readOnly)
+        readOnlyMark_->raise();
 }
 
 void TEditorForm::showControls()

@@ -12,6 +12,7 @@
 #include "modules/EditorDef.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QWidget>
 
 #include <array>
@@ -52,7 +53,9 @@ public:
     // Shows the window modally and returns when it is closed.
     void ShowModal();
     // Redraws every control from the bound record (after an undo changed it).
-    void refreshControls() { showControls(); }
+    void refreshControls();
+    // Shown while the unit plays the stored side of a comparison (null until first shown).
+    QLabel* readOnlyMark() const { return readOnlyMark_; }
 
     // The word being edited (0 while nothing is bound).
     uint32_t word() const;
@@ -153,6 +156,8 @@ private:
     qor::PresetRecord* record_ = nullptr;
     int slot_ = 0;
     int kind_ = 0;
+    QLabel* readOnlyMark_ = nullptr;
+    void showReadOnlyMark();
     std::array<uint8_t, 128> editBefore_{};
     bool editing_ = false;
     uint32_t unboundWord_ = 0;

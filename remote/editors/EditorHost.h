@@ -41,6 +41,8 @@ struct EditorHost {
     std::function<void()> undo, redo, compare;
     // True while the unit plays the stored side of a comparison: nothing may be edited.
     std::function<bool()> readOnly;
+    // The record the unit plays, which a read-only editor shows (the stored side).
+    std::function<const qor::PresetRecord*()> shown;
 };
 
 // Reads pot_bmp and pot_move_velocity from the TLQForm section of skinFile into

@@ -499,3 +499,34 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
     EXPECT_TRUE(dialogs.messages.contains("QOR: Error while Transmission")) << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(w->marks.anyChanged());
 }
+
+// While B plays, every view shows B: the module row's switches, and an open editor,
+// which says it is read-only; a cancelled SAVE TO FILE leaves B playing; F2 in the
+// editor brings A back everywhere.
+TEST_F(EditSafety, WhileBPlaysEveryViewShowsB)
+{
+    selectRow(0);
+    const bool storedOn = w->current()->moduleWord(7) & 0x10000000;
+    click(w->moduleImages[10], testskin::onOffPoint());  // A: the compressor switched over
+    takeReceived();
+    auto lit = [&] { return QColor(w->moduleImages[10]->grab().toImage().pixel(2, 2)) == testskin::Select; };
+    ASSERT_EQ(lit(), !storedOn);
+    key(w, Qt::Key_F2);
+    ASSERT_TRUE(w->comparing);
+    EXPECT_EQ(lit(), storedOn) << "the row shows A while B plays";
+    EXPECT_TRUE(w->nameLabel->shownText().startsWith("B: stored"));
+    dialogs.file.clear();
+    click(w->saveDiskButton);
+    EXPECT_EQ(dialogs.fileDialogs, 1);
+    EXPECT_TRUE(w->comparing) << "a cancelled file dialog ended B";
+    inEditor(10, [&](qor::editors::TEditorForm* e) {
+        EXPECT_EQ(bool(e->word() & 0x10000000), storedOn);
+        ASSERT_NE(e->readOnlyMark(), nullptr);
+        EXPECT_TRUE(e->readOnlyMark()->isVisible());
+        key(e, Qt::Key_F2);
+        EXPECT_FALSE(w->comparing);
+        EXPECT_EQ(bool(e->word() & 0x10000000), !storedOn);
+        EXPECT_FALSE(e->readOnlyMark()->isVisible());
+    });
+    EXPECT_EQ(lit(), !storedOn);
+}

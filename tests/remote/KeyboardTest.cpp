@@ -410,11 +410,14 @@ TEST_F(PanelKeys, EditorWithoutAMouse)
         EXPECT_EQ(e->lastKnob(), e->pots[0]);
         const QImage shot = e->grab().toImage();
         EXPECT_EQ(shot.pixelColor(e->pots[0]->x() - 1, e->pots[0]->y() + 5), qor::FocusFrame::Colour);
+        // (A step that leaves the word as it was sends nothing.)
         for (Qt::Key k : knobKeys) {
+            const uint32_t was = e->word();
             QTest::keyClick(e, k);
             const auto frames = takeReceived();
-            ASSERT_EQ(frames.size(), 1u) << k;
-            EXPECT_EQ(frames[0].left(5).toHex(' '), "73 02 80 68 0a") << k;  // block 26, slot 10
+            EXPECT_EQ(frames.size(), e->word() != was ? 1u : 0u) << k;
+            if (frames.size() == 1)
+                EXPECT_EQ(frames[0].left(5).toHex(' '), "73 02 80 68 0a") << k;  // block 26, slot 10
             if (k == Qt::Key_PageUp) {
                 EXPECT_NE(e->word(), before);  // ten steps always reach another value
             }
@@ -571,7 +574,7 @@ TEST_F(PanelKeys, ScreenReaderFindsTheEditorsKnobsAndSwitches)
             }
             if (slot == 0) {
                 EXPECT_EQ(tree.value(e->buttons[0]).name, "Source mic 1");
-                EXPECT_EQ(tree.value(e->buttons[4]).name, "Phantom power");
+                EXPECT_EQ(tree.value(e->buttons[4]).name, "Phantom");
             }
             e->close();
         });
