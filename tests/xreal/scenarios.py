@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""End-to-end cases on a real X display: `scenarios.py NAME` runs one of them.
+
+Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool on the machine).
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import xreal  # noqa: E402
+from panel import Panel, select, pause  # noqa: E402
+from xreal import Session, check, wait_for  # noqa: E402
+
+KEEPALIVE = "0x36"
+MODULE_PARAM = "0x73"  # also the placement frames: same command code
+LATE_MS = 400
+
+# The compressor's first two knobs: field shift, width, signed, pot position -> value,
+# value -> pot position (as the editor draws a stored value).
+COMP_KNOBS = {1: (8, 8, False, lambda p: p * 90 // 100 + 10, lambda v: (v * 100 - 1000) // 90),  # ratio
+              2: (0, 8, True, lambda p: p * 60 // 100 - 50, lambda v: (v * 100 + 5000) // 60)}  # threshold
+
+
+def field(word, shift, width, signed):
+    v = (word >> shift) & ((1 << width) - 1)
+    return v - (1 << width) if signed and v >> (width - 1) else v
+
+
+def session(name):
+    s = Session(name)
+    return s
+
+
+def activation_lines(sim, since):
+    return [l for l in sim.incoming(since) if not l.text.startswith("KeepAlive")]
+
+
+def preset_click_during_late_keepalive():
+    """A preset row clicked while a keep-alive waits for its late answer: the
+    activation must reach the unit at once, not with the next input."""
+    s = session("a")
+    try:
+        sim = s.start_sim(1, ["--answer-delay", "%s=%d" % (KEEPALIVE, LATE_MS)])
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)  # starts the keep-alive timer
+        for attempt in range(3):
+            n = sim.count()
+            ka = sim.wait_line("^KeepAlive$", since=n, timeout=5, text="no keep-alive tick")
+            clicked = time.monotonic()
+            p.row(4 + attempt)
+            try:
+                end = sim.wait_line("^ActivationEnd", since=ka.index + 1, timeout=4)
+            except xreal.Failure:
+                got = activation_lines(sim, ka.index + 1)
+                raise xreal.Failure("click during a late keep-alive: %d activation frames within 4 s" % len(got))
+            took = time.monotonic() - clicked
+            frames = len(activation_lines(sim, ka.index + 1))
+            print("attempt %d: %d frames, activation complete %.2f s after the click" % (attempt, frames, took))
+            check(took <= 2.5, "the activation took %.2f s" % took)
+    finally:
+        s.close()
+
+
+def editor_keys_during_late_sends():
+    """Undo, Space, a click on the switch and a key on a second knob, each while a
+    knob's word waits for its late acknowledgement: the unit's last word for the
+    module must equal the panel's."""
+    s = session("b")
+    try:
+        sim = s.start_sim(1, ["--answer-delay", "%s=%d" % (MODULE_PARAM, LATE_MS), "--delays-off"])
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)
+        record = p.save_file(s.path("before.qor"))[0]
+        slot = record["chain"].index(3)  # the compressor
+        sim.toggle_delays()
+        wait_for(lambda: "answer delays on" in sim.output(), 5, "delays not switched on")
+        ed = p.editor(p.open_editor(slot), "CompForm")
+
+        notes = []
+
+        def sent(since, step):
+            """The next compressor word from transcript line since; None after 2 s."""
+            try:
+                return sim.wait_line("^ModuleParam block=26 slot=%d " % slot, since=since, timeout=2)
+            except xreal.Failure:
+                notes.append("%s: no word sent" % step)
+                return None
+
+        # Knob 1 turned; Ctrl+Z while its word waits.
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, 8)
+        sent(n, "knob 1")
+        s.key("ctrl+z")
+        ed.drag_to(1, 16)
+        s.release()
+        # Space while the next word waits.
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, 6)
+        sent(n, "knob 1 before Space")
+        s.key("space")
+        s.release()
+        # A click on the switch while a word waits.
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, -10)
+        sent(n, "knob 1 before the switch")
+        s.release()
+        ed.switch()
+        # A key on knob 2 while knob 1's word waits.
+        ed.touch_pot(2)
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, 12)
+        sent(n, "knob 1 before Up on knob 2")
+        s.release()
+        s.key("Up")
+        s.key("Up")
+        sim.wait_quiet(2.0)
+        knobs, lit = ed.shown_positions(ed.pots()), ed.switch_shown_on()
+        ed.close()
+        sim.toggle_delays()
+        sim.wait_quiet(1.0)
+
+        held = p.save_file(s.path("after.qor"))[0]["words"][7]
+        live = sim.live_words()[(26, slot)]
+        # A knob agrees with a value when turning it there gives the value, or when
+        # the editor draws the value there (the two mappings do not round-trip).
+        shown = {n: pos for n, pos in zip(ed.pots(), knobs) if n in COMP_KNOBS}
+        played = {n: field(live, *COMP_KNOBS[n][:3]) for n in COMP_KNOBS}
+        agree = all(COMP_KNOBS[n][3](shown[n]) == played[n] or COMP_KNOBS[n][4](played[n]) == shown[n]
+                    for n in COMP_KNOBS)
+        print("panel 0x%08X, unit 0x%08X, knob positions %s, unit plays %s, switch %s; %s"
+              % (held, live, shown, played, "on" if lit else "off", "; ".join(notes) or "every step sent"))
+        check(held == live, "the compressor's word: panel 0x%08X, unit 0x%08X" % (held, live))
+        check(lit == bool(live & 0x10000000), "the editor's switch shows %s, the unit plays it %s"
+              % ("on" if lit else "off", "on" if live & 0x10000000 else "off"))
+        check(agree, "the knobs stand at %s, the unit plays %s" % (shown, played))
+        check(not notes, "knob turns lost: " + "; ".join(notes))
+    finally:
+        s.close()
+
+
+TESTS = {
+    "preset_click_during_late_keepalive": preset_click_during_late_keepalive,
+    "editor_keys_during_late_sends": editor_keys_during_late_sends,
+}
+
+if __name__ == "__main__":
+    sys.exit(xreal.run(TESTS, sys.argv))
