@@ -328,7 +328,18 @@ class Session:
             check(self.app is None or self.app.poll() is None, "the program ended:\n" + self.app_log())
             ws = self.windows(name)
             return ws[-1] if ws else None
-        return wait_for(found, timeout, "no window %r; program output:\n%s" % (name, self.app_log()))
+        try:
+            return wait_for(found, timeout)
+        except Failure:
+            raise Failure("no window %r; shown: %s; program output:\n%s"
+                          % (name, self.shown(), self.app_log())) from None
+
+    def shown(self):
+        """Titles and geometry of the visible windows, for failure reports."""
+        out = []
+        for w in self.xdo("search", "--onlyvisible", "--name", "").split():
+            out.append("%r %s" % (self.xdo("getwindowname", w).rstrip("\n"), self.geometry(w)))
+        return ", ".join(out)
 
     def gone(self, name, timeout=10):
         wait_for(lambda: not self.windows(name), timeout, "window %r still shown" % name)
