@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev xvfb srecord binutils desktop-file-utils qt6-qpa-plugins)
+PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev xvfb srecord binutils desktop-file-utils qt6-qpa-plugins xdotool)
 tools/install-missing.sh "${PACKAGES[@]}"
 
 PRESET=default

@@ -210,7 +210,135 @@ def pull_cable_mid_area():
     pull_cable_during_save("c2", 3 + 40 * 13, "record 40 of the area")
 
 
+TLQ_MAIN = "^REZorerove - Configuration"
+TLQ_MESSAGE = "^(QOR|REZorerove|KVN|KELTRAVON)$"
+
+
+def start_tlq(s):
+    """Starts Tlq, types the default password; returns its main window."""
+    s.start("Tlq", cwd=s.dir)
+    s.window("^REZorerove Configuration$", 20)
+    pause(0.3)
+    s.type("QORdigital")
+    s.key("Return")
+    main = s.window(TLQ_MAIN, 20)
+    pause(0.5)
+    return main
+
+
+def tlq_startup_frames(s):
+    sim = s.start_sim(1)
+    start_tlq(s)
+    sim.wait_quiet(0.5)
+    n = len(sim.incoming())
+    for proc in (s.app, sim.proc):
+        proc.terminate()
+        proc.wait(10)
+    wait_for(lambda: not os.path.exists(os.path.join(s.ports, "COM1")), 5, "qorsim left its link")
+    return n
+
+
+def tlq_save_cut_mid_record():
+    """Tlq's Save to Unit with the line hung up at the fourth of the record's seven
+    frames and plugged in again under the message: after OK the unit must get
+    neither the end marker nor the closing command."""
+    s = session("d")
+    try:
+        n0 = tlq_startup_frames(s)
+        # The preparation, one readiness poll, three record frames answered.
+        sim = s.start_sim(1, ["--hang-up-after", str(n0 + 5), "--replug-after", "300"])
+        main = start_tlq(s)
+        sim.wait_quiet(0.5)
+        s.xdo("windowfocus", main)
+        s.key("alt+u")
+        pause(0.3)
+        s.key("t")
+        s.window("^REZorerove$", 10)
+        s.key("alt+y")
+        cut = sim.wait_line(r"\(hang-up\)$", timeout=30, text="the line was never cut")
+        print("cut at %r" % cut.text)
+        box = s.window(TLQ_MESSAGE, 40)
+        pause(0.6)  # the new line is there before the user answers
+        before_ok = sim.count()
+        s.xdo("windowfocus", box)
+        s.key("Return")
+        end = time.monotonic() + 4
+        while time.monotonic() < end:
+            more = s.windows(TLQ_MESSAGE)
+            if more:
+                s.xdo("windowfocus", more[-1])
+                s.key("Return")
+                end = time.monotonic() + 4
+            pause(0.1)
+        sim.wait_quiet(1.5)
+        closing = [l for l in sim.incoming(cut.index + 1)
+                   if l.text.startswith(("MemWrite 0x0005BFFF", "WriteEnd"))]
+        print("%d frames after OK; closing frames after the cut: %s"
+              % (len(sim.incoming(before_ok)), [l.text for l in closing]))
+        check(not closing, "the unit got the closing frames after the cut: %s" % [l.text for l in closing])
+    finally:
+        s.close()
+
+
+def foreign_device_on_com1():
+    """Another device answers the identification on COM1, the unit is on COM2, no
+    port given: the panel must work with COM2."""
+    s = session("e")
+    try:
+        foreign = s.start_sim(1, ["--identity", "XYZ modem 2000"])
+        unit = s.start_sim(2)
+        s.start("Qorremote")
+        p = Panel(s)
+        n = unit.count()
+        p.row(2)
+        try:
+            unit.wait_line("^ActivationEnd", since=n, timeout=10)
+        except xreal.Failure:
+            raise xreal.Failure("the unit on COM2 got no activation (COM1 got %d frames, COM2 %d)"
+                                % (len(foreign.incoming()), len(unit.incoming()))) from None
+        print("COM1 got %d frames, COM2 %d" % (len(foreign.incoming()), len(unit.incoming())))
+    finally:
+        s.close()
+
+
+def reconnect_to_unit_playing_another_preset():
+    """Preset 3 selected, the cable pulled, a unit that plays another preset plugged
+    in: the panel may show preset 3 as playing only if that unit got it, so a click
+    on preset 3 must reach the new unit."""
+    s = session("f")
+    try:
+        old = s.start_sim(1)
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, old, 2)
+        old.proc.terminate()
+        old.proc.wait(10)
+        wait_for(lambda: not os.path.exists(os.path.join(s.ports, "COM1")), 5, "qorsim left its link")
+        pause(1.5)  # the panel notices the loss with its next keep-alive
+        new = s.start_sim(1, ["--active-preset", "0,7"])
+        # The loss is reported once; the panel finds the unit again by itself.
+        end = time.monotonic() + 10
+        while time.monotonic() < end and not new.incoming():
+            if s.windows(panel.MESSAGE_TITLE):
+                p.answer_message()
+            pause(0.1)
+        while s.windows(panel.MESSAGE_TITLE):
+            p.answer_message()
+        check(new.incoming(), "the panel never talked to the new unit")
+        new.wait_quiet(1.0)
+        p.row(2)
+        pause(2.0)
+        got = [l.text for l in new.incoming() if l.text.startswith("ActivationEnd")]
+        print("new unit got %d frames, %d activations" % (len(new.incoming()), len(got)))
+        check(got, "the new unit never got preset 3")
+    finally:
+        s.close()
+
+
 TESTS = {
+    "foreign_device_on_com1": foreign_device_on_com1,
+    "reconnect_to_unit_playing_another_preset": reconnect_to_unit_playing_another_preset,
+    "tlq_save_cut_mid_record": tlq_save_cut_mid_record,
     "pull_cable_at_block_preparation": pull_cable_at_block_preparation,
     "pull_cable_mid_area": pull_cable_mid_area,
     "preset_click_during_late_keepalive": preset_click_during_late_keepalive,
