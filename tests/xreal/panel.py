@@ -17,6 +17,11 @@ EDITOR_SECTION = {2: "ExpanderForm", 3: "CompForm", 4: "SubForm", 6: "AGCForm", 
                   15: "LimForm"}
 
 
+# Chain kind -> the main window's home image, whose rectangle in the skin bitmaps holds
+# the module's picture.
+HOME_IMAGE = {2: 10, 3: 9, 4: 1, 5: 2, 6: 3, 7: 8, 8: 11, 9: 12, 10: 0, 11: 4, 12: 5, 13: 6, 14: 7, 15: 13}
+
+
 def bmp_size(path):
     with open(path, "rb") as f:
         head = f.read(26)
@@ -54,6 +59,17 @@ class Panel:
         dev = self.r("Device%d" % slot)
         a = self.r(area)
         return dev[0] + (a[0] + a[2]) // 2, dev[1] + (a[1] + a[3]) // 2
+
+    def module_shown_on(self, slot, kind):
+        """True when the module image of the slot shows the module's lit picture."""
+        shot = self.s.grab(self.wid)
+        at = self.r("Device%d" % slot)
+        home = self.r("Device%d" % HOME_IMAGE[kind])
+        w, h = at[2] - at[0] + 1, at[3] - at[1] + 1
+        d = [shot.distance(at[0], at[1], xreal.image_file(os.path.join(self.skin_dir, self.skin["TLQForm"][k]),
+                                                          self.s.dir), home[0], home[1], w, h)
+             for k in ("bmp_unselect", "bmp_select")]
+        return d[1] < d[0]
 
     def switch_module(self, slot):
         self.s.click(self.wid, *self.module_point(slot, "OnOff"))

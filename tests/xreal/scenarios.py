@@ -133,6 +133,7 @@ def editor_keys_during_late_sends():
         sim.toggle_delays()
         sim.wait_quiet(1.0)
 
+        row_lit = p.module_shown_on(slot, 3)
         held = p.save_file(s.path("after.qor"))[0]["words"][7]
         live = sim.live_words()[(26, slot)]
         # A knob agrees with a value when turning it there gives the value, or when
@@ -146,6 +147,8 @@ def editor_keys_during_late_sends():
         check(held == live, "the compressor's word: panel 0x%08X, unit 0x%08X" % (held, live))
         check(lit == bool(live & 0x10000000), "the editor's switch shows %s, the unit plays it %s"
               % ("on" if lit else "off", "on" if live & 0x10000000 else "off"))
+        check(row_lit == bool(live & 0x10000000), "the module row shows the compressor %s, the unit plays it %s"
+              % ("on" if row_lit else "off", "on" if live & 0x10000000 else "off"))
         check(agree, "the knobs stand at %s, the unit plays %s" % (shown, played))
     finally:
         s.close()
