@@ -32,7 +32,7 @@ def bmp_size(path):
 class Panel:
     def __init__(self, session, skin_dir=None):
         self.s = session
-        self.skin_dir = skin_dir or xreal.SKIN
+        self.skin_dir = skin_dir or session.skin
         self.skin = xreal.read_skin(os.path.join(self.skin_dir, "qor.ini"))
         self.pot_file = os.path.join(self.skin_dir, self.skin["TLQForm"].get("pot_bmp", "pot.bmp"))
         self.pot_side = bmp_size(self.pot_file)[1]
@@ -59,6 +59,20 @@ class Panel:
         dev = self.r("Device%d" % slot)
         a = self.r(area)
         return dev[0] + (a[0] + a[2]) // 2, dev[1] + (a[1] + a[3]) // 2
+
+    def lit_rows(self):
+        """Preset rows (0..19) drawn with the lit look: the selected preset's row."""
+        shot = self.s.grab(self.wid)
+        looks = [xreal.image_file(os.path.join(self.skin_dir, self.skin["TLQForm"][k]), self.s.dir)
+                 for k in ("bmp_unselect", "bmp_select")]
+        out = []
+        for i in range(20):
+            r = self.r("Preset%d" % i)
+            w, h = r[2] - r[0] + 1, r[3] - r[1] + 1
+            d = [shot.distance(r[0], r[1], look, r[0], r[1], w, h) for look in looks]
+            if d[1] < d[0]:
+                out.append(i)
+        return out
 
     def module_shown_on(self, slot, kind):
         """True when the module image of the slot shows the module's lit picture."""

@@ -204,6 +204,8 @@ def need_tools():
     for path in [os.path.join(BIN, n) for n in ("Qorremote", "Tlq", "qorsim")] + [XGRAB]:
         if not os.access(path, os.X_OK):
             raise Skip("%s is not built" % path)
+    if not os.path.exists(os.path.join(SKIN, "qor.ini")):
+        raise Skip("no skin in %r" % SKIN)
 
 
 class Session:
@@ -216,6 +218,7 @@ class Session:
         self.home = os.path.join(self.dir, "home")
         os.makedirs(self.ports)
         os.makedirs(os.path.join(self.home, ".config"))
+        self.skin = self._copy_skin()
         self.procs = []
         self.sims = {}
         self.app = None
@@ -231,6 +234,26 @@ class Session:
         })
         for k in ("XAUTHORITY", "WAYLAND_DISPLAY"):
             self.env.pop(k, None)
+
+    def _copy_skin(self):
+        """The programs write the skin file's Warnings section: each session works on
+        a copy, with the warning windows switched off."""
+        skin = os.path.join(self.dir, "skin")
+        shutil.copytree(SKIN, skin)
+        ini = os.path.join(skin, "qor.ini")
+        with open(ini, encoding="latin-1") as f:
+            lines = f.read().split("\n")
+        out, section = [], None
+        for line in lines:
+            t = line.strip()
+            if t.startswith("["):
+                section = t
+            if section == "[Warnings]" and "=" in t:
+                line = t.split("=", 1)[0] + "=0"
+            out.append(line)
+        with open(ini, "w", encoding="latin-1") as f:
+            f.write("\n".join(out))
+        return skin
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -293,7 +316,7 @@ class Session:
 
     def start(self, program, args=(), cwd=None):
         log = open(self.path(program + ".log"), "w")
-        self.app = subprocess.Popen([os.path.join(BIN, program)] + list(args), cwd=cwd or SKIN, env=self.env,
+        self.app = subprocess.Popen([os.path.join(BIN, program)] + list(args), cwd=cwd or self.skin, env=self.env,
                                     stdout=log, stderr=subprocess.STDOUT)
         self.procs.append(self.app)
         return self.app
