@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev xvfb srecord binutils desktop-file-utils qt6-qpa-plugins xdotool)
-tools/install-missing.sh "${PACKAGES[@]}"
+# The same list ./run.sh installs from.
+tools/install-missing.sh tools/packages.txt
 
 PRESET=default
 case "${1:-}" in

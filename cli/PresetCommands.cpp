@@ -7,6 +7,7 @@
 
 #include "link/LinkLost.h"
 #include "link/Commands.h"
+#include "link/FirmwareVersionQuery.h"
 #include "presets/PresetTransfers.h"
 
 namespace qorctl {
@@ -32,13 +33,12 @@ int runIdentify(const CliOptions& options, const QStringList& args)
     UnitConnection unit;
     if (!unit.open(options)) return ExitFailure;
     printLine(QStringLiteral("%1: %2").arg(unit.comm.portLabel(), unit.identity));
-    SendUntil(unit.gate, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered);
-    if (unit.comm.State != TComm::Answered || unit.comm.EmpfAnz != 2) {
+    const auto v = qor::QueryFirmwareVersion(unit.comm);
+    if (!v) {
         printMessage(unit.comm.lost() ? linkLostText() : QStringLiteral("Error reading from QOR."));
         return ExitFailure;
     }
-    const uint8_t* v = unit.comm.rxBuffer();
-    printLine(QString::asprintf("QOR digital Software %x.%02x", v[0], v[1]));
+    printLine(QString::asprintf("QOR digital Software %x.%02x", v->first, v->second));
     return ExitOk;
 }
 

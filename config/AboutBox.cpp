@@ -4,6 +4,7 @@
 
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/FirmwareVersionQuery.h"
 #include "link/ProgramVersion.h"
 
 #include <QApplication>
@@ -62,12 +63,8 @@ TAboutBox::TAboutBox(TComm& comm, QWidget* parent)
 
 void TAboutBox::refreshVersions()
 {
-    // A reply shorter than two bytes would print its checksum or stale bytes as the version.
-    if (SendUntil(comm_, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered) == 0 &&
-        comm_.EmpfAnz >= 2) {
-        const uint8_t* rx = comm_.rxBuffer();
-        IVersion->setText(QString::asprintf("REZorerove Software %x.%02x", rx[0], rx[1]));
-    }
+    if (const auto v = qor::QueryFirmwareVersion(comm_))
+        IVersion->setText(QString::asprintf("REZorerove Software %x.%02x", v->first, v->second));
     Version->setText(programVersionText());
     fitLabels();
 }

@@ -58,14 +58,8 @@ TMainForm::TMainForm(QWidget* parent)
     SearchForm = new TSearchForm(this);
 
     setUnitPresent(false);
-    // Queued: the loss may be noticed inside a wait.
-    connect(&Comm1, &TComm::linkLost, this, &TMainForm::linkLost, Qt::QueuedConnection);
-    connect(&reconnect, &Reconnect::found, this, [this](bool unit) {
-        if (unit)
-            setUnitPresent(true);
-    });
-    lossReport_.setInterval(100);
-    connect(&lossReport_, &QTimer::timeout, this, &TMainForm::reportLossWhenIdle);
+    session.tellLoss = [this] { stop(linkLostText(), QStringLiteral("REZorerove")); };
+    connect(&session, &UnitSession::connectionChanged, this, &TMainForm::setUnitPresent);
     adjustSize();
     setFixedSize(sizeHint());
     if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -134,38 +128,11 @@ void TMainForm::updateMenus()
     Help1->setEnabled(!transferring_);
 }
 
-void TMainForm::linkLost()
-{
-    if (!Comm1.lost() || searching_)
-        return;
-    setUnitPresent(false);
-    reconnect.start();
-    reportLossWhenIdle();
-}
-
-void TMainForm::reportLossWhenIdle()
-{
-    // A running transfer tells the user itself; never inside another wait.
-    if (transferring_ || Comm1.busy()) {
-        lossReport_.start();
-        return;
-    }
-    lossReport_.stop();
-    if (Comm1.takeLossReport())
-        stop(linkLostText(), QStringLiteral("REZorerove"));
-}
-
 bool TMainForm::startUp(const QStringList& args)
 {
-    bool connected = false;
-    searching_ = true;
-    const bool goOn = SearchPort(Comm1, args, *SearchForm, &connected);
-    searching_ = false;
-    // A line that went away during the search: the search window has said so.
-    Comm1.takeLossReport();
-    if (!goOn)
+    if (!session.start(args, *SearchForm))
         return false;
-    setUnitPresent(connected);
+    setUnitPresent(session.connected());
     doc_.newConfiguration(*this);
     return true;
 }
@@ -173,7 +140,8 @@ bool TMainForm::startUp(const QStringList& args)
 template <typename F>
 void TMainForm::runTransfer(F&& transfer)
 {
-    if (transferring_)
+    SessionToken token = SessionToken::take(Comm1);
+    if (!token || transferring_)
         return;
     transferring_ = true;
     updateMenus();

@@ -8,9 +8,7 @@
 #include "config/ConfigDocument.h"
 #include "config/ConfigTransfers.h"
 #include "config/ConfigUi.h"
-#include "link/Comm.h"
-#include "link/Reconnect.h"
-#include <QTimer>
+#include "link/UnitSession.h"
 
 #include <QMainWindow>
 
@@ -52,9 +50,10 @@ public:
 
     ConfigDocument& document() { return doc_; }
     ConfigTransfers& transfers() { return transfers_; }
-    TComm Comm1;
-    // Finds the unit again after its device went away.
-    Reconnect reconnect{Comm1};
+    // The line to the unit, its token, its reconnect and its loss report.
+    UnitSession session;
+    TComm& Comm1 = session.comm;
+    Reconnect& reconnect = session.reconnect;
 
     // ConfigUi
     QString askOpenFileName() override;
@@ -120,7 +119,7 @@ private:
     void buildControlLogicPage();
     void buildMenus();
     void potiChanged(int n);
-    // Runs one transfer with the menus off, so nothing else can use the port.
+    // Runs one transfer with the session token held and the menus off.
     template <typename F>
     void runTransfer(F&& transfer);
     void updateMenus();
@@ -128,10 +127,6 @@ private:
     ConfigDocument doc_;
     ConfigTransfers transfers_;
     std::unique_ptr<ConfigDialogs> dialogs_;
-    void linkLost();
-    void reportLossWhenIdle();
-    QTimer lossReport_;
-    bool searching_ = false;
     bool unitPresent_ = false;
     bool transferring_ = false;
 };

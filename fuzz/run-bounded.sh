@@ -15,8 +15,7 @@ JOBS="${JOBS:-$(nproc)}"
 WORK="${FUZZ_WORK:-build-fuzz/bounded-run}"
 
 # clang with its fuzzer and sanitizer runtimes, plus what the project itself needs.
-PACKAGES=(cmake ninja-build clang libclang-rt-14-dev qt6-base-dev qt6-serialport-dev libgtest-dev)
-tools/install-missing.sh "${PACKAGES[@]}"
+tools/install-missing.sh tools/packages.txt clang libclang-rt-14-dev
 
 if (($#)); then
   targets=("$@")

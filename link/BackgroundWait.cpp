@@ -1,7 +1,5 @@
 #include "link/BackgroundWait.h"
 
-#include "link/Comm.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -10,10 +8,11 @@
 #include <utility>
 #include <vector>
 
-// The window system keeps its own queued input back while a wait excludes user input
-// (see Port::setHoldUserInput). Input handed to the application directly, as a test or
-// an input method does, passes that queue: this filter holds it too, and posts it again
-// once the wait is over.
+// Holds input at the application rather than in the window system: input a wait leaves
+// in the window system's queue (ExcludeUserInputEvents) is only delivered when the next
+// event of the window system wakes the event loop, which may be seconds later, at the
+// next click. Everything reaches the application at once and this filter keeps the user's
+// part, then posts it again, in order, once the wait is over.
 class BackgroundWait::InputHold : public QObject {
 public:
     InputHold() { QCoreApplication::instance()->installEventFilter(this); }
@@ -57,14 +56,20 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };
 
-BackgroundWait::BackgroundWait(TComm& comm) : comm_(comm), wasHolding_(comm.port()->holdsUserInput())
+int BackgroundWait::depth_ = 0;
+
+BackgroundWait::BackgroundWait()
 {
-    comm_.port()->setHoldUserInput(true);
-    if (!wasHolding_ && QCoreApplication::instance()) hold_ = new InputHold;
+    if (depth_++ == 0 && QCoreApplication::instance()) hold_ = new InputHold;
 }
 
 BackgroundWait::~BackgroundWait()
 {
-    if (Port* p = comm_.port()) p->setHoldUserInput(wasHolding_);
+    --depth_;
     delete hold_;
+}
+
+bool BackgroundWait::holding()
+{
+    return depth_ > 0;
 }

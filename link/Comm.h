@@ -65,8 +65,12 @@ public:
     // True while a transaction waits for the unit.
     bool busy() const { return busy_; }
     bool isOpen() const;
-    // The last frame written (start byte to end byte).
-    QByteArray lastFrame() const { return tx_; }
+
+    // The session token: an action (or a background transaction) runs. Taken and given
+    // back through SessionToken only; the rule of who takes it is in UnitSession.h.
+    bool actionRunning() const { return actions_ > 0; }
+    // Nothing runs and nothing waits: a new action may start.
+    bool idle() const { return actions_ == 0 && !busy_; }
 
     // True from the moment the open device went away (unplugged, hung up) until the next
     // successful Open(). Meanwhile Send writes nothing, waits for nothing and leaves State
@@ -85,6 +89,8 @@ public:
 signals:
     // The device went away. May be emitted inside a wait: connect queued.
     void linkLost();
+    // The last token was given back: nothing runs any more.
+    void actionsEnded();
 
 private:
     void markLost();
@@ -100,4 +106,6 @@ private:
     bool busy_ = false;
     bool lost_ = false;
     bool lossReported_ = false;
+    int actions_ = 0;
+    friend class SessionToken;
 };

@@ -41,17 +41,11 @@ public:
     // True once the open device went away (unplugged adapter, hung-up line) until the
     // next successful open.
     virtual bool gone() const { return false; }
-    // While set, waits leave mouse and key input queued for after the wait.
-    void setHoldUserInput(bool hold) { holdUserInput_ = hold; }
-    bool holdsUserInput() const { return holdUserInput_; }
 
 signals:
     void readyRead();
     // The open device went away; emitted once, also when nobody is waiting.
     void deviceGone();
-
-private:
-    bool holdUserInput_ = false;
 };
 
 using PortFactory = std::function<std::unique_ptr<Port>()>;

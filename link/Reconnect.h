@@ -2,7 +2,7 @@
 // Finds the unit again after it went away, or when a program started without one: about
 // once a second one of the given ports is opened and asked to identify itself, with
 // user input held meanwhile (a background wait). Timer driven, so it sleeps between
-// probes; it stays out of the way of any transaction in progress.
+// probes; it waits while any action holds the session token.
 
 #include "link/PortSearch.h"
 
@@ -28,7 +28,7 @@ public:
     int intervalMs = 1000;
 
 signals:
-    // A device answered Identify; comm is open on it. `unit`: the answer begins with "QOR".
+    // The unit answered Identify (its answer begins with "QOR"); comm is open on it.
     void found(bool unit);
 
 private:

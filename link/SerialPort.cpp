@@ -157,9 +157,7 @@ public:
         woken_ = &woken;
         const int outerLeft = outer ? timer_.remainingTime() : -1;
         timer_.start(ms);
-        QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
-        if (holdsUserInput()) flags |= QEventLoop::ExcludeUserInputEvents;
-        while (!woken) QCoreApplication::processEvents(flags);
+        while (!woken) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         woken_ = outer;
         if (outer && outerLeft >= 0)
             timer_.start(outerLeft);

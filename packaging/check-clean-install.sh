@@ -12,7 +12,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 PRISTINE=${2:-/work/debroot}
-MIRROR=${MIRROR:-http://deb.debian.org/debian}
+. "$ROOT/packaging/debian-root.sh"
 
 die() { echo "check-clean-install: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || die "run as root (debootstrap, chroot, mounts)"
@@ -21,25 +21,9 @@ DEB=$(ls -t "$BUILD"/qor_*_amd64.deb 2>/dev/null | head -1)
 TEST="$BUILD/tests/test_packaging"
 [ -x "$TEST" ] || die "no $TEST: cmake --build $BUILD --target test_packaging"
 
-if [ ! -x "$PRISTINE/usr/bin/apt-get" ]; then
-  command -v debootstrap >/dev/null || apt-get install -y debootstrap
-  debootstrap --variant=minbase bookworm "$PRISTINE" "$MIRROR"
-fi
-
-R=$(mktemp -d /tmp/qor-clean.XXXXXX)
-cleanup() {
-  for m in dev/pts dev proc; do umount -l "$R/$m" 2>/dev/null || true; done
-  rm -rf --one-file-system "$R"
-}
-trap cleanup EXIT
-cp -a "$PRISTINE/." "$R/"
-mount -t proc proc "$R/proc"
-mount --bind /dev "$R/dev"
-mount --bind /dev/pts "$R/dev/pts"
-cp /etc/resolv.conf "$R/etc/resolv.conf"
+debian_root_fresh "$PRISTINE"
 cp "$DEB" "$R/tmp/"
 cp "$TEST" "$R/tmp/test_packaging"
-in_root() { chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
 echo "== package"
 echo "deb_size $(stat -c %s "$DEB") bytes ($(basename "$DEB"))"

@@ -56,9 +56,11 @@ public:
     const AreaFindings& fileFindings() const { return fileFindings_; }
     // False when the last SaveToUnit's block preparation never saw the unit ready.
     bool unitWasReady() const { return unitWasReady_; }
+    // Asks the unit which preset it plays (GetActivePreset) and marks it in the memory
+    // image, scrolling the list to it. False when the unit did not say.
+    bool readUnitActivePreset();
 
 private:
-    bool readUnitActivePreset();
     // True when nothing changed would be replaced, or the user said to go on.
     bool mayReplace(int changedPresets, bool holderChanged);
     void markStored(PresetCoverage coverage, int record = -1, bool loaded = false);

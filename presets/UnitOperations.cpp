@@ -6,6 +6,7 @@
 #include "link/LinkGate.h"
 #include "link/LinkLost.h"
 #include "link/BackgroundWait.h"
+#include "link/UnitSession.h"
 
 
 namespace qor {
@@ -14,7 +15,12 @@ UnitOperations::UnitOperations(LinkGate& gate, PresetMemory& memory, TransferUi&
     : QObject(parent), gate_(gate), memory_(memory), ui_(ui)
 {
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &UnitOperations::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        // A tick that finds anything running is skipped: that action talks to the unit
+        // itself. Actions call Timer1Timer directly where they want the tick.
+        if (SessionToken token = SessionToken::take(comm()))
+            Timer1Timer();
+    });
 }
 
 TComm& UnitOperations::comm() const { return gate_.comm(); }
@@ -203,15 +209,11 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
 
 void UnitOperations::Timer1Timer()
 {
-    // One transaction at a time: a tick that lands inside another wait is skipped.
-    if (keepAliveBusy_ || comm().busy())
+    // Called inside a wait (a nested event loop), there is no line to send on.
+    if (comm().busy())
         return;
-    keepAliveBusy_ = true;
-    {
-        BackgroundWait background(comm());
-        gate_.SendCommand(Cmd::single(Cmd::KeepAlive));
-    }
-    keepAliveBusy_ = false;
+    BackgroundWait background;
+    gate_.SendCommand(Cmd::single(Cmd::KeepAlive));
 }
 
 void UnitOperations::WaitCardWriteCycle(uint16_t address)

@@ -35,8 +35,9 @@ public:
     // Sends any record to the processing chain in the same way (the stored side of a
     // comparison); the image is not touched. 0 / 1 as ActivatePreset.
     int ActivateRecord(const PresetRecord& record);
-    // Keep-alive tick (Timer1's handler, also called by the bulk transfers). A background
-    // wait: user input that arrives meanwhile is handled after it.
+    // Keep-alive tick (Timer1 calls it when the session token is free; the bulk transfers
+    // and the activation call it within their action). A background wait: user input that
+    // arrives meanwhile is handled after it.
     void Timer1Timer();
     // A failure talking to the unit, shown with caption "QOR". When the device went away
     // the user hears that instead, once, whatever failed after it.
@@ -62,7 +63,6 @@ private:
     LinkGate& gate_;
     PresetMemory& memory_;
     TransferUi& ui_;
-    bool keepAliveBusy_ = false;
 };
 
 } // namespace qor

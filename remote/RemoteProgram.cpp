@@ -3,7 +3,7 @@
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
 #include "remote/AboutBox.h"
-#include "remote/FirmwareVersionQuery.h"
+#include "link/FirmwareVersionQuery.h"
 #include "remote/RemoteEditors.h"
 #include "remote/TLQForm.h"
 #include "remote/WarnOkForm.h"
@@ -43,17 +43,12 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
     main_->setWarningWindows(warnOk_.get(), warnYesNo_.get());
     main_->setEditors(editors_.get());
 
-    bool connected = false;
-    if (!SearchPort(main_->Comm1, args, searchUi ? *searchUi : *search_, &connected))
+    // Going on without a unit, the session keeps asking the ports the search tried, so a
+    // unit switched on later is found without a restart.
+    if (!main_->session.start(args, searchUi ? *searchUi : *search_))
         return Start::UserEnded;
-    // A line that went away during the search: the search window has said so.
-    main_->Comm1.takeLossReport();
-    if (connected)
-        main_->Link.connected = true;
-    else
-        // Going on without a unit: keep asking the ports the search tried, so a unit
-        // switched on later is found without a restart.
-        main_->setUnitConnected(false, searchedPorts(args));
+    if (!main_->unitConnected())
+        main_->setUnitConnected(false);
 
     TTLQForm* w = main_.get();
     about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(),

@@ -3,9 +3,7 @@
 // preset list, the module row of the current preset and the skin buttons, and
 // owns the preset memory image and the serial component Comm1.
 
-#include "link/Comm.h"
-#include "link/LinkGate.h"
-#include "link/Reconnect.h"
+#include "link/UnitSession.h"
 #include "presets/PresetMarks.h"
 #include "presets/PresetMemory.h"
 #include "presets/PresetTransfers.h"
@@ -69,12 +67,16 @@ public:
     // The unit plays the current preset as stored (B) rather than as edited (A).
     bool comparing = false;
     qor::PresetRecord presetClipboard{};
-    TComm Comm1;
-    LinkGate Link{Comm1};  // its `connected` flag is decided by the port search
+    // The line to the unit, its token, its reconnect and its loss report.
+    UnitSession session;
+    TComm& Comm1 = session.comm;
+    LinkGate& Link = session.gate;  // its `connected` flag is decided by the port search
+    Reconnect& reconnect = session.reconnect;
     // Unit operations (activation, keep-alive timer Timer1) and the five transfers.
     qor::UnitOperations ops{Link, memory, *this};
     qor::PresetTransfers presetTransfers{ops};
-    bool busy = false;
+    // An action runs or a transaction waits: presses, keys and knobs are refused.
+    bool busy() const { return !Comm1.idle(); }
     int slotClicked = 0;
     QPixmap potBitmap;
     int potMoveVelocity = 1;
@@ -84,10 +86,8 @@ public:
     qor::PresetRecord* current();
 
     // ---- the link gate ----
-    void SendCommand(const uint8_t* payload, int len);
     void SendModuleParam(int block, int slot, uint32_t word);
-    void SendModulePlace(uint32_t word);
-    // The keep-alive tick; does nothing while the previous one still waits.
+    // The keep-alive tick, as Timer1 runs it: skipped while anything runs.
     void KeepAlive();
     // Sends the current preset to the unit's processing chain; 1 when the unit did not
     // take it (the user has been told), else 0.
@@ -95,11 +95,11 @@ public:
 
     // ---- the unit going away and coming back ----
     // Whether the unit answers on Comm1 (the link gate is open). While it does not, the
-    // module row stays covered and the ports in `probe` are asked about once a second
-    // until the unit answers there; then the gate opens again.
+    // module row stays covered, saying so, and the ports in `probe` are asked about once
+    // a second until the unit answers there; then the gate opens again and the panel
+    // shows what the unit plays rather than what it selected before.
     void setUnitConnected(bool connected, std::vector<ProbeTarget> probe = {});
     bool unitConnected() const { return Link.connected; }
-    Reconnect reconnect{Comm1};
 
     // ---- drawing (also what the transfers ask of the window) ----
     void ShowModuleChain() override;
@@ -218,8 +218,8 @@ private:
     QString presetTitle() const;
     void drawNameLabel();
     void sendModuleOnOff(int slot, int kind);
-    void linkLost();
-    void reportLossWhenIdle();
+    void connectionChanged(bool connected);
+    void drawCover();
     void restoreRecord(int record, const qor::PresetRecord& bytes, const UnitNotice& notice);
     // Runs a load or save button's transfer: back to A first, the edit history dropped
     // when presets were replaced, the list redrawn with its marks.
@@ -259,8 +259,6 @@ private:
     qor::WheelNotches listWheel_;
     bool windowDrag_ = false;
     QPoint windowDragPoint_;
-    bool keepAliveBusy_ = false;
-    QTimer lossReport_;
     // module drag: pressed slot and press point; the drag starts after 10 pixels
     int dragSlot_ = -1;
     QPoint dragStart_;

@@ -1,6 +1,7 @@
 // Construction of the main window from the skin file.
 #include "remote/TLQForm.h"
 
+#include "link/LinkLost.h"
 #include "remote/MainSkin.h"
 #include "remote/PresetList.h"
 #include "support/ProfileFile.h"
@@ -52,15 +53,8 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     // move the skin file or the manual.
     skinPath_ = QFileInfo(skinFile).absoluteFilePath();
     build();
-    // Queued: the loss may be noticed inside a wait, and the user is told after it.
-    connect(&Comm1, &TComm::linkLost, this, &TTLQForm::linkLost, Qt::QueuedConnection);
-    connect(&reconnect, &Reconnect::found, this, [this](bool unit) {
-        // Something else answers there: no point asking it again every second.
-        if (unit)
-            setUnitConnected(true);
-    });
-    lossReport_.setInterval(100);
-    connect(&lossReport_, &QTimer::timeout, this, &TTLQForm::reportLossWhenIdle);
+    session.tellLoss = [this] { MessageBox(linkLostText(), QStringLiteral("QOR"), Icon::Error, Buttons::Ok); };
+    connect(&session, &UnitSession::connectionChanged, this, &TTLQForm::connectionChanged);
 }
 
 TTLQForm::~TTLQForm() = default;
@@ -103,7 +97,6 @@ void TTLQForm::build()
     setWindowTitle("QOR digital");
     setObjectName("TLQForm");
     setFocusPolicy(Qt::StrongFocus);
-    busy = false;
     memory.unitActivePreset = {255, 0};
 
     Comm1.Baudrate = TComm::BR19200;
@@ -114,7 +107,7 @@ void TTLQForm::build()
     PasteItem->setEnabled(false);
     connect(CopyItem, &QAction::triggered, this, [this] { CopyItemClick(popupTarget); });
     connect(PasteItem, &QAction::triggered, this, [this] {
-        if (!busy)
+        if (!busy())
             PasteItemClick(popupTarget);
     });
     // Compares the current preset; offered on its own row once it has changed.

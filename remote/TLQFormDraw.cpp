@@ -30,8 +30,7 @@ void TTLQForm::ShowModuleChain()
 {
     // Without the unit the row stays covered: there is nothing its knobs could reach.
     if (!Link.connected && (Comm1.lost() || reconnect.active())) {
-        inactiveCover->show();
-        inactiveCover->raise();
+        drawCover();
     } else {
         inactiveCover->hide();
         Timer1.start();

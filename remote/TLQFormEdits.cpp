@@ -20,17 +20,6 @@ namespace {
 // How many changed presets the exit question names before it only counts the rest.
 constexpr int NamedInExitQuestion = 5;
 
-// Busy flag for a wait on the unit, restoring what it was (the caller may hold it).
-class BusyWhile {
-public:
-    explicit BusyWhile(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~BusyWhile() { flag_ = was_; }
-
-private:
-    bool& flag_;
-    bool was_;
-};
-
 } // namespace
 
 void TTLQForm::recordEdit(int record, const PresetRecord& before, UnitNotice notice, const QString& text)
@@ -45,13 +34,13 @@ void TTLQForm::recordEdit(int record, const PresetRecord& before, UnitNotice not
 
 void TTLQForm::Undo()
 {
-    if (!busy && !nameEdit->isVisible())
+    if (!busy() && !nameEdit->isVisible())
         undoStack.undo();
 }
 
 void TTLQForm::Redo()
 {
-    if (!busy && !nameEdit->isVisible())
+    if (!busy() && !nameEdit->isVisible())
         undoStack.redo();
 }
 
@@ -66,7 +55,7 @@ void TTLQForm::restoreRecord(int record, const PresetRecord& bytes, const UnitNo
     ShowModuleChain();
     if (editors_)
         editors_->refresh();
-    BusyWhile wait(busy);
+    SessionToken token = SessionToken::join(Comm1);
     if (comparing) {
         // The unit plays the stored side: the whole edited preset goes back.
         comparing = false;
@@ -89,9 +78,9 @@ void TTLQForm::restoreRecord(int record, const PresetRecord& bytes, const UnitNo
 void TTLQForm::ToggleCompare()
 {
     const int c = memory.currentPreset;
-    if (busy || c < 0 || (!comparing && !marks.changed(c)))
+    if (busy() || c < 0 || (!comparing && !marks.changed(c)))
         return;
-    BusyWhile wait(busy);
+    SessionToken token = SessionToken::join(Comm1);
     comparing = !comparing;
     drawNameLabel();
     if (comparing)
@@ -107,7 +96,7 @@ void TTLQForm::leaveCompare(bool tellUnit)
     comparing = false;
     drawNameLabel();
     if (tellUnit) {
-        BusyWhile wait(busy);
+        SessionToken token = SessionToken::join(Comm1);
         ActivatePreset();
     }
 }
@@ -168,7 +157,7 @@ void TTLQForm::closeEvent(QCloseEvent* e)
 {
     if (!exitConfirmed_) {
         // While a transfer runs the question's saves could not start; keep the window.
-        if (marks.anyChanged() && (busy || !confirmExit())) {
+        if (marks.anyChanged() && (busy() || !confirmExit())) {
             e->ignore();
             return;
         }

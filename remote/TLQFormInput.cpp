@@ -26,27 +26,27 @@ using namespace qor;
 
 namespace {
 
-// Sets a flag for the lifetime of a scope; the flag is ours alone, so nested
-// handlers that see it set simply return. The hourglass is for work that asks
-// nothing of the user: over a dialog it would make a waiting window look hung.
+// Holds the session token for the lifetime of a handler that checked busy() first, so
+// nested input that arrives while it waits on the unit is refused. The hourglass is for
+// work that asks nothing of the user: over a dialog it would make a waiting window look
+// hung.
 class BusyScope {
 public:
     enum Cursor { Hourglass, KeepCursor };
-    explicit BusyScope(bool& flag, Cursor cursor = Hourglass) : flag_(flag), hourglass_(cursor == Hourglass)
+    explicit BusyScope(TComm& comm, Cursor cursor = Hourglass)
+        : token_(SessionToken::join(comm)), hourglass_(cursor == Hourglass)
     {
-        flag_ = true;
         if (hourglass_)
             QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~BusyScope()
     {
-        flag_ = false;
         if (hourglass_)
             QApplication::restoreOverrideCursor();
     }
 
 private:
-    bool& flag_;
+    SessionToken token_;
     bool hourglass_;
 };
 
@@ -93,7 +93,7 @@ void TTLQForm::ImageP1MouseMove(TImageControl* row, QMouseEvent*)
 
 void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
 {
-    if (busy)
+    if (busy())
         return;
     const int i = rowIndex(row);
     if (i < 0)
@@ -106,7 +106,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
         PopupMenu1->popup(row->mapToGlobal(e->position().toPoint()));
         return;
     }
-    BusyScope scope(busy);
+    BusyScope scope(Comm1);
     if (e->button() != Qt::LeftButton)
         return;
     const int rec = presetlist::recordOfRow(i, memory.listOffset);
@@ -132,7 +132,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
 
 void TTLQForm::Image1MouseDown(TImageControl* image, QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton || busy)
+    if (e->button() != Qt::LeftButton || busy())
         return;
     const int slot = slotIndex(image);
     PresetRecord* rec = current();
@@ -189,12 +189,12 @@ void TTLQForm::Image1MouseUp(TImageControl*, QMouseEvent* e)
 void TTLQForm::Image1DragDrop(int fromSlot, int toSlot)
 {
     PresetRecord* rec = current();
-    if (!rec || fromSlot == toSlot || busy)
+    if (!rec || fromSlot == toSlot || busy())
         return;
     const PresetRecord before = *rec;
     leaveCompare(false);  // the activation below plays the edited preset
     moveChainSlot(rec->bytes.data() + PresetRecord::ChainOffset, ModuleSlots, fromSlot, toSlot);
-    BusyScope scope(busy);
+    BusyScope scope(Comm1);
     ShowModuleChain();
     ActivatePreset();
     recordEdit(memory.currentPreset, before, UnitNotice::activation(), "Move Module");
@@ -233,7 +233,7 @@ void TTLQForm::moduleOnOff(int slot, int kind)
     {
         // A row press during the wait would activate a preset whose frames the
         // port drops (one transaction at a time): keep it out.
-        BusyScope scope(busy, BusyScope::KeepCursor);
+        BusyScope scope(Comm1, BusyScope::KeepCursor);
         SendModuleParam(k->block, slot + k->slotAdd, word);
     }
     ShowModuleChain();
@@ -272,11 +272,9 @@ void TTLQForm::PasteItemClick(int record)
         leaveCompare(false);  // the activation below plays the pasted preset
         // From the popup menu no button holds the flag: without it a row press
         // during the activation would select a preset the unit never gets.
-        const bool wasBusy = busy;
-        busy = true;
+        SessionToken token = SessionToken::join(Comm1);
         ShowModuleChain();
         ActivatePreset();
-        busy = wasBusy;
     }
 }
 
@@ -325,7 +323,7 @@ void TTLQForm::CancelName()
 
 bool TTLQForm::nameEditKey(QLineEdit* edit, int key)
 {
-    if (busy)
+    if (busy())
         return true;
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (edit == nameEdit) {
@@ -370,7 +368,7 @@ void TTLQForm::drawButtonResting(TImageControl* b)
 
 void TTLQForm::ButtonMouseDown(TImageControl* b, QMouseEvent* e)
 {
-    if (busy)
+    if (busy())
         return;
     if (nameEdit->isVisible())
         AcceptName();
@@ -391,12 +389,12 @@ void TTLQForm::ButtonMouseMove(TImageControl* b, QMouseEvent* e)
 
 void TTLQForm::ButtonMouseUp(TImageControl* b, QMouseEvent* e)
 {
-    if (busy)
+    if (busy())
         return;
     {
         // Actions open dialogs (About, files, paste question); the unit transfers
         // show their own hourglass.
-        BusyScope scope(busy, BusyScope::KeepCursor);
+        BusyScope scope(Comm1, BusyScope::KeepCursor);
         if (e->button() == Qt::LeftButton && pressedMarks_.contains(b)) {
             ButtonAction(b);
             drawButtonResting(b);
@@ -474,7 +472,7 @@ void TTLQForm::wheelEvent(QWheelEvent* e)
     }
     e->accept();
     const int notches = listWheel_.take(e->angleDelta().y());
-    if (notches != 0 && !busy && !elevatorDrag_)
+    if (notches != 0 && !busy() && !elevatorDrag_)
         ScrollPresetList(-notches);
 }
 

@@ -3,31 +3,22 @@
 #include "remote/TLQForm.h"
 
 #include "link/Commands.h"
-#include "link/LinkLost.h"
 #include "remote/RemoteDialogs.h"
 
 #include <QApplication>
+#include <QPainter>
 
 using namespace qor;
-
-void TTLQForm::SendCommand(const uint8_t* payload, int len)
-{
-    Link.SendCommand(payload, len);
-}
 
 void TTLQForm::SendModuleParam(int block, int slot, uint32_t word)
 {
     Link.SendModuleParam(block, slot, word);
 }
 
-void TTLQForm::SendModulePlace(uint32_t word)
-{
-    Link.SendModulePlace(word);
-}
-
 void TTLQForm::KeepAlive()
 {
-    ops.Timer1Timer();
+    if (SessionToken token = SessionToken::take(Comm1))
+        ops.Timer1Timer();
 }
 
 int TTLQForm::ActivatePreset()
@@ -37,43 +28,64 @@ int TTLQForm::ActivatePreset()
 
 void TTLQForm::setUnitConnected(bool connected, std::vector<ProbeTarget> probe)
 {
-    Link.connected = connected;
-    if (connected) {
-        reconnect.stop();
+    session.setConnected(connected, std::move(probe));
+    // Unchanged state emits nothing; the row still needs its cover drawn.
+    if (!connected)
+        connectionChanged(false);
+}
+
+void TTLQForm::connectionChanged(bool connected)
+{
+    if (!connected) {
+        Timer1.stop();
+        comparing = false;
+        drawCover();
+        return;
+    }
+    // The unit may play anything now: another unit, a preset chosen at its front panel,
+    // or one that the panel selected while it could not send. Show what it plays and
+    // leave the choice to the user; nothing the panel selected counts as playing.
+    SessionToken token = SessionToken::join(Comm1);
+    memory.currentPreset = -1;
+    comparing = false;
+    memory.unitActivePreset = {255, 0};
+    presetTransfers.readUnitActivePreset();
+    drawCover();
+    ShowPresetList();
+    drawNameLabel();
+    Timer1.start();
+}
+
+void TTLQForm::drawCover()
+{
+    if (!inactiveCover)
+        return;
+    if (Link.connected) {
+        inactiveCover->drawFrom(bmpInactive_);
+        inactiveCover->setShownText(QString());
         if (current()) {
-            // Uncovers the row and resumes the keep-alive.
-            ShowModuleChain();
+            inactiveCover->hide();
+            return;
         }
-        return;
+    } else {
+        // Over the cover's own picture: where the panel looks for the unit.
+        const QStringList where = session.searchedLabels();
+        const QString text = QStringLiteral("NOT CONNECTED\nLooking for the QOR digital on %1")
+                                 .arg(where.isEmpty() ? Comm1.portLabel() : where.join(QStringLiteral(", ")));
+        inactiveCover->drawFrom(bmpInactive_);
+        inactiveCover->setShownText(text);
+        inactiveCover->paintOnPicture([&](QPainter& p) {
+            const QRect r(QPoint(0, 0), inactiveCover->size());
+            p.fillRect(r, QColor(0, 0, 0, 200));
+            p.setPen(Qt::white);
+            QFont f = font();
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(r.adjusted(8, 4, -8, -4), Qt::AlignCenter | Qt::TextWordWrap, text);
+        });
     }
-    Timer1.stop();
-    if (inactiveCover) {
-        inactiveCover->show();
-        inactiveCover->raise();
-    }
-    reconnect.start(std::move(probe));
-}
-
-void TTLQForm::linkLost()
-{
-    // Already found again, or still starting up (the search window tells of it).
-    if (!Comm1.lost() || !isVisible())
-        return;
-    setUnitConnected(false);
-    reportLossWhenIdle();
-}
-
-void TTLQForm::reportLossWhenIdle()
-{
-    // An action still running tells the user itself (its failure is the loss); the
-    // message is never shown inside another wait.
-    if (busy || Comm1.busy()) {
-        lossReport_.start();
-        return;
-    }
-    lossReport_.stop();
-    if (Comm1.takeLossReport())
-        MessageBox(linkLostText(), QStringLiteral("QOR"), Icon::Error, Buttons::Ok);
+    inactiveCover->show();
+    inactiveCover->raise();
 }
 
 // ---- what the transfers ask of the window ----

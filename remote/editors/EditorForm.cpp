@@ -2,6 +2,7 @@
 
 #include "link/Commands.h"
 #include "link/LinkGate.h"
+#include "link/UnitSession.h"
 #include "presets/PresetRecord.h"
 #include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"
@@ -223,6 +224,7 @@ void TEditorForm::hideEvent(QHideEvent* e)
     // Hidden with a knob held (Escape), the knob never hears its release; with mouse
     // tracking on, merely passing over it later would turn it and send.
     releasePots();
+    endEdit();  // a knob held when the window closed: its gesture is still one step
     if (!e->spontaneous())
         emit closed();
 }
@@ -230,19 +232,23 @@ void TEditorForm::hideEvent(QHideEvent* e)
 void TEditorForm::keyPressEvent(QKeyEvent* e)
 {
     const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    auto call = [](const std::function<void()>& f) {
-        if (f)
-            f();
-    };
-    if (mods == Qt::ControlModifier && e->key() == Qt::Key_Z)
-        call(host_.undo);
-    else if ((mods == (Qt::ControlModifier | Qt::ShiftModifier) && e->key() == Qt::Key_Z)
-             || (mods == Qt::ControlModifier && e->key() == Qt::Key_Y))
-        call(host_.redo);
-    else if (mods == Qt::NoModifier && e->key() == Qt::Key_F2)
-        call(host_.compare);
-    else
-        FormKeyDown(e->key());
+    const int key = e->key();
+    const std::function<void()>* panel = nullptr;
+    if (mods == Qt::ControlModifier && key == Qt::Key_Z)
+        panel = &host_.undo;
+    else if ((mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z)
+             || (mods == Qt::ControlModifier && key == Qt::Key_Y))
+        panel = &host_.redo;
+    else if (mods == Qt::NoModifier && key == Qt::Key_F2)
+        panel = &host_.compare;
+    if (!panel) {
+        FormKeyDown(key);
+        return;
+    }
+    // Undo, redo and the comparison wait for the knob in hand to be let go; the panel
+    // refuses them itself while anything talks to the unit.
+    if (*panel && !gestureHeld())
+        (*panel)();
 }
 
 void TEditorForm::beginEdit()
@@ -319,9 +325,30 @@ int TEditorForm::DrawPot(EditorPot* pot, int position)
     return p;
 }
 
+bool TEditorForm::lineFree() const
+{
+    return !host_.gate || host_.gate->comm().idle();
+}
+
+bool TEditorForm::gestureHeld() const
+{
+    for (const EditorPot* p : pots)
+        if (p->pressed)
+            return true;
+    return false;
+}
+
+bool TEditorForm::mayEdit() const
+{
+    // While a word waits for the unit, or a knob is held, other input is refused rather
+    // than applied: what the editor shows is always what the unit was last sent, and a
+    // gesture is one undo step.
+    return editable() && lineFree() && !gestureHeld();
+}
+
 void TEditorForm::PotMouseDown(EditorPot* pot, int x)
 {
-    if (!editable())
+    if (!editable() || !lineFree() || gestureHeld())
         return;
     beginEdit();
     pot->grab = grabOffset(x, knobSpeed(host_.knobSpeed), pot->position);
@@ -333,7 +360,7 @@ void TEditorForm::PotMouseMove(EditorPot* pot, int x)
 {
     // A send keeps the event loop running; pot events arriving meanwhile are
     // dropped, not queued: the next move after the send picks up the pointer.
-    if (potBusy)
+    if (potBusy || !lineFree())
         return;
     potBusy = true;
     if (pot->pressed) {
@@ -361,14 +388,16 @@ void TEditorForm::PotWheel(EditorPot* pot, int notches)
 {
     // A knob held by the mouse follows the pointer alone. Each notch is one key
     // press, so a fast turn moves a snapping knob one value a notch too.
-    if (pot->pressed)
+    if (!mayEdit())
         return;
-    for (int i = 0; i < std::abs(notches); ++i)
+    for (int i = 0; i < std::abs(notches) && mayEdit(); ++i)
         stepKnob(pot, notches > 0 ? 1 : -1);
 }
 
 void TEditorForm::stepLastKnob(int steps)
 {
+    if (!mayEdit())
+        return;
     if (EditorPot* pot = lastKnob())
         stepKnob(pot, steps);
 }
@@ -428,7 +457,7 @@ void TEditorForm::FormKeyDown(int key)
 
 void TEditorForm::OnOffMouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || !onOffSwitch || !editable())
+    if (button != Qt::LeftButton || !onOffSwitch || !mayEdit())
         return;
     beginEdit();
     setWord(word() ^ OnBit);
@@ -508,6 +537,8 @@ void TEditorForm::sendWord()
 {
     if (!host_.gate)
         return;
+    // The send is an action of its own: nothing else starts while the word waits.
+    SessionToken token = SessionToken::join(host_.gate->comm());
     if (def_.block < 0)
         host_.gate->SendCommand(Cmd::inputSet(word()));
     else

@@ -118,6 +118,9 @@ private:
     void build(const QString& skinFile);
     EditorPot* addPot(int index, const QPoint& topLeft);
     void stepLastKnob(int steps);
+    bool lineFree() const;
+    bool gestureHeld() const;
+    bool mayEdit() const;
     void stepKnob(EditorPot* pot, int steps);
 
     const EditorDef& def_;

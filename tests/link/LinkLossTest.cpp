@@ -153,10 +153,10 @@ TEST_F(LinkLoss, BackgroundWaitHoldsUserInputUntilItEnds)
             QTest::keyClicks(&edit, "ab");
             QTest::mouseClick(&edit, Qt::LeftButton);
             seen = edit.text();
-            holding = comm.port()->holdsUserInput();
+            holding = BackgroundWait::holding();
         };
         if (c.background) {
-            BackgroundWait wait(comm);
+            BackgroundWait wait;
             comm.Send(Cmd::single(Cmd::KeepAlive));
         } else {
             comm.Send(Cmd::single(Cmd::KeepAlive));
@@ -164,7 +164,7 @@ TEST_F(LinkLoss, BackgroundWaitHoldsUserInputUntilItEnds)
         line->duringWait = nullptr;
         EXPECT_EQ(seen, c.typedInside);
         EXPECT_EQ(holding, c.background);
-        EXPECT_FALSE(comm.port()->holdsUserInput());
+        EXPECT_FALSE(BackgroundWait::holding());
         QCoreApplication::processEvents();
         EXPECT_EQ(edit.text(), "ab") << "typed keys lost";
     }

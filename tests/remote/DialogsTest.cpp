@@ -6,7 +6,7 @@
 #include "presets/PresetRecord.h"
 #include "remote/AboutBox.h"
 #include "modules/ModuleKinds.h"
-#include "remote/FirmwareVersionQuery.h"
+#include "link/FirmwareVersionQuery.h"
 #include "remote/PresetList.h"
 #include "remote/ProgramVersion.h"
 #include "remote/WarnOkForm.h"

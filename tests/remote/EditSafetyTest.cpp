@@ -2,6 +2,7 @@
 // unit simulator: undo and redo with the frames they send, the A/B comparison, the
 // question before exit and the question before a load replaces changed presets.
 #include "PanelRig.h"
+#include "tests/Wheel.h"
 #include "TestSkin.h"
 
 #include "link/PortSearch.h"
@@ -350,3 +351,74 @@ TEST_F(EditSafety, LoadsAskBeforeReplacingChangedPresets)
 }
 
 } // namespace
+
+// Input that reaches an editor while its word waits for a late acknowledgement: refused,
+// so the editor, the panel and the unit end on the same word, and each gesture stays one
+// undo step. A knob held by the mouse goes on following the pointer after a key.
+TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
+{
+    enum class During { Undo, Compare, Space, Switch, Step, WheelOtherKnob, KeyWhileDragging };
+    struct Case {
+        const char* name;
+        During during;
+    } cases[] = {{"Ctrl+Z", During::Undo},         {"F2", During::Compare},
+                 {"Space", During::Space},         {"on/off switch", During::Switch},
+                 {"PgUp again", During::Step},    {"wheel on another knob", During::WheelOtherKnob},
+                 {"key during a drag", During::KeyWhileDragging}};
+    selectRow(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->undoStack.clear();
+        w->memory.presets[0].setModuleWord(7, 0x10000A00);  // compressor on
+        w->marks.markStored(qor::PresetCoverage::Internal);
+        qorsim::Faults late;
+        late.answerDelayMs[0x73] = 400;
+        sim.setFaults(late);
+        bool injected = false;
+        int dragEnd = -1;
+        inEditor(10, [&](qor::editors::TEditorForm* e) {
+            qor::editors::EditorPot* ratio = e->pots[0];
+            qor::editors::EditorPot* gain = e->pots[2];
+            QTimer::singleShot(150, [&] {
+                injected = w->Comm1.busy();  // the word is still on its way
+                switch (c.during) {
+                case During::Undo: key(e, Qt::Key_Z, Qt::ControlModifier); break;
+                case During::Compare: key(e, Qt::Key_F2); break;
+                case During::Space: key(e, Qt::Key_Space); break;
+                case During::Switch: click(e->onOffSwitch); break;
+                case During::Step: key(e, Qt::Key_PageUp); break;
+                case During::WheelOtherKnob: turnWheel(gain, {5, 5}, 120); break;
+                case During::KeyWhileDragging: key(e, Qt::Key_Left); break;
+                }
+            });
+            if (c.during == During::KeyWhileDragging) {
+                QTest::mousePress(ratio, Qt::LeftButton, {}, QPoint(0, 5));
+                QTest::mouseMove(ratio, QPoint(10, 5));  // sends; the key lands in its wait
+                QTest::mouseMove(ratio, QPoint(30, 5));  // still held: follows the pointer
+                dragEnd = ratio->position;
+                QTest::mouseRelease(ratio, Qt::LeftButton, {}, QPoint(30, 5));
+            } else {
+                click(ratio);  // the last knob touched, unchanged
+                key(e, Qt::Key_PageUp);
+            }
+            QTest::qWait(500);  // every late acknowledgement is in
+            EXPECT_EQ(e->word(), w->memory.presets[0].moduleWord(7));
+        });
+        sim.setFaults({});
+        EXPECT_TRUE(injected) << "the input did not land inside the send";
+        if (dragEnd >= 0)
+            EXPECT_GT(dragEnd, 10) << "the drag stopped following the pointer";
+        // The unit's last word for the compressor is the one the panel holds.
+        uint32_t last = 0;
+        for (const QByteArray& p : takeReceived())
+            if (p.size() == 10 && p.startsWith(QByteArray("\x73\x02", 2)))
+                last = uint32_t(uint8_t(p[6])) << 24 | uint32_t(uint8_t(p[7])) << 16 | uint32_t(uint8_t(p[8])) << 8
+                       | uint8_t(p[9]);
+        EXPECT_EQ(last, w->memory.presets[0].moduleWord(7));
+        EXPECT_FALSE(w->comparing);
+        EXPECT_EQ(w->undoStack.count(), 1) << "one gesture, one step";
+        w->undoStack.undo();
+        EXPECT_EQ(w->memory.presets[0].moduleWord(7), 0x10000A00u) << "one undo brings the gesture back whole";
+        takeReceived();
+    }
+}

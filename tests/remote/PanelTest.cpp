@@ -565,7 +565,7 @@ TEST_F(Panel, RowPressesWaitForPopupPasteAndModuleSwitch)
         w->Timer1.stop();
         ASSERT_TRUE(pressed) << c.what;
         EXPECT_EQ(w->memory.currentPreset, 0) << c.what;
-        EXPECT_FALSE(w->busy) << c.what;
+        EXPECT_FALSE(w->busy()) << c.what;
     }
 }
 
@@ -950,14 +950,33 @@ TEST(PanelOffline, ConnectsWhenAUnitAppears)
     QTest::mousePress(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
     QTest::mouseRelease(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
     EXPECT_TRUE(w->inactiveCover->isVisible()) << "offline panel looks connected";
+    EXPECT_TRUE(w->inactiveCover->shownText().startsWith("NOT CONNECTED")) << w->inactiveCover->shownText().toStdString();
+    EXPECT_TRUE(w->inactiveCover->shownText().contains("COM2"));
 
     qorsim::Simulator sim;
     QString error;
     ASSERT_TRUE(sim.start(portDir.path(), 2, &error)) << error.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected(); }, 6000));
     EXPECT_FALSE(w->reconnect.active());
-    EXPECT_FALSE(w->inactiveCover->isVisible());
     EXPECT_EQ(w->Comm1.Com, 2);
+    // The row chosen offline never reached the unit: nothing is shown as playing, the
+    // unit was asked what it plays, and a click on the same row sends it.
+    EXPECT_EQ(w->memory.currentPreset, -1);
+    EXPECT_TRUE(w->inactiveCover->isVisible());
+    EXPECT_TRUE(w->inactiveCover->shownText().isEmpty());
+    auto asked = [&] {
+        for (const auto& f : sim.transcript())
+            if (f.direction == qorsim::Frame::In && !f.payload.isEmpty() && uint8_t(f.payload[0]) == 0xF4) return true;
+        return false;
+    };
+    EXPECT_TRUE(asked()) << "GetActivePreset not sent after connecting";
+    sim.clearTranscript();
+    QTest::mousePress(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
+    QTest::mouseRelease(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
+    w->Timer1.stop();
+    EXPECT_EQ(w->memory.currentPreset, 0);
+    EXPECT_FALSE(w->inactiveCover->isVisible());
+    EXPECT_GT(sim.transcript().size(), 30u) << "the activation did not reach the unit";
     EXPECT_TRUE(dialogs.messages.empty());
     sim.stop();
 }

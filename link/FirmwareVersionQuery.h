@@ -1,5 +1,5 @@
 #pragma once
-// The unit's firmware version for the About window.
+// The unit's firmware version, as the About windows and `qorctl identify` show it.
 #include <cstdint>
 #include <optional>
 #include <utility>
