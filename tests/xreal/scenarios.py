@@ -292,6 +292,9 @@ def foreign_device_on_com1():
         unit = s.start_sim(2)
         s.start("Qorremote")
         p = Panel(s)
+        # The search may still run when the window shows: the unit has answered first.
+        wait_for(unit.incoming, 20, "COM2 was never probed (COM1 got %d frames)" % len(foreign.incoming()))
+        unit.wait_quiet(0.5)
         n = unit.count()
         p.row(2)
         try:
