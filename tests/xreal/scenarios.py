@@ -332,6 +332,11 @@ def reconnect_to_unit_playing_another_preset():
             p.answer_message()
         check(new.incoming(), "the panel never talked to the new unit")
         new.wait_quiet(1.0)
+        lit = p.lit_rows()
+        heard = any(l.text.startswith("ActivationEnd") for l in new.incoming())
+        print("after the reconnect rows %s are drawn selected; the new unit %s an activation"
+              % (lit, "got" if heard else "did not get"))
+        check(2 not in lit or heard, "preset 3 is drawn selected, but the new unit never got it")
         p.row(2)
         pause(2.0)
         got = [l.text for l in new.incoming() if l.text.startswith("ActivationEnd")]
