@@ -99,13 +99,12 @@ class Panel:
         if os.path.exists(path):
             os.remove(path)
         self.button("SaveDiskButton")
-        dlg = self.s.window("^Save As$", 10)
+        self.s.window("^Save As$", 10)
         self.s.type(path)
         self.s.key("Return")
         wait_for(lambda: os.path.exists(path) and os.path.getsize(path) == xreal.PRESET_FILE_SIZE, 10,
                  "the preset file was not written")
         self.s.gone("^Save As$")
-        del dlg
         return xreal.read_presets(path)
 
     def answer_message(self, timeout=30):

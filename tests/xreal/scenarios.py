@@ -5,7 +5,6 @@ Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool on the machine).
 """
 
 import os
-import signal
 import sys
 import time
 
@@ -31,11 +30,6 @@ def field(word, shift, width, signed):
     return v - (1 << width) if signed and v >> (width - 1) else v
 
 
-def session(name):
-    s = Session(name)
-    return s
-
-
 def activation_lines(sim, since):
     return [l for l in sim.incoming(since) if not l.text.startswith("KeepAlive")]
 
@@ -43,7 +37,7 @@ def activation_lines(sim, since):
 def preset_click_during_late_keepalive():
     """A preset row clicked while a keep-alive waits for its late answer: the
     activation must reach the unit at once, not with the next input."""
-    s = session("a")
+    s = Session("a")
     try:
         sim = s.start_sim(1, ["--answer-delay", "%s=%d" % (KEEPALIVE, LATE_MS)])
         s.start("Qorremote")
@@ -71,7 +65,7 @@ def editor_keys_during_late_sends():
     """Undo, Space, a click on the switch and a key on a second knob, each while a
     knob's word waits for its late acknowledgement: the unit's last word for the
     module must equal the panel's."""
-    s = session("b")
+    s = Session("b")
     try:
         sim = s.start_sim(1, ["--answer-delay", "%s=%d" % (MODULE_PARAM, LATE_MS), "--delays-off"])
         s.start("Qorremote")
@@ -172,7 +166,7 @@ def pull_cable_during_save(label, frames_into_save, what):
     """SAVE TO UNIT with the line hung up at a frame of the save and plugged in again
     300 ms later, under the loss message: after OK the new line must get no area or
     header frames."""
-    s = session(label)
+    s = Session(label)
     try:
         n0 = startup_frames(s)
         sim = s.start_sim(1, ["--hang-up-after", str(n0 + frames_into_save), "--replug-after", "300"])
@@ -245,7 +239,7 @@ def tlq_save_cut_mid_record():
     """Tlq's Save to Unit with the line hung up at the fourth of the record's seven
     frames and plugged in again under the message: after OK the unit must get
     neither the end marker nor the closing command."""
-    s = session("d")
+    s = Session("d")
     try:
         n0 = tlq_startup_frames(s)
         # The preparation, one readiness poll, three record frames answered.
@@ -286,7 +280,7 @@ def tlq_save_cut_mid_record():
 def foreign_device_on_com1():
     """Another device answers the identification on COM1, the unit is on COM2, no
     port given: the panel must work with COM2."""
-    s = session("e")
+    s = Session("e")
     try:
         foreign = s.start_sim(1, ["--identity", "XYZ modem 2000"])
         unit = s.start_sim(2)
@@ -311,7 +305,7 @@ def reconnect_to_unit_playing_another_preset():
     """Preset 3 selected, the cable pulled, a unit that plays another preset plugged
     in: the panel may show preset 3 as playing only if that unit got it, so a click
     on preset 3 must reach the new unit."""
-    s = session("f")
+    s = Session("f")
     try:
         old = s.start_sim(1)
         s.start("Qorremote")
@@ -346,15 +340,15 @@ def reconnect_to_unit_playing_another_preset():
         s.close()
 
 
-TESTS = {
-    "foreign_device_on_com1": foreign_device_on_com1,
-    "reconnect_to_unit_playing_another_preset": reconnect_to_unit_playing_another_preset,
-    "tlq_save_cut_mid_record": tlq_save_cut_mid_record,
-    "pull_cable_at_block_preparation": pull_cable_at_block_preparation,
-    "pull_cable_mid_area": pull_cable_mid_area,
-    "preset_click_during_late_keepalive": preset_click_during_late_keepalive,
-    "editor_keys_during_late_sends": editor_keys_during_late_sends,
-}
+TESTS = {f.__name__: f for f in (
+    preset_click_during_late_keepalive,
+    editor_keys_during_late_sends,
+    pull_cable_at_block_preparation,
+    pull_cable_mid_area,
+    tlq_save_cut_mid_record,
+    foreign_device_on_com1,
+    reconnect_to_unit_playing_another_preset,
+)}
 
 if __name__ == "__main__":
     sys.exit(xreal.run(TESTS, sys.argv))

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import panel  # noqa: E402
 import xreal  # noqa: E402
 from panel import Panel, select  # noqa: E402
-from xreal import Session, check  # noqa: E402
+from xreal import Session  # noqa: E402
 
 # Within the link's 500 ms answer window: late, never lost.
 DELAYS = "0x36=350,0x73=120,0xF1=300"
