@@ -131,7 +131,7 @@ class Soak:
             self.note("switch slot %d" % slot)
             self.p.switch_module(slot)
         elif r < 0.75 and chain:
-            slots = [i for i, k in enumerate(chain) if k in panel.EDITOR_SECTION and k not in (10, 11, 12, 13, 14)]
+            slots = [i for i, k in enumerate(chain) if k in panel.EDITOR_SECTION]
             slot = self.rng.choice(slots)
             self.note("open editor of slot %d" % slot)
             wid = self.p.open_editor(slot)
