@@ -19,12 +19,15 @@ tools/install-missing.sh tools/packages.txt
 [ -f build/build.ninja ] || cmake --preset default
 cmake --build build -j "${JOBS:-$(nproc)}" --target qorsim "$PROGRAM" default_skin
 
-export QOR_PORT_DIR="${QOR_PORT_DIR:-$(mktemp -d /tmp/qor-ports.XXXXXX)}"
+OWN_PORT_DIR=""
+[ -n "${QOR_PORT_DIR:-}" ] || OWN_PORT_DIR=$(mktemp -d /tmp/qor-ports.XXXXXX)
+export QOR_PORT_DIR="${QOR_PORT_DIR:-$OWN_PORT_DIR}"
 PORT="${QOR_PORT:-3}"
 # shellcheck disable=SC2086  # the options are meant to split into words
 "$ROOT/build/bin/qorsim" --port "$PORT" ${QOR_SIM_OPTIONS:-} &
 SIM=$!
-trap 'kill $SIM 2>/dev/null || true' EXIT
+# The simulator removes its link when it ends; the folder made here goes too.
+trap '{ kill $SIM && wait $SIM; } 2>/dev/null || true; [ -z "$OWN_PORT_DIR" ] || rmdir "$OWN_PORT_DIR" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$QOR_PORT_DIR/COM$PORT" ] && break; sleep 0.1; done
 
 # Both programs read their manual (and the panel its skin) from the working directory.

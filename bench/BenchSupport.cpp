@@ -30,6 +30,13 @@ double threadCpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+long threadWakeups()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
 double sleepOvershoot(double seconds)
 {
     using Clock = std::chrono::steady_clock;
@@ -105,6 +112,7 @@ void LeanTurns::start()
     sim_.clearTranscript();
     pending_ = 0;
     cpu0_ = threadCpuMs();
+    wakeups0_ = threadWakeups();
     clock_.start();
 }
 
@@ -122,8 +130,10 @@ void LeanTurns::turn()
 {
     const double ours = clock_.nsecsElapsed() / 1e6;
     oursCpuMs_ += threadCpuMs() - cpu0_;
+    oursWakeups_ += threadWakeups() - wakeups0_;
     oursMs_ += ours;
     const std::vector<std::string> frames = framesSent(sim_);
+    oursFrames_ += int(frames.size());
     if (!frames.empty()) {
         inTurn_ = true;
         const double lean = leanReplay(comm_, frames, &leanFailures_);

@@ -20,6 +20,8 @@ void print(const char* name, double value, const char* unit);
 
 // CPU time (user and system) of the calling thread so far.
 double threadCpuMs();
+// Times the calling thread has gone to sleep and been woken so far (voluntary context switches).
+long threadWakeups();
 
 // The machine's own stalls: sleeps in 520 us steps (one byte on the line at 19200 baud) for
 // `seconds` and returns the time the steps overran, beyond the usual (median) wake-up delay
@@ -69,6 +71,8 @@ public:
 
     double oursMs() const { return oursMs_; }
     double oursCpuMs() const { return oursCpuMs_; }  // this thread's, outside the lean host's turns
+    long oursWakeups() const { return oursWakeups_; }  // the same for wake-ups
+    int oursFrames() const { return oursFrames_; }     // our frames the simulator took
     double leanMs() const { return leanMs_; }
     int leanFailures() const { return leanFailures_; }
     int turns() const { return int(pieceRatios_.size()); }
@@ -86,6 +90,9 @@ private:
     std::atomic<bool> inTurn_{false};
     QElapsedTimer clock_;
     double cpu0_ = 0;
+    long wakeups0_ = 0;
+    long oursWakeups_ = 0;
+    int oursFrames_ = 0;
     double oursMs_ = 0, oursCpuMs_ = 0, leanMs_ = 0;
     int leanFailures_ = 0;
     std::vector<double> pieceRatios_;

@@ -163,7 +163,7 @@ void burst()
         t->setInterval(i);
         QObject::connect(t.get(), &QTimer::timeout, [&, i] {
             ++moved;
-            if (form.potBusy)
+            if (!rig.comm.idle())
                 ++deliveredBusy;
             sendMove(pot, i % 60);
             if (moved == Moves)

@@ -23,6 +23,7 @@
 
 using bench::print;
 using bench::threadCpuMs;
+using bench::threadWakeups;
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Result {
     std::vector<double> ratio;       // per read: time taken / its bytes' wire time
     double wallMs = 0;
     double cpuMs = 0;  // this (the link's) thread
+    long wakeups = 0;  // the same thread's
     double leanMs = 0;
     std::vector<double> leanMsPerRead;
     int leanFailures = 0;
@@ -58,6 +60,7 @@ bool run(bool pace, const QString& dir, Result& r)
     comm.Send(Cmd::single(Cmd::Identify));  // settle the line ("Start" already went out)
     sim.clearTranscript();
     double cpu0 = 0;
+    long wakeups0 = 0;
 
     QElapsedTimer wall;
     for (int i = 0; i < Reads; ++i) {
@@ -65,10 +68,12 @@ bool run(bool pace, const QString& dir, Result& r)
             if (i > 0) {
                 r.wallMs += wall.nsecsElapsed() / 1e6;
                 r.cpuMs += threadCpuMs() - cpu0;
+                r.wakeups += threadWakeups() - wakeups0;
                 if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures, &r.leanMsPerRead);
             }
             sim.clearTranscript();
             cpu0 = threadCpuMs();
+            wakeups0 = threadWakeups();
             wall.start();
         }
         const qint64 before = bytes;
@@ -87,6 +92,7 @@ bool run(bool pace, const QString& dir, Result& r)
     }
     r.wallMs += wall.nsecsElapsed() / 1e6;
     r.cpuMs += threadCpuMs() - cpu0;
+    r.wakeups += threadWakeups() - wakeups0;
     if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures, &r.leanMsPerRead);
     return true;
 }
@@ -127,6 +133,7 @@ int main(int argc, char** argv)
     print("link_paced_median_read_over_wire", median(paced.ratio), "ratio");
     print("link_load_average", loadAverage(), "load");
     print("link_paced_cpu_while_waiting", 100.0 * paced.cpuMs / paced.wallMs, "%");
+    print("link_paced_wakeups_per_read", double(paced.wakeups) / Reads, "wake-ups");
     print("link_paced_failures", paced.failures, "reads");
     bench::printOverLean("link_paced", paced.wallMs, paced.leanMs);
     print("link_paced_median_per_read", median(paced.msPerRead), "ms");

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
     print("save_to_unit_wire_time", wireMs, "ms");
     print("save_to_unit_total_over_wire", transferMs / wireMs, "ratio");
     print("save_to_unit_cpu", 100.0 * cpuMs / totalMs, "%");
+    print("save_to_unit_wakeups_per_frame", double(saveTurns.oursWakeups()) / std::max(1, saveTurns.oursFrames()), "wake-ups");
     print("save_to_unit_ok", saved && ui.errors == 0 ? 1 : 0, "bool");
     bench::printOverLean("save_to_unit", transferMs, saveTurns.leanMs());
     print("save_to_unit_median_piece_over_lean", saveTurns.medianPieceRatio(), "ratio");
@@ -106,6 +108,7 @@ int main(int argc, char** argv)
     print("load_from_unit_wire_time", wireMs, "ms");
     print("load_from_unit_total_over_wire", totalMs / wireMs, "ratio");
     print("load_from_unit_cpu", 100.0 * cpuMs / totalMs, "%");
+    print("load_from_unit_wakeups_per_frame", double(loadTurns.oursWakeups()) / std::max(1, loadTurns.oursFrames()), "wake-ups");
     print("load_from_unit_ok", loaded && ui.errors == 0 ? 1 : 0, "bool");
     bench::printOverLean("load_from_unit", totalMs, loadTurns.leanMs());
     print("load_from_unit_median_piece_over_lean", loadTurns.medianPieceRatio(), "ratio");

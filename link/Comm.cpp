@@ -1,7 +1,9 @@
 #include "link/Comm.h"
 
 #include "link/Frame.h"
+#include "link/LineTiming.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,6 +23,25 @@ int baudOf(BR b)
     case BR19200: break;
     }
     return 19200;
+}
+
+// Data bytes of the answers whose length the request fixes: memory and card reads carry 16,
+// the version, permissions and active preset 2, the card test 1. -1: not known.
+int answerDataBytes(uint8_t code)
+{
+    switch (code) {
+    case 0xB0:  // memory read
+    case 0xB7:  // smart-card read
+        return 16;
+    case 0xF1:  // version
+    case 0xF3:  // permissions
+    case 0xF4:  // active preset
+        return 2;
+    case 0xB6:  // card present
+        return 1;
+    default:
+        return -1;
+    }
 }
 
 }  // namespace
@@ -45,6 +66,7 @@ void TComm::setPort(std::unique_ptr<Port> port)
     if (busy_ || !port) return;
     if (port_) port_->close();
     port_ = std::move(port);
+    unsettled_ = false;
     connect(port_.get(), &Port::deviceGone, this, &TComm::markLost);
 }
 
@@ -86,6 +108,8 @@ void TComm::Open()
     if (busy_) return;
     port_->close();
     if (Com <= 0 && Device.isEmpty()) return;
+    // Whatever a device answered late, a freshly opened port starts with an empty line.
+    unsettled_ = false;
     if (!port_->open(deviceName())) {
         State = OpenFailed;
         return;
@@ -147,12 +171,74 @@ void TComm::Send(const uint8_t* payload, int len)
         dataRequest();
 }
 
+// An acknowledgement is one byte that names no frame. One that comes after its window (the
+// unit was busy) would be taken for the answer to the next frame written, and that frame's
+// for the one after: a transfer could end "acknowledged" while its last frames were never
+// answered. Discarding input before a write does not help when the late byte comes after the
+// discard. So, whenever the line may still carry an answer to an earlier frame (a round went
+// unanswered, a success needed a repeat, an answer came garbled), the next frame waits until
+// the line has been quiet for a guard time, discarding all that comes meanwhile.
+void TComm::markUnsettled(bool afterFailure)
+{
+    unsettled_ = true;
+    unsettledByFailure_ = afterFailure;
+    unsettledAtMs_ = port_->nowMs();
+}
+
+// False when the device went away meanwhile.
+bool TComm::awaitQuietLine()
+{
+    unsettled_ = false;
+    const qint64 limit = port_->nowMs() + linetiming::QuietLimitMs;
+    qint64 quietSince = unsettledAtMs_;
+    for (;;) {
+        if (checkLost()) return false;
+        bool heard = false;
+        while (port_->readByte() >= 0) heard = true;
+        const qint64 now = port_->nowMs();
+        if (heard) quietSince = now;
+        const qint64 until = std::min(quietSince + linetiming::QuietGuardMs, limit);
+        if (now >= until) return true;
+        port_->waitForInput(int(until - now));
+    }
+}
+
+// Writes the frame once the line is settled. The answer window counts from when the frame
+// has left the wire, not from the write call: a long frame spends part of it on the wire.
+// `settled` is set when the line had to settle after a failed round: an answer that then
+// comes may be a late one to an earlier, identical frame (a caller's retry), with this
+// frame's own still to come. The frame after that waits for a quiet line once more, and
+// there it ends: transactions then go at full speed again.
+bool TComm::writeFrame(qint64* deadline, bool* settled)
+{
+    if (unsettled_) {
+        if (unsettledByFailure_) *settled = true;
+        if (!awaitQuietLine()) return false;
+    }
+    port_->clearInput();
+    port_->write(tx_);
+    *deadline = port_->nowMs() + linetiming::wireMs(tx_.size(), baudOf(Baudrate)) + AnswerWindowMs;
+    return true;
+}
+
+// Bytes of the answer still to come at the least, once it has started with `stored` data and
+// checksum bytes in; 0 when its length is not known.
+int TComm::restOfAnswer(int stored) const
+{
+    const int data = tx_.size() > 1 ? answerDataBytes(uint8_t(tx_[1])) : -1;
+    if (data < 0) return 0;
+    return std::max(0, data + 1 - stored) + 1;  // the missing bytes, then the end byte
+}
+
 void TComm::plainCommand()
 {
+    bool settled = false;
     for (int round = 0; round < Repeat + 1; ++round) {
-        port_->clearInput();
-        port_->write(tx_);
-        const qint64 deadline = port_->nowMs() + AnswerWindowMs;
+        qint64 deadline = 0;
+        if (!writeFrame(&deadline, &settled)) {
+            State = OpenFailed;
+            return;
+        }
         while (port_->nowMs() <= deadline) {
             if (checkLost()) {
                 State = OpenFailed;
@@ -163,24 +249,29 @@ void TComm::plainCommand()
                 port_->waitForInput(int(deadline - port_->nowMs()) + 1);
                 continue;
             }
-            if (b == frame::Ack) {
-                State = Acknowledged;
-                return;
-            }
-            if (b == frame::Nak) {
-                State = Refused;
+            if (b == frame::Ack || b == frame::Nak) {
+                State = b == frame::Ack ? Acknowledged : Refused;
+                // The byte may be an earlier round's; then this round's is still to come.
+                if (settled) markUnsettled(false);
                 return;
             }
         }
+        // Unanswered, perhaps only for now.
+        markUnsettled();
     }
     State = TimedOut;
 }
 
 void TComm::dataRequest()
 {
-    port_->clearInput();
-    port_->write(tx_);
-    qint64 deadline = port_->nowMs() + AnswerWindowMs;
+    qint64 deadline = 0;
+    bool settled = false;
+    if (!writeFrame(&deadline, &settled)) {
+        emptyRx();
+        State = OpenFailed;
+        EmpfAnz = 0;
+        return;
+    }
     int pos = 0;
     bool escaped = false;
     unsigned sum = 1;  // an end byte before any start byte fails
@@ -198,7 +289,13 @@ void TComm::dataRequest()
         }
         const int b = port_->readByte();
         if (b < 0) {
-            port_->waitForInput(int(deadline - port_->nowMs()) + 1);
+            const int left = int(deadline - port_->nowMs()) + 1;
+            // Once the answer has started, wake when the rest can be there, not per byte.
+            const int rest = started ? restOfAnswer(stored) : 0;
+            if (rest >= 3)
+                port_->waitForBytes(rest, left);
+            else
+                port_->waitForInput(left);
             continue;
         }
         if (received < MaxExtendingBytes) {
@@ -220,16 +317,25 @@ void TComm::dataRequest()
                 State = Refused;
                 EmpfAnz = 0;
                 emptyRx();
+                // Part of some other answer, perhaps, with more of it to come.
+                markUnsettled();
             } else {
                 EmpfAnz = pos - 1;
                 State = Answered;
+                if (settled) markUnsettled(false);
             }
             return;
         } else if (d == frame::Nak) {
             State = Refused;
+            if (started)
+                markUnsettled();
+            else if (settled)
+                markUnsettled(false);
             return;
         } else if (d == frame::Ack) {
+            // An acknowledgement answers no data request: a late one of an earlier frame.
             State = Acknowledged;
+            markUnsettled();
             return;
         } else if (d == frame::Escape) {
             escaped = true;
@@ -255,6 +361,7 @@ void TComm::dataRequest()
     emptyRx();
     State = TimedOut;
     EmpfAnz = 0;
+    markUnsettled();
 }
 
 void TComm::emptyRx()

@@ -108,4 +108,13 @@ private:
     bool lossReported_ = false;
     int actions_ = 0;
     friend class SessionToken;
+
+    // Stale answers: see Comm.cpp.
+    bool writeFrame(qint64* deadline, bool* settled);
+    void markUnsettled(bool afterFailure = true);
+    bool awaitQuietLine();
+    int restOfAnswer(int stored) const;
+    bool unsettled_ = false;
+    bool unsettledByFailure_ = false;
+    qint64 unsettledAtMs_ = 0;
 };

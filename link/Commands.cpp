@@ -122,18 +122,8 @@ int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state)
     return 1;
 }
 
-int SendUntil(TComm& comm, const uint8_t* payload, int len, int tries, int state)
-{
-    return SendUntil(comm, QByteArray(reinterpret_cast<const char*>(payload), len), tries, state);
-}
-
 int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state)
 {
     if (!gate.connected) return 1;
     return SendUntil(gate.comm(), payload, tries, state);
-}
-
-int SendUntil(LinkGate& gate, const uint8_t* payload, int len, int tries, int state)
-{
-    return SendUntil(gate, QByteArray(reinterpret_cast<const char*>(payload), len), tries, state);
 }

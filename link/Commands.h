@@ -89,8 +89,6 @@ QByteArray modulePlace(uint32_t word);
 
 // Send up to `tries` times until comm.State == state. 0 when reached, 1 otherwise.
 int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state);
-int SendUntil(TComm& comm, const uint8_t* payload, int len, int tries, int state);
 // The same through the remote's link gate. With the gate closed nothing is written,
 // State keeps its value, and the result is 1: a closed gate never reports success.
 int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state);
-int SendUntil(LinkGate& gate, const uint8_t* payload, int len, int tries, int state);

@@ -1,6 +1,7 @@
 #include "link/FakePort.h"
 
 #include "link/Frame.h"
+#include "link/LineTiming.h"
 
 #include <algorithm>
 
@@ -98,13 +99,17 @@ bool FakePort::write(const QByteArray& bytes)
     FakeDevice* d = line_->find(device_);
     if (d && d->respond) {
         const QByteArray back = d->respond(bytes);
-        // The answer starts once our bytes are on the wire.
-        const qint64 start = line_->nowUs + qint64(line_->byteTimeUs) * bytes.size();
-        qint64 t = std::max(start, in_.empty() ? start : in_.back().first);
+        // The answer starts once our bytes are on the wire and the far end is done with
+        // the writes before, plus its delay.
+        const qint64 onWire = line_->nowUs + qint64(line_->byteTimeUs) * bytes.size();
+        qint64 t = std::max(onWire, d->busyUntilUs);
+        if (!in_.empty()) t = std::max(t, in_.back().first);
+        if (d->answerDelayUs) t += d->answerDelayUs(bytes);
         for (char c : back) {
             t += line_->byteTimeUs;
             in_.emplace_back(t, uint8_t(c));
         }
+        d->busyUntilUs = t;
     }
     return true;
 }
@@ -132,17 +137,38 @@ qint64 FakePort::bytesAvailable() const
     return std::count_if(in_.begin(), in_.end(), [this](const auto& e) { return e.first <= line_->nowUs; });
 }
 
+bool FakePort::runWaitHook()
+{
+    if (!line_->duringWait || line_->inWaitHook) return false;
+    line_->inWaitHook = true;
+    line_->duringWait();
+    line_->inWaitHook = false;
+    return checkGone() || bytesAvailable() > 0;
+}
+
 void FakePort::waitForInput(int ms)
 {
     ++line_->waits;
     if (bytesAvailable() > 0 || ms <= 0) return;
-    if (line_->duringWait && !line_->inWaitHook) {
-        line_->inWaitHook = true;
-        line_->duringWait();
-        line_->inWaitHook = false;
-        if (checkGone() || bytesAvailable() > 0) return;
-    }
+    if (runWaitHook()) return;
     qint64 until = line_->nowUs + qint64(ms) * 1000;
     if (open_ && !in_.empty()) until = std::min(until, in_.front().first);
+    line_->nowUs = std::max(line_->nowUs, until);
+}
+
+void FakePort::waitForBytes(int count, int ms)
+{
+    ++line_->waits;
+    if (bytesAvailable() > 0 || ms <= 0) return;
+    if (runWaitHook()) return;
+    // Asleep: arrivals meanwhile wake nobody. The last byte is waited for as input.
+    const qint64 byteUs = line_->byteTimeUs > 0 ? line_->byteTimeUs : linetiming::wireUs(1, baud_ > 0 ? baud_ : 19200);
+    const qint64 sleepUs = std::min(byteUs * (count - 1), qint64(ms) * 1000);
+    const qint64 t0 = line_->nowUs;
+    line_->nowUs += sleepUs;
+    if (bytesAvailable() > 0 || !open_) return;
+    const qint64 left = t0 + qint64(ms) * 1000 - line_->nowUs;
+    qint64 until = line_->nowUs + left;
+    if (!in_.empty()) until = std::min(until, in_.front().first);
     line_->nowUs = std::max(line_->nowUs, until);
 }

@@ -20,6 +20,11 @@ struct FakeDevice {
     bool unplugged = false;       // gone: open fails, an open port reports it at its next use
     // Bytes the far end sends back after each write (the "Start" text, each frame).
     std::function<QByteArray(const QByteArray& written)> respond;
+    // How long after a write has left the wire its answer starts (us); none: at once. The
+    // far end answers one write at a time, in order, as a unit does: an answer that is late
+    // holds back the answers to the writes after it.
+    std::function<qint64(const QByteArray& written)> answerDelayUs;
+    qint64 busyUntilUs = 0;  // when the far end has sent its last answer so far
 };
 
 struct FakeWrite {
@@ -63,6 +68,9 @@ public:
     int readByte() override;
     qint64 bytesAvailable() const override;
     void waitForInput(int ms) override;
+    // Sleeps through the wire time of all but the last of `count` bytes (at the line's pace,
+    // else at the configured speed), as the real port does, then waits as waitForInput.
+    void waitForBytes(int count, int ms) override;
     qint64 nowMs() const override { return line_->nowUs / 1000; }
     QString errorString() const override { return error_; }
     bool gone() const override { return gone_; }
@@ -76,6 +84,8 @@ public:
 private:
     // True (and the port closed, deviceGone emitted) when the device was unplugged under us.
     bool checkGone();
+    // Runs the line's duringWait hook; true when the wait should end at once.
+    bool runWaitHook();
 
     std::shared_ptr<FakeLine> line_;
     QString device_;

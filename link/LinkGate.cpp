@@ -3,11 +3,6 @@
 #include "link/Comm.h"
 #include "link/Commands.h"
 
-void LinkGate::SendCommand(const uint8_t* payload, int len)
-{
-    if (connected) comm_.Send(payload, len);
-}
-
 void LinkGate::SendCommand(const QByteArray& payload)
 {
     if (connected) comm_.Send(payload);

@@ -1,6 +1,7 @@
 #pragma once
 // The remote program's link gate: every command of the remote goes through here and
-// reaches the port only while `connected` is set (decided once by the port search).
+// reaches the port only while `connected` is set (decided by the port search, then by
+// the unit session as the line goes and comes back).
 
 #include <QByteArray>
 #include <cstdint>
@@ -14,7 +15,6 @@ public:
     bool connected = false;
 
     // Sends through TComm when connected; otherwise writes nothing and State keeps its value.
-    void SendCommand(const uint8_t* payload, int len);
     void SendCommand(const QByteArray& payload);
     // ModuleParam: 73 02, header(block, slot), word; outcome not examined.
     void SendModuleParam(int block, int slot, uint32_t word);

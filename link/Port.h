@@ -34,6 +34,15 @@ public:
     // Returns once input is waiting or `ms` have passed; lets the event loop run meanwhile
     // and sleeps instead of spinning. Returns at once when input is already buffered.
     virtual void waitForInput(int ms) = 0;
+    // Returns once `count` bytes are waiting or `ms` have passed (or input came and the
+    // port cannot tell how much). For the rest of an answer already on its way: a port may
+    // sleep through the time those bytes need on the wire and take them in at once, instead
+    // of waking for each of them.
+    virtual void waitForBytes(int count, int ms)
+    {
+        (void)count;
+        waitForInput(ms);
+    }
     // Monotonic milliseconds; the time base of every deadline in TComm.
     virtual qint64 nowMs() const = 0;
     // Text of the last failure, from the operating system where it has one.

@@ -78,7 +78,10 @@ bool probe(TComm& comm, const Probe& p, SearchUi& ui)
             comm.Com = p.com;
             comm.Device = p.device;
             comm.Open();
-            if (SendUntil(comm, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0)
+            // Only the unit ends the search: another device that answers (a modem, another
+            // instrument) must not keep the ports after it from being probed.
+            if (SendUntil(comm, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0
+                && identifiesUnit(comm))
                 return true;
             ui.addLog(QStringLiteral("REZorerove not found on %1").arg(p.joined()));
         }

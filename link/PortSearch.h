@@ -48,8 +48,9 @@ struct ProbeTarget {
 std::vector<ProbeTarget> searchedPorts(const QStringList& args, const SerialDeviceList& usbDevices = usbSerialDevices);
 
 // Probes the requested port or device, or else ports 1 to 4 and then every USB serial
-// adapter in `usbDevices`, writing the log; leaves comm open on the port that answered (or
-// the last one probed). True when a device answered Identify.
+// adapter in `usbDevices`, writing the log; leaves comm open on the port where the unit
+// answered (or the last one probed). True when the unit identified itself ("QOR..."); a
+// device that answers otherwise counts as not found and the search goes on.
 bool searchUnit(TComm& comm, const PortRequest& request, SearchUi& ui,
                 const SerialDeviceList& usbDevices = usbSerialDevices);
 bool searchUnit(TComm& comm, int requested, SearchUi& ui, const SerialDeviceList& usbDevices = usbSerialDevices);

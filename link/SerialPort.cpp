@@ -1,5 +1,6 @@
 // Port on a real serial device or a pseudo-terminal, through QSerialPort.
 
+#include "link/LineTiming.h"
 #include "link/LowLatency.h"
 #include "link/OpenFailure.h"
 #include "link/Port.h"
@@ -12,9 +13,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -77,6 +81,7 @@ public:
         if (!port_.isOpen()) return false;
         // Each setting on its own: one the device refuses must not keep the others (flow
         // control above all) from being applied.
+        baud_ = baud;
         bool ok = port_.setBaudRate(baud);
         ok = port_.setDataBits(QSerialPort::Data8) && ok;
         ok = port_.setParity(QSerialPort::NoParity) && ok;
@@ -165,13 +170,39 @@ public:
             timer_.stop();
     }
 
+    void waitForBytes(int count, int ms) override
+    {
+        if (bytesAvailable() > 0 || ms <= 0) return;
+        // Each byte that arrives would wake the event loop (the port's read notifier) just
+        // to learn that more are coming. Those not yet in the driver need at least this long
+        // on the wire: sleep through it, then take in what has come with one pass. The last
+        // of them is waited for on the device, so that the answer's end is seen when it comes,
+        // not when a sleep that began a little late is over. Windows are not repainted during
+        // the sleep: a whole answer is a few tens of ms at most, and the cap keeps a slow line
+        // from holding them longer.
+        int queued = 0;
+#ifdef Q_OS_UNIX
+        if (port_.isOpen() && ::ioctl(int(port_.handle()), FIONREAD, &queued) != 0) queued = 0;
+#endif
+        const int missing = count - queued - 1;
+        const qint64 us = std::min({linetiming::wireUs(missing, baud_), qint64(ms) * 1000, MaxBlindSleepUs});
+        const qint64 t0 = clock_.elapsed();
+        if (us >= MinBlindSleepUs && port_.isOpen()) QThread::usleep(ulong(us));
+        waitForInput(ms - int(clock_.elapsed() - t0));
+    }
+
     qint64 nowMs() const override { return clock_.elapsed(); }
 
     QString errorString() const override { return error_; }
     bool gone() const override { return gone_; }
 
 private:
+    // Shorter sleeps save no wake-up worth having; longer ones would stall the windows.
+    static constexpr qint64 MinBlindSleepUs = 1000;
+    static constexpr qint64 MaxBlindSleepUs = 40000;
+
     QSerialPort port_;
+    int baud_ = 19200;
     QElapsedTimer clock_;
     QString error_;
     bool gone_ = false;

@@ -16,7 +16,7 @@ PRISTINE=${2:-/work/debroot}
 
 die() { echo "check-clean-install: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || die "run as root (debootstrap, chroot, mounts)"
-DEB=$(ls -t "$BUILD"/qor_*_amd64.deb 2>/dev/null | head -1)
+DEB=$(ls -t "$BUILD"/qor_*_amd64.deb 2>/dev/null | head -1 || true)
 [ -n "$DEB" ] || die "no $BUILD/qor_*_amd64.deb: cmake --build $BUILD --target package"
 TEST="$BUILD/tests/test_packaging"
 [ -x "$TEST" ] || die "no $TEST: cmake --build $BUILD --target test_packaging"

@@ -360,9 +360,8 @@ void TEditorForm::PotMouseMove(EditorPot* pot, int x)
 {
     // A send keeps the event loop running; pot events arriving meanwhile are
     // dropped, not queued: the next move after the send picks up the pointer.
-    if (potBusy || !lineFree())
+    if (!lineFree())
         return;
-    potBusy = true;
     if (pot->pressed) {
         const int i = pot->index;
         const PotDef& s = def_.pots[size_t(i)];
@@ -375,7 +374,6 @@ void TEditorForm::PotMouseMove(EditorPot* pot, int x)
             ShowDisplay(s.display, QString::fromStdString(def_.textAfterMove(i, v)));
         sendWord();
     }
-    potBusy = false;
 }
 
 void TEditorForm::PotMouseUp(EditorPot* pot)

@@ -78,7 +78,6 @@ public:
     std::vector<EditorPot*> pots;
     std::vector<EditorControl*> displays;
     std::vector<QString> displayTexts;       // last text written per display
-    bool potBusy = false;
     bool closePressed = false;
     uint32_t dragOrigin = 0;
     QFont displayFont;

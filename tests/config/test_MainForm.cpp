@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "../CaptionFit.h"
 #include "../TestApp.h"
@@ -321,7 +322,20 @@ TEST_P(StartUp, UnitPresentOnlyForAQorIdentity)
     qorsim::Simulator sim(o);
     ASSERT_TRUE(sim.start(dir.path(), 6));
     qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+    // A device that answers as something else is no unit: the search window asks whether
+    // to go on without one (Yes here).
+    bool asked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == form->SearchForm) {
+            asked = true;
+            QTest::mouseClick(form->SearchForm->BitBtn1, Qt::LeftButton);
+        }
+    });
+    answer.start(10);
     ASSERT_TRUE(form->startUp({"-com", "6"}));
+    answer.stop();
+    EXPECT_EQ(asked, !GetParam().present);
     EXPECT_EQ(form->unitPresent(), GetParam().present);
     EXPECT_EQ(form->UnitMenu->menuAction()->isEnabled(), GetParam().present);
     EXPECT_EQ(form->FirmwareUpdate1->isEnabled(), GetParam().present);

@@ -5,6 +5,7 @@
 #include "link/Commands.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
+#include "link/LineTiming.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,12 @@ struct AnswerCase {
     int count;          // EmpfAnz; -1: left as the previous answer set it
     QByteArray stored;  // expected start of the receive buffer; empty: buffer emptied
 };
+
+// How long `payload`'s frame is on the wire at 19200 baud: the answer window starts after it.
+int wireMs(const QByteArray& payload)
+{
+    return linetiming::wireMs(frame::build(payload).size(), 19200);
+}
 
 QByteArray longAnswer(int dataBytes)
 {
@@ -129,22 +136,25 @@ struct PlainCase {
     const char* answer;
     int state;
     int writes;
-    qint64 minMs, maxMs;  // virtual time taken
+    int windows;  // answer windows waited out
+    int guards;   // quiet waits after an unanswered round, before the next one
 };
 
 TEST_F(LinkComm, PlainCommandRounds)
 {
     const PlainCase cases[] = {
-        {"silent, Repeat 3: four rounds, about 2 s", 3, 0, "", 4, 4, 2000, 2010},
-        {"silent, Repeat 0", 0, 0, "", 4, 1, 500, 505},
+        {"silent, Repeat 3: four rounds, about 2 s", 3, 0, "", 4, 4, 4, 3},
+        {"silent, Repeat 0", 0, 0, "", 4, 1, 1, 0},
         {"ack at once", 3, 1, "06", 3, 1, 0, 0},
-        {"ack in the third round", 3, 3, "06", 3, 3, 1000, 1010},
+        {"ack in the third round", 3, 3, "06", 3, 3, 2, 2},
         {"refused", 3, 1, "05", 5, 1, 0, 0},
         {"noise, then ack", 2, 1, "41 02 03 00 06", 3, 1, 0, 0},
-        {"noise only", 1, 1, "41 42 43", 4, 2, 1000, 1005},
+        {"noise only", 1, 1, "41 42 43", 4, 2, 2, 1},
     };
+    const int wire = wireMs(Cmd::prepareBlock(7));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        line->nowUs += linetiming::QuietGuardMs * 1000;  // the line has settled since the last case
         line->writes.clear();
         frames = 0;
         const int on = c.answerOnRound;
@@ -156,8 +166,9 @@ TEST_F(LinkComm, PlainCommandRounds)
         const qint64 took = line->nowUs / 1000 - t0;
         EXPECT_EQ(comm.State, c.state);
         EXPECT_EQ(int(line->writes.size()), c.writes);
-        EXPECT_GE(took, c.minMs);
-        EXPECT_LE(took, c.maxMs);
+        const int least = c.windows * TComm::AnswerWindowMs + c.guards * linetiming::QuietGuardMs;
+        EXPECT_GE(took, least);
+        EXPECT_LE(took, least + c.windows * (wire + 2) + 2);
         for (const auto& w : line->writes) EXPECT_EQ(show(w.bytes), show(frame::build(Cmd::prepareBlock(7))));
     }
 }
@@ -172,7 +183,7 @@ TEST_F(LinkComm, DataRequestIgnoresRepeatAndWaitsLongerPerByte)
     EXPECT_EQ(line->writes.size(), 1u);
     const qint64 took = line->nowUs / 1000 - t0;
     EXPECT_GE(took, 500 + 3 * 25);
-    EXPECT_LE(took, 500 + 3 * 25 + 5);
+    EXPECT_LE(took, 500 + 3 * 25 + wireMs(Cmd::memRead(0)) + 5);
 }
 
 TEST_F(LinkComm, EndlessSenderEndsInTimeOut)
@@ -184,7 +195,7 @@ TEST_F(LinkComm, EndlessSenderEndsInTimeOut)
     EXPECT_EQ(comm.State, 4);
     EXPECT_EQ(comm.EmpfAnz, 0);
     const qint64 took = line->nowUs / 1000 - t0;
-    EXPECT_LE(took, 500 + TComm::MaxExtendingBytes * 25 + 5);
+    EXPECT_LE(took, 500 + TComm::MaxExtendingBytes * 25 + wireMs(Cmd::memRead(0)) + 5);
 }
 
 TEST_F(LinkComm, OpenSettingsAndStart)
@@ -359,6 +370,147 @@ TEST_F(LinkComm, LinkGate)
     EXPECT_EQ(line->payloads(), expected);
     EXPECT_EQ(comm.State, 3);
     EXPECT_EQ(SendUntil(gate, Cmd::single(Cmd::KeepAlive), 1, 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A unit that answers late, one frame at a time, at 19200 baud. An answer names no frame:
+// one that comes after its window must never count for a later frame, or a transfer ends
+// "acknowledged" (or with data) for frames the unit never took. Whatever the delay, every
+// write reported acknowledged was taken, and every read reported answered carries the data
+// asked for.
+struct LateCase {
+    const char* name;
+    int lateMs;       // answer complete this long after the frame has left the wire
+    int onlyFrame;    // 0: every frame late; else only this one (counted from 1, repeats too)
+    int silentAfter;  // frames the unit takes and answers; later ones it ignores (-1: all)
+    bool allDone;     // every transaction of the run succeeds
+};
+
+const LateCase lateCases[] = {
+    {"on time", 0, 0, -1, true},
+    {"just under the window", 499, 0, -1, true},
+    {"at the window", 500, 0, -1, true},
+    {"just over the window", 502, 0, -1, false},
+    {"over, a unit busy writing", 600, 0, 9, false},
+    {"one answer late, then silence", 600, 3, 5, false},
+    {"one answer far too late, then silence", 1400, 3, 7, false},
+};
+
+class LinkLateAnswers : public LinkComm {
+protected:
+    // Sets up the unit for `c`; `answer` gives the reply to a payload the unit takes.
+    void unit(const LateCase& c, std::function<QByteArray(const QByteArray&)> answer)
+    {
+        line->byteTimeUs = 521;
+        line->nowUs += 1000000;  // past anything earlier on the line
+        taken.clear();
+        script = nullptr;
+        frames = 0;
+        line->fallback.respond = [this, c, answer](const QByteArray& w) -> QByteArray {
+            if (w == "Start") return {};
+            ++frames;
+            if (c.silentAfter >= 0 && frames > c.silentAfter) return {};
+            const auto p = frame::decode(w);
+            if (!p) return {};
+            taken.append(*p);
+            return answer(*p);
+        };
+        line->fallback.answerDelayUs = [this, c](const QByteArray& w) -> qint64 {
+            if (w == "Start" || c.lateMs == 0 || (c.onlyFrame && frames != c.onlyFrame)) return 0;
+            return qint64(c.lateMs) * 1000 - line->byteTimeUs;
+        };
+    }
+    QList<QByteArray> taken;
+};
+
+TEST_F(LinkLateAnswers, WritesReportedAcknowledgedWereTaken)
+{
+    for (const auto& c : lateCases) {
+        SCOPED_TRACE(c.name);
+        unit(c, [](const QByteArray&) { return hex("06"); });
+        comm.Repeat = 2;
+        int done = 0;
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray w = Cmd::memWrite(0x58000 + 8u * unsigned(i), QByteArray(8, char('a' + i)));
+            if (SendUntil(comm, w, Cmd::MemWriteTries, TComm::Acknowledged) != 0) break;
+            EXPECT_TRUE(taken.contains(w)) << "write " << i << " reported acknowledged, never taken";
+            ++done;
+        }
+        EXPECT_EQ(done == 6, c.allDone) << done;
+    }
+}
+
+TEST_F(LinkLateAnswers, ReadsCarryTheDataAskedFor)
+{
+    const auto memoryAt = [](const QByteArray& payload) {
+        // 16 bytes that tell the address apart: its low byte and the offset.
+        QByteArray d;
+        for (int k = 0; k < 16; ++k) d.append(char(uint8_t(payload[4]) + k));
+        return d;
+    };
+    for (const auto& c : lateCases) {
+        SCOPED_TRACE(c.name);
+        unit(c, [&](const QByteArray& p) { return frame::answer(memoryAt(p)); });
+        int done = 0;
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray r = Cmd::memRead(0x58000 + 16u * unsigned(i));
+            if (SendUntil(comm, r, Cmd::MemReadTriesConfig, TComm::Answered) != 0) break;
+            EXPECT_EQ(comm.EmpfAnz, 16);
+            EXPECT_EQ(show(rx(16)), show(memoryAt(r))) << "read " << i;
+            ++done;
+        }
+        EXPECT_EQ(done == 6, c.allDone) << done;
+    }
+}
+
+// The quiet waits end with the late answers: once the unit answers in time again, frames go
+// out at full speed, with no guard time between them.
+TEST_F(LinkLateAnswers, FullSpeedAgainAfterTheLateAnswers)
+{
+    for (const bool reads : {false, true}) {
+        SCOPED_TRACE(reads ? "reads" : "writes");
+        unit({"one late", 600, 3, -1, true},
+             [reads](const QByteArray&) { return reads ? frame::answer(QByteArray(16, 'r')) : hex("06"); });
+        comm.Repeat = 2;
+        qint64 lastFour = 0;
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray p = reads ? Cmd::memRead(0x58000 + 16u * unsigned(i))
+                                       : Cmd::memWrite(0x58000 + 8u * unsigned(i), QByteArray(8, char('a' + i)));
+            const qint64 t0 = line->nowUs;
+            ASSERT_EQ(SendUntil(comm, p, 4, reads ? TComm::Answered : TComm::Acknowledged), 0) << i;
+            if (i >= 6) lastFour += line->nowUs - t0;
+        }
+        // Each is its frame and its answer on the wire, some 10 to 20 ms.
+        EXPECT_LT(lastFour, 4 * 25 * 1000);
+    }
+}
+
+// Once an answer has started, waiting for the rest wakes about once, not once per byte.
+TEST_F(LinkComm, WaitWakesAboutOncePerAnswer)
+{
+    line->byteTimeUs = 521;
+    struct { const char* name; QByteArray request; QByteArray data; int maxWaits; } cases[] = {
+        {"memory read", Cmd::memRead(0x5C000), QByteArray("ABCDEFGHIJKLMNOP"), 3},
+        {"memory read, escaped bytes", Cmd::memRead(0x5C000), hex("00 01 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E"), 5},
+        {"version", Cmd::single(Cmd::GetVersion), hex("42 43"), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray answer = frame::answer(c.data);
+        script = [answer](int) { return answer; };
+        line->waits = 0;
+        const qint64 t0 = line->nowUs;
+        comm.Send(c.request);
+        ASSERT_EQ(comm.State, TComm::Answered);
+        EXPECT_EQ(show(rx(int(c.data.size()))), show(c.data));
+        EXPECT_LE(line->waits, c.maxWaits);
+        // No later than a millisecond after the answer's last byte.
+        const qint64 lastByteUs = t0 + line->byteTimeUs * (frame::build(c.request).size() + answer.size());
+        EXPECT_LE(line->nowUs, lastByteUs + 1000);
+    }
 }
 
 }  // namespace

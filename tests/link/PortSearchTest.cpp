@@ -3,9 +3,13 @@
 #include "link/Commands.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
+#include "link/LineTiming.h"
 #include "link/PortSearch.h"
+#include "PtyPeer.h"
 #include "SearchTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -130,14 +134,88 @@ TEST_F(LinkSearch, TwoArgumentsWithoutComProbeAllPorts)
     EXPECT_TRUE(connected);
 }
 
-TEST_F(LinkSearch, ForeignDeviceStopsSearchButStaysDisconnected)
+// Only the unit ends the search: a device that answers as something else counts as not found.
+TEST_F(LinkSearch, ForeignDeviceDoesNotStopTheSearch)
 {
-    unitOn(1, "XYZ modem");
-    unitOn(2);
-    ASSERT_TRUE(SearchPort(comm, {}, ui, &connected));
-    EXPECT_EQ(comm.Com, 1);
-    EXPECT_EQ(identifiesTo(2), 0);
-    EXPECT_FALSE(connected);
+    struct {
+        const char* name;
+        QByteArray on1, on2;  // identification answered on ports 1 and 2; empty: no device
+        int com;              // the port the link is left on (the last one opened)
+        bool asked, connected;
+        int identifiesTo2;
+    } cases[] = {
+        {"foreign on 1, unit on 2", "XYZ modem", "QOR digital", 2, false, true, 1},
+        {"foreign only", "XYZ modem", "", 1, true, false, 0},
+        {"unit on 1, foreign on 2", "QOR digital", "XYZ modem", 1, false, true, 0},
+        {"answer shorter than QOR", "QO", "QOR digital", 2, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->devices.clear();
+        if (!c.on1.isEmpty()) unitOn(1, c.on1);
+        if (!c.on2.isEmpty()) unitOn(2, c.on2);
+        ui = RecordingUi();
+        connected = !c.connected;
+        ASSERT_TRUE(SearchPort(comm, {}, ui, &connected, [] { return QStringList(); }));
+        EXPECT_EQ(comm.Com, c.com);
+        EXPECT_EQ(ui.asked, c.asked ? 1 : 0);
+        EXPECT_EQ(connected, c.connected);
+        EXPECT_EQ(identifiesTo(1), 1);  // an answer on the first try
+        EXPECT_EQ(identifiesTo(2), c.identifiesTo2);
+        if (c.on1 != "QOR digital") {
+            EXPECT_EQ(ui.log.mid(0, 5), QStringList({"Checking COM 1", "COM 1 OK", "Searching REZorerove on COM1",
+                                                     "REZorerove not found on COM1", "Check of COM1 finished"}));
+        }
+        line->writes.clear();
+    }
+}
+
+// The same through the real serial code, with devices on pseudo-terminals.
+TEST(LinkSearchOnPtys, ForeignDeviceDoesNotStopTheSearch)
+{
+    struct {
+        const char* name;
+        const char* on1;  // identification answered on COM1 and COM2; nullptr: no device
+        const char* on2;
+        int com;
+        bool asked, connected;
+        int framesTo2;
+    } cases[] = {
+        {"foreign on 1, unit on 2", "XYZ modem", "QOR digital", 2, false, true, 1},
+        {"foreign only", "XYZ modem", nullptr, 1, true, false, 0},
+        {"unit on 1", "QOR digital", "XYZ modem", 1, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        PortDirOverride portDir;
+        portDir.set(dir.path().toLocal8Bit());
+        PtyPeer peers[2];
+        std::atomic<int> frames[2] = {0, 0};
+        const char* ids[2] = {c.on1, c.on2};
+        for (int i = 0; i < 2; ++i) {
+            if (!ids[i]) continue;
+            const QByteArray answer = frame::answer(ids[i]);
+            std::atomic<int>* n = &frames[i];
+            peers[i].reply = [answer, n] {
+                ++*n;
+                return answer;
+            };
+            ASSERT_TRUE(peers[i].start(QDir(dir.path()).filePath(QStringLiteral("COM%1").arg(i + 1))));
+        }
+        TComm comm;
+        RecordingUi ui;
+        bool connected = !c.connected;
+        ASSERT_TRUE(SearchPort(comm, {}, ui, &connected, [] { return QStringList(); }));
+        EXPECT_EQ(comm.Com, c.com);
+        EXPECT_EQ(ui.asked, c.asked ? 1 : 0);
+        EXPECT_EQ(connected, c.connected);
+        EXPECT_EQ(frames[0], 1);
+        EXPECT_EQ(frames[1], c.framesTo2);
+        comm.Com = 0;
+        comm.Open();  // lets go of the pty before the peers go
+    }
 }
 
 TEST_F(LinkSearch, NoUnitAsks)
@@ -256,8 +334,11 @@ TEST_F(LinkSearch, SilentProbeCostsFiveWindows)
     const qint64 t0 = line->nowUs;
     EXPECT_TRUE(SearchPort(comm, {"5"}, ui, &connected));
     const qint64 tookMs = (line->nowUs - t0) / 1000;
-    EXPECT_GE(tookMs, 5 * 500);
-    EXPECT_LE(tookMs, 5 * 500 + 10);
+    // Five answer windows, each counted from when the frame has left the wire, and the quiet
+    // waits between them that keep a late answer from counting for the next try.
+    const int wire = linetiming::wireMs(frame::build(Cmd::single(Cmd::Identify)).size(), 19200);
+    EXPECT_GE(tookMs, 5 * 500 + 4 * linetiming::QuietGuardMs);
+    EXPECT_LE(tookMs, 5 * (500 + wire + 2) + 4 * linetiming::QuietGuardMs);
 }
 
 }  // namespace
