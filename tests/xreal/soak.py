@@ -134,6 +134,7 @@ class Soak:
             slots = [i for i, k in enumerate(chain) if k in panel.EDITOR_SECTION]
             slot = self.rng.choice(slots)
             self.note("open editor of slot %d" % slot)
+            self.sim.wait_quiet(0.3)  # a press while a word is sent is ignored by design
             wid = self.p.open_editor(slot)
             self.editor = (self.p.editor(wid, panel.EDITOR_SECTION[chain[slot]]), slot)
         elif r < 0.85 and chain:

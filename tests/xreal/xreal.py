@@ -354,8 +354,13 @@ class Session:
         try:
             return wait_for(found, timeout)
         except Failure:
+            self.screenshot("no-window.ppm")
             raise Failure("no window %r; shown: %s; program output:\n%s"
                           % (name, self.shown(), self.app_log())) from None
+
+    def screenshot(self, name):
+        """The whole screen into the session's folder (kept with QOR_XREAL_KEEP=1)."""
+        subprocess.run([XGRAB, "0", self.path(name)], env=self.env, capture_output=True, timeout=30)
 
     def shown(self):
         """Titles and geometry of the visible windows, for failure reports."""
