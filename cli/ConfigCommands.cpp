@@ -8,6 +8,7 @@
 #include "config/ConfigText.h"
 #include "config/ConfigTransfers.h"
 #include "config/ConfigUi.h"
+#include "support/ReplaceFile.h"
 
 #include <memory>
 
@@ -46,6 +47,8 @@ public:
         if (bar_)
             bar_->update(position, maximum_);
     }
+    // A save that went through says so on stdout.
+    void confirm(const QString& text) override { printLine(text); }
     void progressHide() override
     {
         ModelConfigUi::progressHide();
@@ -64,6 +67,11 @@ int runConfigRead(const CliOptions& options, const QStringList& args)
 {
     if (!oneFileArgument(args, "config-read FILE.tlq", FileWord::NotOption))
         return ExitUsage;
+    // A target that would be refused is refused before the unit is asked.
+    if (const QString refusal = qor::replaceRefusal(args.first()); !refusal.isEmpty()) {
+        printMessage(QStringLiteral("Cannot write %1\n%2").arg(args.first(), refusal));
+        return ExitFailure;
+    }
     UnitConnection unit;
     if (!unit.open(options))
         return ExitFailure;
@@ -118,13 +126,17 @@ QORCTL_COMMAND(configRead, {"config-read", "config-read FILE.tlq", "Read the uni
                             "Reads the configuration record from the unit (Load from Unit) and saves it as\n"
                             "FILE.tlq, as the configuration program's Save does. Exit status 1, and no file\n"
                             "written, when the unit does not answer, holds no configuration record (no \"br\"),\n"
-                            "or the file cannot be written.\n",
+                            "or the file cannot be written (a read-only FILE.tlq is refused before the unit\n"
+                            "is asked).\n",
                             &runConfigRead});
 QORCTL_COMMAND(configWrite, {"config-write", "config-write FILE.tlq", "Write a configuration file to the unit",
                              "Opens FILE.tlq (it must start with \"br\") and writes it to the unit (Save to\n"
-                             "Unit): block preparation, readiness polls, seven data frames, marker, closing\n"
-                             "command. Exit status 1 on a refused file or a failed transmission, the marker\n"
-                             "included (the closing command may go unanswered: the unit restarts).\n",
+                             "Unit): block preparation, readiness polls, the marker cleared, seven data frames,\n"
+                             "the marker, closing command; prints \"Configuration saved to the unit\". Exit\n"
+                             "status 1 on a refused file or a failed transmission, the marker included (the\n"
+                             "closing command may go unanswered: the unit restarts). After a failed frame no\n"
+                             "marker is sent (\"The configuration was not saved.\"): the unit holds no complete\n"
+                             "configuration until a save goes through.\n",
                              &runConfigWrite});
 QORCTL_COMMAND(configShow, {"config-show", "config-show FILE.tlq", "Show a configuration file in words",
                             "Prints every field of FILE.tlq with the caption the configuration program\n"

@@ -9,11 +9,25 @@
 #include "config/maintenance/UpdateFileCheck.h"
 #include "config/maintenance/UpdateUi.h"
 
+#include <csignal>
 #include <memory>
 
 namespace qorctl {
 
 namespace {
+
+// Ctrl+C during the update: the update stops at the next frame boundary and
+// says what it leaves; a second Ctrl+C ends the program at once.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// Exit status of a program ended by Ctrl+C.
+constexpr int ExitInterrupted = 130;
 
 // The update window on a terminal: error boxes become message lines, the
 // progress window a text bar.
@@ -39,6 +53,12 @@ public:
         if (bar_) bar_->finish();
         printMessage(text);
     }
+    void progressText(const QString& text) override
+    {
+        // "Update Firmware: 42 %, 1 min 05 s left": the bar shows the share itself.
+        if (bar_) bar_->setNote(text.section(QStringLiteral(", "), 1));
+    }
+    bool cancelRequested() override { return interrupted != 0; }
 
 private:
     bool quiet_;
@@ -64,6 +84,7 @@ int runCheck(const QString& path)
 {
     const qor::UpdateFileSummary s = qor::checkUpdateFile(path);
     if (!fileAccepted(s)) return ExitFailure;
+    for (const QString& note : s.notes) printMessage(note);
     printLine(QStringLiteral("records %1").arg(s.records));
     if (s.bytes > 0)
         printLine(QStringLiteral("address range %1-%2 (in the unit %3-%4)")
@@ -90,13 +111,18 @@ int runFirmware(const CliOptions& options, const QStringList& args)
     if (!unit.open(options)) return ExitFailure;
     CliUpdateUi ui(options.quiet);
     qor::FirmwareUpdater updater(unit.comm, ui);
+    interrupted = 0;
+    auto* const previous = std::signal(SIGINT, onInterrupt);
     const qor::UpdateResult r = updater.run(args.first());
+    std::signal(SIGINT, previous);
+    if (r == qor::UpdateResult::Cancelled) return ExitInterrupted;
     if (r != qor::UpdateResult::Done) {
         // A refused file's message already names its line.
         const bool told = r == qor::UpdateResult::InvalidFile || r == qor::UpdateResult::WrongChecksum;
         if (!told && !updater.detail().isEmpty()) printMessage(updater.detail());
         return ExitFailure;
     }
+    for (const QString& note : qor::checkUpdateFile(args.first()).notes) printMessage(note);
     printLine(QStringLiteral("firmware written: %1 records, %2 bytes").arg(updater.recordsWritten()).arg(updater.bytesWritten()));
     return ExitOk;
 }
@@ -111,9 +137,18 @@ QORCTL_COMMAND(firmware, {"firmware", "firmware [--check] FILE", "Update the uni
                           "\n"
                           "The whole file is read and checked before anything is sent; a file that fails\n"
                           "sends nothing. It must start with the line \"QOR digital firmware update\", hold\n"
-                          "at least one data record, every record must pass its checksum (\"Wrong\n"
+                          "at least one data byte, every record must pass its checksum (\"Wrong\n"
                           "Checksum\" and the line), and every record must land inside the firmware area\n"
-                          "0x040000-0x057FFF without wrapping (\"Invalid File\" and the line).\n"
+                          "0x040000-0x057FFF without wrapping (\"Invalid File\" and the line). Also refused,\n"
+                          "with the line: a line that is a data record only after trimming or upper-casing,\n"
+                          "an S5/S6 count that differs from the data records before it, data after an end\n"
+                          "record, records that write other bytes over each other, and a file without an\n"
+                          "end record (S7/S8/S9), which may have been cut short. Overlapping records with\n"
+                          "the same bytes are accepted and reported.\n"
+                          "\n"
+                          "The marker byte is cleared before the first data byte and set only after the\n"
+                          "last one was acknowledged. Ctrl+C stops the update: the unit's firmware is then\n"
+                          "incomplete, run the update again (exit status 130).\n"
                           "\n"
                           "--check FILE  reads and checks FILE only (no unit needed) and prints the number\n"
                           "              of data records, their address range and the number of data bytes.\n"

@@ -38,17 +38,38 @@ void ProgressBar::update(int step, int total)
         return;
     shown_ = true;
     lastPermille_ = permille;
+    draw();
+}
+
+void ProgressBar::setNote(const QString& note)
+{
+    const QByteArray n = note.toLocal8Bit();
+    if (n == note_)
+        return;
+    note_ = n;
+    if (shown_)
+        draw();
+}
+
+void ProgressBar::draw()
+{
     constexpr int width = 40;
-    const int filled = permille * width / 1000;
-    std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "########################################", width - filled,
-                 "                                        ", permille / 10);
+    const int filled = lastPermille_ * width / 1000;
+    const int drawn = std::fprintf(stderr, "\r[%.*s%.*s] %3d%%%s%s", filled, "########################################",
+                                   width - filled, "                                        ", lastPermille_ / 10,
+                                   note_.isEmpty() ? "" : "  ", note_.constData());
+    // A shorter line than the last leaves no remnant of it.
+    const int now = drawn - 1;
+    if (now < width_)
+        std::fprintf(stderr, "%*s", width_ - now, "");
+    width_ = std::max(width_, now);
     std::fflush(stderr);
 }
 
 void ProgressBar::finish()
 {
     if (shown_) {
-        std::fprintf(stderr, "\r%*s\r", 48, "");
+        std::fprintf(stderr, "\r%*s\r", std::max(48, width_), "");
         std::fflush(stderr);
         shown_ = false;
     }

@@ -15,6 +15,8 @@ public:
     explicit ProgressBar(bool enabled = true);
     ~ProgressBar();
     void update(int step, int total);
+    // Words after the percentage (e.g. the time left); kept until changed.
+    void setNote(const QString& note);
     void finish();
 
 private:
@@ -22,6 +24,9 @@ private:
     bool shown_ = false;
     qint64 startMs_;
     int lastPermille_ = -1;
+    QByteArray note_;
+    int width_ = 0;  // characters of the last line drawn
+    void draw();
 };
 
 } // namespace qorctl

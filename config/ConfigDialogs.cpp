@@ -47,6 +47,15 @@ void WidgetDialogs::inform(QWidget* parent, const QString& text, const QString& 
     QMessageBox::information(parent, caption, text, QMessageBox::Ok);
 }
 
+ConfigDialogs::SaveChanges WidgetDialogs::askSaveChanges(QWidget* parent)
+{
+    const auto b = QMessageBox::question(parent, QStringLiteral("REZorerove"), QStringLiteral("Save changes?"),
+                                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                         QMessageBox::Save);
+    return b == QMessageBox::Save ? SaveChanges::Save : b == QMessageBox::Discard ? SaveChanges::Discard
+                                                                                   : SaveChanges::Cancel;
+}
+
 bool WidgetDialogs::openDocument(const QString& path)
 {
     return qor::openLocalDocument(path) == qor::OpenStatus::Opened;

@@ -18,6 +18,9 @@ public:
     virtual bool askYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
     virtual void stop(QWidget* parent, const QString& text, const QString& caption) = 0;
     virtual void inform(QWidget* parent, const QString& text, const QString& caption) = 0;
+    // "Save changes?" before edits would be set aside: Save, Discard or Cancel.
+    enum class SaveChanges { Save, Discard, Cancel };
+    virtual SaveChanges askSaveChanges(QWidget* /*parent*/) { return SaveChanges::Discard; }
     // Opens a document with the system's viewer; false when that failed (no such
     // file, or no viewer for it).
     virtual bool openDocument(const QString& path) = 0;
@@ -31,6 +34,7 @@ public:
     bool askYesNo(QWidget* parent, const QString& text, const QString& caption) override;
     void stop(QWidget* parent, const QString& text, const QString& caption) override;
     void inform(QWidget* parent, const QString& text, const QString& caption) override;
+    SaveChanges askSaveChanges(QWidget* parent) override;
     bool openDocument(const QString& path) override;
 };
 

@@ -1,5 +1,7 @@
 #include "config/ConfigTransfers.h"
 
+#include "config/NotConnected.h"
+#include "config/ReadinessPoll.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
@@ -44,14 +46,30 @@ ConfigTransfers::ConfigTransfers(TComm& comm, ConfigUi& ui)
 {
 }
 
+void ConfigTransfers::stopNotSaved(const QString& text)
+{
+    const bool lost = comm_.lost();
+    const QString said = failureText(comm_, text, QStringLiteral("The configuration was not saved."));
+    if (!said.isEmpty())
+        ui_.stop(said, lost ? QStringLiteral("REZorerove") : CaptionQor);
+}
+
 void ConfigTransfers::stop(const QString& text, const QString& caption)
 {
-    // A device that went away is told once, in place of what failed because of it.
-    if (comm_.lost()) {
-        if (comm_.takeLossReport()) ui_.stop(linkLostText(), QStringLiteral("REZorerove"));
-        return;
-    }
-    ui_.stop(text, caption);
+    const bool lost = comm_.lost();
+    const QString said = failureText(comm_, text);
+    if (!said.isEmpty())
+        ui_.stop(said, lost ? QStringLiteral("REZorerove") : caption);
+}
+
+bool ConfigTransfers::lineIsGone()
+{
+    // A start on a line that went away sends nothing and says why.
+    if (!comm_.lost())
+        return false;
+    comm_.takeLossReport();
+    ui_.stop(notConnectedText(), QStringLiteral("REZorerove"));
+    return true;
 }
 
 bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
@@ -73,6 +91,8 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
 {
     if (running_)
         return false;
+    if (lineIsGone())
+        return false;
     if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), QStringLiteral("REZorerove")))
         return false;
     RunningGuard guard(running_);
@@ -81,88 +101,108 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
     processEvents();
     ui_.progressPosition(0);
 
-    if (SendUntil(comm_, Cmd::prepareBlock(ConfigBlock), Cmd::PrepareBlockTries, TComm::Acknowledged) != 0) {
+    // Every failure says that nothing was saved: a record that reached the unit
+    // only in part is no saved configuration.
+    auto notSaved = [this](const QString& text) {
+        ui_.progressCancellable(false);
         ui_.progressHide();
-        stop(ErrorText, CaptionQor);
+        stopNotSaved(text);
         return false;
-    }
+    };
+
+    if (SendUntil(comm_, Cmd::prepareBlock(ConfigBlock), Cmd::PrepareBlockTries, TComm::Acknowledged) != 0)
+        return notSaved(ErrorText);
+
+    // The unit answers no read until the block is prepared; the user may give
+    // up waiting, and nothing has been written then.
+    ui_.progressCancellable(true);
     wait(PrepareWaitMs);
-
-    // The unit answers no read until the block is prepared; its reply is only a
-    // sign of readiness.
-    const QByteArray poll = Cmd::memRead(ConfigAddress);
-    bool ready = false;
-    for (int i = 0; i < ReadinessPolls && !ready; ++i) {
-        comm_.Send(poll);
-        ready = comm_.State == TComm::Answered;
-        if (!ready)
-            processEvents();
+    ReadinessWait how;
+    how.polls = ReadinessPolls;
+    how.between = processEvents;
+    how.cancelled = [this] { return ui_.cancelRequested(); };
+    const Readiness ready = waitUntilReady(comm_, ConfigAddress, how);
+    ui_.progressCancellable(false);
+    if (ready == Readiness::Cancelled) {
+        // Release the unit's write state; the prepared block holds no marker,
+        // so the unit takes no half record for a whole one.
+        if (!comm_.lost())
+            SendUntil(comm_, Cmd::single(Cmd::WriteEnd), Cmd::WriteEndTries, TComm::Acknowledged);
+        return notSaved(QStringLiteral("Save to Unit cancelled."));
     }
-    if (!ready) {
-        ui_.progressHide();
-        stop(ErrorText, CaptionQor);
-        return false;
-    }
+    if (ready != Readiness::Ready)
+        return notSaved(ErrorText);
 
-    bool ok = true;
-    for (int offset = 0; offset < ConfigRecord::Size; offset += 8) {
+    // The marker says the record in the unit is whole. Cleared before the
+    // first data byte, it cannot stand for a record that is only partly
+    // written, also on a unit whose preparation does not erase the block
+    // (0xFF is what an erased byte holds, so on flash this changes nothing).
+    const uint8_t cleared = 0xFF;
+    bool ok = SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &cleared, 1), Cmd::MemWriteTries,
+                        TComm::Acknowledged) == 0;
+    for (int offset = 0; ok && offset < ConfigRecord::Size; offset += 8) {
         ui_.progressPosition(offset);
         const QByteArray frame = Cmd::memWrite(ConfigAddress + static_cast<uint32_t>(offset),
                                                record.data() + offset, 8);
-        if (SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) != 0) {
-            stop(ErrorTextBang, CaptionQor);
-            ui_.progressHide();
-            ok = false;
-            break;
-        }
+        ok = SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) == 0;
     }
-    // The marker and the closing command go out even after a failed frame. The
-    // marker is a memory write like the data: unacknowledged, the record is not
-    // in the unit. The closing command may go unanswered.
-    const uint8_t marker = ConfigMarker;
-    if (SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &marker, 1), Cmd::MemWriteTries, TComm::Acknowledged) != 0
-        && ok) {
-        ui_.stop(ErrorTextBang, CaptionQor);
-        ok = false;
+    // The marker goes out only after every data frame was acknowledged. It is
+    // a memory write like the data: unacknowledged, the record is not in the
+    // unit.
+    if (ok) {
+        const uint8_t marker = ConfigMarker;
+        ok = SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &marker, 1), Cmd::MemWriteTries,
+                       TComm::Acknowledged) == 0;
     }
-    SendUntil(comm_, Cmd::single(Cmd::WriteEnd), Cmd::WriteEndTries, TComm::Acknowledged);
+    // The closing command ends the unit's write state. It also goes out after a
+    // failed frame while the line is still up: without it the unit would wait
+    // in its write state, and without the marker it takes nothing of the
+    // partial record. It may go unanswered (the unit restarts), so its outcome
+    // decides nothing. On a line that is gone nothing more is sent.
+    if (!comm_.lost())
+        SendUntil(comm_, Cmd::single(Cmd::WriteEnd), Cmd::WriteEndTries, TComm::Acknowledged);
+    if (!ok)
+        return notSaved(ErrorTextBang);
     ui_.progressHide();
-    return ok;
+    ui_.confirm(QStringLiteral("Configuration saved to the unit"));
+    return true;
 }
 
 bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
 {
-    if (running_)
+    if (running_ || lineIsGone())
         return false;
     RunningGuard guard(running_);
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
     processEvents();
     ui_.progressPosition(0);
-    const ConfigRecord before = record;
-    bool ok = true;
+    // Read into a copy: a load that breaks off part-way shows nothing of it,
+    // and the record and the window (with any edits not yet collected) stay
+    // as they were.
+    ConfigRecord loaded = record;
     for (int offset = 0; offset < ConfigRecord::Size; offset += 16) {
         ui_.progressPosition(offset);
         uint8_t block[16];
         if (!read16(ConfigAddress + static_cast<uint32_t>(offset), block)) {
-            stop(ErrorTextBang, CaptionQor);
             ui_.progressHide();
-            ok = false;
-            break;
+            stop(ErrorTextBang + QStringLiteral("\nNothing was loaded; the configuration shown is unchanged."),
+                 CaptionQor);
+            return false;
         }
         for (int i = 0; i < 16 && offset + i < ConfigRecord::Size; ++i)
-            record.set(offset + i, block[i]);
+            loaded.set(offset + i, block[i]);
     }
     ui_.progressHide();
-    // The device went away: the record stays exactly as it was.
-    if (comm_.lost())
-        record = before;
+    record = loaded;
     ui_.showRecord(record);
-    return ok;
+    return true;
 }
 
 bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
 {
     if (running_)
+        return false;
+    if (lineIsGone())
         return false;
     if (!ui_.askYesNo(QStringLiteral("Save to ChipCard ?"), CaptionKeltravon))
         return false;
@@ -187,7 +227,7 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
 
 bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
 {
-    if (running_)
+    if (running_ || lineIsGone())
         return false;
     RunningGuard guard(running_);
     ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);

@@ -50,6 +50,11 @@ private:
     bool read16(uint32_t address, uint8_t* out);
     // Tells the user why a transfer stopped.
     void stop(const QString& text, const QString& caption);
+    // A save to the unit that did not go through: the reason, and that the
+    // configuration was not saved.
+    void stopNotSaved(const QString& text);
+    // True (and said) when the line is gone before a transfer starts.
+    bool lineIsGone();
 
     TComm& comm_;
     ConfigUi& ui_;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qor::config {
 
 class ConfigUi {
@@ -27,6 +29,12 @@ public:
     virtual void progressShow(const QString& text, int maximum) = 0;
     virtual void progressPosition(int position) = 0;
     virtual void progressHide() = 0;
+    // While the unit is waited for (block preparation), the progress window
+    // offers Cancel; cancelRequested() tells whether it was pressed since.
+    virtual void progressCancellable(bool /*on*/) {}
+    virtual bool cancelRequested() { return false; }
+    // A short confirmation of a transfer that went through.
+    virtual void confirm(const QString& /*text*/) {}
 
     // ShowRecord / CollectRecord.
     virtual void showRecord(ConfigRecord& record) = 0;
@@ -54,6 +62,10 @@ public:
     bool progressVisible = false;
     QList<Box> boxes;
     QString title;
+    QStringList confirmations;
+    // Asked while the unit is waited for; true stands for a pressed Cancel.
+    std::function<bool()> cancel;
+    bool cancellable = false;
     int saveDialogs = 0;
     int openDialogs = 0;
 
@@ -73,6 +85,9 @@ public:
     }
     void progressPosition(int position) override { progressPositions.push_back(position); }
     void progressHide() override { progressVisible = false; }
+    void progressCancellable(bool on) override { cancellable = on; }
+    bool cancelRequested() override { return cancellable && cancel && cancel(); }
+    void confirm(const QString& text) override { confirmations.push_back(text); }
     void showRecord(ConfigRecord& record) override { controls.show(record); }
     void collectRecord(ConfigRecord& record) override { controls.collect(record); }
     void titleChanged(const QString& t) override { title = t; }

@@ -15,26 +15,26 @@ TFader::TFader(QWidget* parent)
 
 int TFader::travel() const
 {
-    const int t = height() - slider_.height();
+    const int t = height() - bitmapSize(slider_).height();
     return t > 0 ? t : 1;  // a fader shorter than its knob still divides safely
 }
 
 int TFader::knobTop() const
 {
-    return (max_ - position_) * (height() - slider_.height()) / range_;
+    return (max_ - position_) * (height() - bitmapSize(slider_).height()) / range_;
 }
 
 QRect TFader::knobRect() const
 {
-    return QRect(width() / 2 - slider_.width() / 4, knobTop(), 20, 15);
+    return QRect(width() / 2 - bitmapSize(slider_).width() / 4, knobTop(), 20, 15);
 }
 
 void TFader::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    p.drawPixmap(QRect(0, 0, 40, 120), slot_, QRect(focused_ ? 40 : 0, 0, 40, 120));
-    p.drawPixmap(knobRect(), slider_, QRect(0, 0, 20, 15));
+    p.drawPixmap(QRect(0, 0, 40, 120), slot_, bitmapRect(slot_, QRect(focused_ ? 40 : 0, 0, 40, 120)));
+    p.drawPixmap(knobRect(), slider_, bitmapRect(slider_, QRect(0, 0, 20, 15)));
 }
 
 void TFader::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #include "config/MainForm.h"
 
 #include "config/AboutBox.h"
+#include "config/Poti.h"
 #include "config/DialogFont.h"
 #include "config/MaintenanceHooks.h"
 #include "config/StartForm.h"
@@ -8,7 +9,10 @@
 #include "link/Searchu.h"
 #include "support/OpenDocument.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QStatusBar>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
@@ -51,6 +55,14 @@ TMainForm::TMainForm(QWidget* parent)
     buildGeneralPage();
     buildControlLogicPage();
     buildMenus();
+    // Every control that edits the record marks the title.
+    for (auto* b : PageControl1->findChildren<QAbstractButton*>())
+        connect(b, &QAbstractButton::toggled, this, &TMainForm::refreshTitle);
+    for (auto* c : PageControl1->findChildren<QComboBox*>())
+        connect(c, &QComboBox::currentIndexChanged, this, &TMainForm::refreshTitle);
+    for (auto* p : Poti)
+        connect(p, &TValueControl::OnChange, this, &TMainForm::refreshTitle);
+    markUnmodified();
     PageControl1->setCurrentWidget(TabSheet1);
 
     StartForm = new TStartForm(this);
@@ -123,6 +135,8 @@ void TMainForm::setUnitPresent(bool present)
 void TMainForm::updateMenus()
 {
     menuBar()->setEnabled(!transferring_);
+    // The record was taken when the transfer started: no edits meanwhile.
+    PageControl1->setEnabled(!transferring_);
     UnitMenu->menuAction()->setEnabled(unitPresent_ && !transferring_);
     FirmwareUpdate1->setEnabled(unitPresent_ && !transferring_);
     Help1->setEnabled(!transferring_);
@@ -153,11 +167,48 @@ void TMainForm::runTransfer(F&& transfer)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Closing under a running transfer would pull the port away from it.
-    if (transferring_) {
+    if (transferring_ || !maySetAsideEdits()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::isModified()
+{
+    ConfigRecord now = doc_.record;
+    collectRecord(now);
+    return !(now == baseline_);
+}
+
+void TMainForm::markUnmodified()
+{
+    baseline_ = doc_.record;
+    collectRecord(baseline_);
+    refreshTitle();
+}
+
+void TMainForm::refreshTitle()
+{
+    if (showing_)
+        return;
+    setWindowTitle(documentTitle_.isEmpty() ? windowTitle() : documentTitle_ + (isModified() ? "*" : ""));
+}
+
+bool TMainForm::maySetAsideEdits()
+{
+    if (!isModified())
+        return true;
+    switch (dialogs_->askSaveChanges(this)) {
+    case ConfigDialogs::SaveChanges::Save:
+        if (!doc_.save(*this))
+            return false;
+        markUnmodified();
+        return true;
+    case ConfigDialogs::SaveChanges::Discard: return true;
+    case ConfigDialogs::SaveChanges::Cancel: return false;
+    }
+    return false;
 }
 
 // ---- ConfigUi ----------------------------------------------------------------------
@@ -199,34 +250,55 @@ void TMainForm::progressHide()
 
 void TMainForm::titleChanged(const QString& title)
 {
-    setWindowTitle(title);
+    documentTitle_ = title;
+    refreshTitle();
+}
+
+void TMainForm::progressCancellable(bool on)
+{
+    StartForm->setCancellable(on);
+}
+
+bool TMainForm::cancelRequested()
+{
+    return StartForm->cancelRequested();
+}
+
+void TMainForm::confirm(const QString& text)
+{
+    statusBar()->showMessage(text, 15000);
 }
 
 // ---- Menu handlers -----------------------------------------------------------------
 
 void TMainForm::New1Click()
 {
-    doc_.newConfiguration(*this);
+    if (maySetAsideEdits())
+        doc_.newConfiguration(*this);
 }
 
 void TMainForm::Open1Click()
 {
-    doc_.open(*this);
+    if (maySetAsideEdits())
+        doc_.open(*this);
 }
 
 void TMainForm::Save1Click()
 {
-    doc_.save(*this);
+    if (doc_.save(*this))
+        markUnmodified();
 }
 
 void TMainForm::Saveas1Click()
 {
-    doc_.saveAs(*this);
+    if (doc_.saveAs(*this))
+        markUnmodified();
 }
 
 void TMainForm::LoadfromUnit1Click()
 {
-    runTransfer([this] { transfers_.loadFromUnit(doc_.record); });
+    if (maySetAsideEdits())
+        runTransfer([this] { transfers_.loadFromUnit(doc_.record); });
 }
 
 void TMainForm::SavetoUnit1Click()

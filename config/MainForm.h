@@ -66,6 +66,12 @@ public:
     void showRecord(ConfigRecord& record) override;
     void collectRecord(ConfigRecord& record) override;
     void titleChanged(const QString& title) override;
+    void progressCancellable(bool on) override;
+    bool cancelRequested() override;
+    void confirm(const QString& text) override;
+
+    // The controls hold edits not yet saved to a file.
+    bool isModified();
 
     // Menu handlers.
     void New1Click();
@@ -123,12 +129,22 @@ private:
     template <typename F>
     void runTransfer(F&& transfer);
     void updateMenus();
+    // Title with "*" while edited; called on every change of a control.
+    void refreshTitle();
+    // Asks "Save changes?" when there are edits; false when the user cancelled
+    // (or the save failed), so the edits must stay.
+    bool maySetAsideEdits();
+    // Record as the controls showed it last shown or saved.
+    void markUnmodified();
 
     ConfigDocument doc_;
     ConfigTransfers transfers_;
     std::unique_ptr<ConfigDialogs> dialogs_;
     bool unitPresent_ = false;
     bool transferring_ = false;
+    ConfigRecord baseline_;
+    QString documentTitle_;
+    bool showing_ = false;
 };
 
 }  // namespace qor::config

@@ -4,6 +4,7 @@
 #include "config/ConfigControls.h"
 #include "config/Poti.h"
 #include "config/RadioGroup.h"
+#include "support/AccessibleControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,6 +117,7 @@ void TMainForm::buildGeneralPage()
         Poti[n]->setMin(levelMin(n));
         Poti[n]->setResolution(5);
         Poti[n]->setPotEnabled(1);
+        access::rename(Poti[n], levelCaption(n));
         Panel[n] = new QLabel(QString::fromLatin1(initialTexts[n]), box);
         Panel[n]->setObjectName(QString::fromLatin1(panelNames[n]));
         Panel[n]->setGeometry(128, rowY[n] + 3, 169, 25);
@@ -124,6 +126,7 @@ void TMainForm::buildGeneralPage()
         connect(Poti[n], &TValueControl::OnChange, this, [this, n] { potiChanged(n); });
         // The layout's 100 is only a placeholder: each knob runs from its Min up to 0.
         Poti[n]->setMax(0);
+        access::setValue(Poti[n], Panel[n]->text(), Poti[n]->Position(), Poti[n]->Min(), Poti[n]->Max());
     }
 }
 
@@ -140,6 +143,9 @@ void TMainForm::buildControlLogicPage()
         TriggerOut[n] =
             comboBox(QStringLiteral("TriggerOut%1").arg(n + 1), triggerSourceItems(), outputs, 72, rowY[n], 145);
         Action[n] = comboBox(QStringLiteral("Action%1").arg(n + 1), actionItems(), outputs, 224, rowY[n], 106);
+        // The row and column captions are separate labels: a screen reader needs both here.
+        TriggerOut[n]->setAccessibleName(QStringLiteral("Output-%1 Trigger").arg(n + 1));
+        Action[n]->setAccessibleName(QStringLiteral("Output-%1 Action").arg(n + 1));
     }
 
     QGroupBox* inputs = groupBox("GroupBox8", QStringLiteral(" Trigger Inputs "), page, 352, 8, 305, 169);
@@ -147,6 +153,7 @@ void TMainForm::buildControlLogicPage()
     for (int n = 0; n < 4; ++n) {
         label(QStringLiteral("Input-%1").arg(n + 1), inputs, 24, rowY[n] + 2);
         Input[n] = comboBox(QStringLiteral("Input%1").arg(n + 1), inputActionItems(), inputs, 80, rowY[n], 145);
+        Input[n]->setAccessibleName(QStringLiteral("Input-%1 Action").arg(n + 1));
     }
 
     QGroupBox* pulse = groupBox("GroupBox9", QStringLiteral(" Pulse Duration "), page, 8, 192, 337, 89);
@@ -154,15 +161,19 @@ void TMainForm::buildControlLogicPage()
     text->setWordWrap(true);
     text->setGeometry(8, 32, 150, 34);
     PulseWidth = comboBox(QStringLiteral("PulseWidth"), pulseWidthItems(), pulse, 168, 32, 145);
+    PulseWidth->setAccessibleName(QStringLiteral("Pulse Duration"));
 }
 
 void TMainForm::potiChanged(int n)
 {
     Panel[n]->setText(levelText(n, Poti[n]->Position()));
+    access::setValue(Poti[n], Panel[n]->text(), Poti[n]->Position(), Poti[n]->Min(), Poti[n]->Max());
 }
 
 void TMainForm::showRecord(ConfigRecord& record)
 {
+    // What is shown now is what a file or the unit holds: no edits yet.
+    showing_ = true;
     ConfigControls c;
     c.show(record);
     for (int n = 0; n < 4; ++n) {
@@ -182,6 +193,10 @@ void TMainForm::showRecord(ConfigRecord& record)
     Enter->setChecked(c.enter);
     for (int n = 0; n < 5; ++n)
         Poti[n]->setPosition(static_cast<int8_t>(record.at(ConfigRecord::LevelRefOffset + n)));
+    showing_ = false;
+    baseline_ = record;
+    collectRecord(baseline_);
+    refreshTitle();
 }
 
 void TMainForm::collectRecord(ConfigRecord& record)

@@ -30,7 +30,7 @@ void TPoti::paintEvent(QPaintEvent*)
     int frame = enabled_ ? 0 : 2;
     if (focused_)
         ++frame;
-    p.drawPixmap(rect(), bitmap_, QRect(frame * 30, 0, 30, 30));
+    p.drawPixmap(rect(), bitmap_, bitmapRect(bitmap_, QRect(frame * 30, 0, 30, 30)));
     p.setPen(Qt::black);
     p.drawLine(QPoint(width() / 2, height() / 2), pointerPoint());
 }

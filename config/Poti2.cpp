@@ -26,9 +26,9 @@ void TPoti2::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int f = frameIndex();
     if (f < 27)
-        p.drawPixmap(rect(), left_, QRect(31 * f, 0, 30, 30));
+        p.drawPixmap(rect(), left_, bitmapRect(left_, QRect(31 * f, 0, 30, 30)));
     else
-        p.drawPixmap(rect(), right_, QRect(31 * (f - 27), 0, 30, 30));
+        p.drawPixmap(rect(), right_, bitmapRect(right_, QRect(31 * (f - 27), 0, 30, 30)));
 }
 
 }  // namespace qor::config

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace qor::config {
 
@@ -17,10 +18,26 @@ public:
     // Shows the window (not modal) with a text and a bar maximum; position 0.
     void start(const QString& text, int maximum);
     void setPosition(int position);
+    void setText(const QString& text);
     void finish();
+
+    // While the unit is waited for, a Cancel button (and Escape) asks the
+    // running transfer to stop; it is gone again when the wait ends.
+    void setCancellable(bool on);
+    bool cancelRequested() const { return cancelRequested_; }
 
     QLabel* Label7;
     QProgressBar* ProgressBar1;
+    QPushButton* CancelButton;
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool cancelRequested_ = false;
 };
 
 }  // namespace qor::config

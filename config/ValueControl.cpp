@@ -1,5 +1,7 @@
 #include "config/ValueControl.h"
 
+#include "support/AccessibleControl.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -12,6 +14,13 @@ TValueControl::TValueControl(int max, QWidget* parent) : QWidget(parent), max_(m
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A slider to a screen reader; the window names it and may say its value in words.
+    // Connected first, so that a window's own handler can replace the plain number.
+    access::drawnControlClass(staticMetaObject.className());
+    access::describe(this, QAccessible::Slider, QString());
+    access::setValue(this, QString::number(position_), position_, min_, max_);
+    connect(this, &TValueControl::OnChange, this,
+            [this] { access::setValue(this, QString::number(position_), position_, min_, max_); });
 }
 
 int TValueControl::clampPosition(int value) const

@@ -221,13 +221,17 @@ bool TComm::writeFrame(qint64* deadline, bool* settled)
     return true;
 }
 
-// Bytes of the answer still to come at the least, once it has started with `stored` data and
-// checksum bytes in; 0 when its length is not known.
-int TComm::restOfAnswer(int stored) const
+// Bytes of the answer still to come, once it has started with `stored` data and checksum
+// bytes in, `escapes` of which came escaped; 0 when its length is not known. The missing bytes
+// and the end byte at the least, plus as many escape bytes as the answer's share so far makes
+// likely, but no more than two: a wrong guess then costs at most a millisecond.
+int TComm::restOfAnswer(int stored, int escapes) const
 {
     const int data = tx_.size() > 1 ? answerDataBytes(uint8_t(tx_[1])) : -1;
     if (data < 0) return 0;
-    return std::max(0, data + 1 - stored) + 1;  // the missing bytes, then the end byte
+    const int missing = std::max(0, data + 1 - stored);
+    const int likelyEscapes = stored > 0 ? std::min(2, missing * escapes / stored) : 0;
+    return missing + likelyEscapes + 1;
 }
 
 void TComm::plainCommand()
@@ -278,6 +282,7 @@ void TComm::dataRequest()
     int received = 0;
     bool started = false;
     int stored = 0;  // bytes stored since the start byte
+    int escapes = 0;  // escape bytes since the start byte
     bool overflow = false;
 
     while (port_->nowMs() <= deadline) {
@@ -291,7 +296,7 @@ void TComm::dataRequest()
         if (b < 0) {
             const int left = int(deadline - port_->nowMs()) + 1;
             // Once the answer has started, wake when the rest can be there, not per byte.
-            const int rest = started ? restOfAnswer(stored) : 0;
+            const int rest = started ? restOfAnswer(stored, escapes) : 0;
             if (rest >= 3)
                 port_->waitForBytes(rest, left);
             else
@@ -309,6 +314,7 @@ void TComm::dataRequest()
             sum = 0;
             started = true;
             stored = 0;
+            escapes = 0;
             overflow = false;
         } else if (d == frame::AnswerEnd) {
             // No start byte, nothing after it (not even a checksum), or more than fits:
@@ -339,6 +345,7 @@ void TComm::dataRequest()
             return;
         } else if (d == frame::Escape) {
             escaped = true;
+            ++escapes;
         } else if (d >= 0x20) {
             uint8_t v = d;
             if (escaped) {

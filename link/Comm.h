@@ -113,7 +113,7 @@ private:
     bool writeFrame(qint64* deadline, bool* settled);
     void markUnsettled(bool afterFailure = true);
     bool awaitQuietLine();
-    int restOfAnswer(int stored) const;
+    int restOfAnswer(int stored, int escapes) const;
     bool unsettled_ = false;
     bool unsettledByFailure_ = false;
     qint64 unsettledAtMs_ = 0;

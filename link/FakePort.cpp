@@ -161,9 +161,10 @@ void FakePort::waitForBytes(int count, int ms)
     ++line_->waits;
     if (bytesAvailable() > 0 || ms <= 0) return;
     if (runWaitHook()) return;
-    // Asleep: arrivals meanwhile wake nobody. The last byte is waited for as input.
+    // Asleep: arrivals meanwhile wake nobody. Like the real port, it wakes two bytes early
+    // and waits for the rest as input.
     const qint64 byteUs = line_->byteTimeUs > 0 ? line_->byteTimeUs : linetiming::wireUs(1, baud_ > 0 ? baud_ : 19200);
-    const qint64 sleepUs = std::min(byteUs * (count - 1), qint64(ms) * 1000);
+    const qint64 sleepUs = std::min(byteUs * std::max(0, count - 2), qint64(ms) * 1000);
     const qint64 t0 = line_->nowUs;
     line_->nowUs += sleepUs;
     if (bytesAvailable() > 0 || !open_) return;

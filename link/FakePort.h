@@ -68,8 +68,8 @@ public:
     int readByte() override;
     qint64 bytesAvailable() const override;
     void waitForInput(int ms) override;
-    // Sleeps through the wire time of all but the last of `count` bytes (at the line's pace,
-    // else at the configured speed), as the real port does, then waits as waitForInput.
+    // Sleeps through the wire time of all but the last two of `count` bytes (at the line's
+    // pace, else at the configured speed), as the real port does, then waits as waitForInput.
     void waitForBytes(int count, int ms) override;
     qint64 nowMs() const override { return line_->nowUs / 1000; }
     QString errorString() const override { return error_; }

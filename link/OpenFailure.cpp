@@ -4,6 +4,7 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -25,21 +26,52 @@ QString groupOf(const QString& device)
     return QStringLiteral("dialout");
 }
 
-}  // namespace
-
-OpenRefusal diagnoseRefusal(const QString& device)
+// Opens the device without a lock; 0 when that worked, else the error.
+int tryOpen(const QString& device)
 {
 #ifndef Q_OS_WIN
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
-        return OpenRefusal::InUse;
+        return 0;
     }
-    if (errno == EACCES || errno == EPERM) return OpenRefusal::NoPermission;
+    return errno ? errno : EIO;
 #else
     (void)device;
+    return 0;
 #endif
-    return OpenRefusal::InUse;
+}
+
+OpenRefusal refusalOf(int error)
+{
+    if (error == 0) return OpenRefusal::InUse;
+#ifndef Q_OS_WIN
+    if (error == EACCES || error == EPERM) return OpenRefusal::NoPermission;
+#endif
+    return OpenRefusal::Unavailable;
+}
+
+QString unavailableText(const QString& device, int error)
+{
+    return QStringLiteral("Cannot open %1: %2.").arg(device, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+}  // namespace
+
+OpenRefusal diagnoseRefusal(const QString& device)
+{
+    return refusalOf(tryOpen(device));
+}
+
+QString refusalText(const QString& device)
+{
+    const int error = tryOpen(device);
+    switch (refusalOf(error)) {
+    case OpenRefusal::NoPermission: return noPermissionText(device);
+    case OpenRefusal::InUse: return QStringLiteral("%1 is in use by another program. Close that program and try again.").arg(device);
+    case OpenRefusal::Unavailable: break;
+    }
+    return unavailableText(device, error);
 }
 
 QString noPermissionText(const QString& device)
@@ -52,5 +84,5 @@ QString noPermissionText(const QString& device)
 
 QString inUseText(const QString& device)
 {
-    return QStringLiteral("%1 is in use by another program. Close that program and try again.").arg(device);
+    return refusalText(device);
 }

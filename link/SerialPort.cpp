@@ -184,7 +184,7 @@ public:
 #ifdef Q_OS_UNIX
         if (port_.isOpen() && ::ioctl(int(port_.handle()), FIONREAD, &queued) != 0) queued = 0;
 #endif
-        const int missing = count - queued - 1;
+        const int missing = count - queued - 1 - WakeEarlyBytes;
         const qint64 us = std::min({linetiming::wireUs(missing, baud_), qint64(ms) * 1000, MaxBlindSleepUs});
         const qint64 t0 = clock_.elapsed();
         if (us >= MinBlindSleepUs && port_.isOpen()) QThread::usleep(ulong(us));
@@ -200,6 +200,10 @@ private:
     // Shorter sleeps save no wake-up worth having; longer ones would stall the windows.
     static constexpr qint64 MinBlindSleepUs = 1000;
     static constexpr qint64 MaxBlindSleepUs = 40000;
+    // A loaded machine wakes a sleeper late: waking this many bytes (and the last one) early
+    // keeps the answer's end from arriving before we are awake again. Measured under load,
+    // no margin added some 0.05 ms to a read's median and 2 % to a paced run.
+    static constexpr int WakeEarlyBytes = 1;
 
     QSerialPort port_;
     int baud_ = 19200;

@@ -28,6 +28,7 @@ void PresetMarks::markStored(PresetCoverage coverage, int record, bool loaded)
     switch (coverage) {
     case PresetCoverage::Internal:
         std::copy(memory_.presets.begin(), memory_.presets.begin() + InternalPresets, stored_.begin());
+        internalKnown_ = true;
         break;
     case PresetCoverage::Card:
         std::copy(memory_.presets.begin() + CardFirstRecord, memory_.presets.end(), stored_.begin() + CardFirstRecord);

@@ -43,12 +43,16 @@ public:
     // Counts the loads that replaced presets, so that whoever keeps an edit history
     // can tell that it no longer applies.
     int loads() const { return loads_; }
+    // False until the internal presets were loaded from or saved to the unit or a file:
+    // until then they are the start-up placeholders, not the unit's.
+    bool internalKnown() const { return internalKnown_; }
 
 private:
     const PresetMemory& memory_;
     std::array<PresetRecord, ImageRecords> stored_;
     std::array<uint8_t, HolderNameBytes> storedHolder_{};
     int loads_ = 0;
+    bool internalKnown_ = false;
 };
 
 // True when two records agree in what the user edits: name, chain and parameter words.

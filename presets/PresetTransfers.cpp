@@ -258,10 +258,14 @@ bool PresetTransfers::SaveToUnit()
     bool ok = ops_.WritePresetArea(Cmd::PresetRecordsAddress) == 0;
     if (ok)
         ok = ops_.WriteUnitMemory(Cmd::PresetAreaHeaderAddress, m_.internalHeader.bytes.data(), AreaHeader::Size) == 0;
-    if (ok)
-        markStored(PresetCoverage::Internal);
-    else
+    if (!ok)
         ops_.unitError(QStringLiteral("Error writing to QOR! Internal Presets may be damaged."));
+    else if (!unitWasReady_)
+        // Every frame was acknowledged, but by a unit that never said it was ready to take
+        // them: the presets stay marked as not saved, and the user hears why.
+        ops_.unitError(QStringLiteral("Error while Transmission"));
+    else
+        markStored(PresetCoverage::Internal);
 
     if (m_.currentPreset < 0 && readUnitActivePreset()) {
         const int area = m_.unitActivePreset[0], number = m_.unitActivePreset[1];

@@ -41,11 +41,9 @@ int UnitOperations::QueryCardPresent()
 
 void UnitOperations::unitError(const QString& text)
 {
-    if (comm().lost()) {
-        if (comm().takeLossReport()) ui_.Error(linkLostText());
-        return;
-    }
-    ui_.Error(text);
+    const QString said = failureText(comm(), text);
+    if (!said.isEmpty())
+        ui_.Error(said);
 }
 
 int UnitOperations::WriteCardVerified(const QByteArray& frame)

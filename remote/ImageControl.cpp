@@ -1,5 +1,7 @@
 #include "remote/ImageControl.h"
 
+#include "support/AccessibleControl.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,6 +9,8 @@ TImageControl::TImageControl(QWidget* parent, const QRect& rect) : QWidget(paren
 {
     setGeometry(rect);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The window says what each one is (qor::access::describe).
+    qor::access::drawnControlClass(staticMetaObject.className());
 }
 
 void TImageControl::drawFrom(const QPixmap& bitmap)
@@ -16,7 +20,11 @@ void TImageControl::drawFrom(const QPixmap& bitmap)
 
 void TImageControl::drawFrom(const QPixmap& bitmap, QPoint origin)
 {
-    QPixmap pm(size());
+    // At the bitmap's own density: the part of a 2x skin picture keeps all its
+    // pixels (and text drawn on it later is as sharp), none scaled.
+    const qreal dpr = bitmap.devicePixelRatio();
+    QPixmap pm(size() * dpr);
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::black);
     {
         QPainter p(&pm);
@@ -34,7 +42,9 @@ void TImageControl::setPicture(const QPixmap& picture)
 void TImageControl::paintOnPicture(const std::function<void(QPainter&)>& paint)
 {
     if (picture_.isNull()) {
-        picture_ = QPixmap(size());
+        const qreal dpr = devicePixelRatioF();
+        picture_ = QPixmap(size() * dpr);
+        picture_.setDevicePixelRatio(dpr);
         picture_.fill(Qt::transparent);
     }
     {

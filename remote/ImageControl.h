@@ -17,7 +17,8 @@ public:
 
     explicit TImageControl(QWidget* parent, const QRect& rect = {});
 
-    // Shows the part of bitmap that lies under this control's skin rectangle.
+    // Shows the part of bitmap that lies under this control's skin rectangle
+    // (window coordinates, whatever the bitmap's device pixel ratio).
     void drawFrom(const QPixmap& bitmap);
     // Shows the part of bitmap at origin, of the control's size.
     void drawFrom(const QPixmap& bitmap, QPoint origin);

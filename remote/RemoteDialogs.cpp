@@ -25,6 +25,9 @@ bool QtRemoteDialogs::message(QWidget* parent, const QString& caption, const QSt
     case Icon::Stop: i = QMessageBox::Critical; break;
     }
     QMessageBox box(i, caption, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    // Every question here would replace or overwrite presets: Enter keeps them.
+    if (yesNo)
+        box.setDefaultButton(QMessageBox::No);
     const int r = box.exec();
     return r == QMessageBox::Ok || r == QMessageBox::Yes;
 }
@@ -90,10 +93,13 @@ bool QtRemoteDialogs::openDocument(const QString& pathOrUrl)
     return QDesktopServices::openUrl(url);
 }
 
-RemoteDialogs::ExitChoice QtRemoteDialogs::exitQuestion(QWidget* parent, const QString& text)
+RemoteDialogs::ExitChoice QtRemoteDialogs::exitQuestion(QWidget* parent, const QString& text, ExitOffer offer)
 {
     QMessageBox box(QMessageBox::Warning, "QOR", text, QMessageBox::NoButton, parent);
-    QPushButton* unit = box.addButton("Save to Unit", QMessageBox::AcceptRole);
+    // Only the saves that keep what changed: the unit's save writes the internal presets,
+    // the card's the card presets and the holder name.
+    QPushButton* unit = offer.unit ? box.addButton("Save to Unit", QMessageBox::AcceptRole) : nullptr;
+    QPushButton* card = offer.card ? box.addButton("Save to Card", QMessageBox::AcceptRole) : nullptr;
     QPushButton* file = box.addButton("Save to File", QMessageBox::AcceptRole);
     QPushButton* drop = box.addButton("Exit without saving", QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
@@ -102,8 +108,10 @@ RemoteDialogs::ExitChoice QtRemoteDialogs::exitQuestion(QWidget* parent, const Q
     box.setEscapeButton(cancel);
     box.exec();
     const QAbstractButton* chosen = box.clickedButton();
-    if (chosen == unit)
+    if (chosen && chosen == unit)
         return ExitChoice::SaveToUnit;
+    if (chosen && chosen == card)
+        return ExitChoice::SaveToCard;
     if (chosen == file)
         return ExitChoice::SaveToFile;
     if (chosen == drop)

@@ -29,9 +29,14 @@ public:
     // (no such file, or no viewer for it).
     virtual bool openDocument(const QString& pathOrUrl) = 0;
     // The question before exit with changed presets: caption "QOR", warning icon, the
-    // buttons "Save to Unit", "Save to File", "Exit without saving" and "Cancel".
-    enum class ExitChoice { SaveToUnit, SaveToFile, ExitWithoutSaving, Cancel };
-    virtual ExitChoice exitQuestion(QWidget* parent, const QString& text) = 0;
+    // buttons "Save to Unit" (changed internal presets), "Save to Card" (changed card
+    // presets or holder name), "Save to File", "Exit without saving" and "Cancel".
+    enum class ExitChoice { SaveToUnit, SaveToCard, SaveToFile, ExitWithoutSaving, Cancel };
+    struct ExitOffer {
+        bool unit = true;
+        bool card = false;
+    };
+    virtual ExitChoice exitQuestion(QWidget* parent, const QString& text, ExitOffer offer) = 0;
 };
 
 // The real thing: modal Qt windows and QDesktopServices.
@@ -44,5 +49,5 @@ public:
     bool confirmPaste(TWarnYesNoForm& form) override;
     void about(TAboutBox& box) override;
     bool openDocument(const QString& pathOrUrl) override;
-    ExitChoice exitQuestion(QWidget* parent, const QString& text) override;
+    ExitChoice exitQuestion(QWidget* parent, const QString& text, ExitOffer offer) override;
 };

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 
+#include <algorithm>
 #include <utility>
 
 namespace qor {
@@ -145,6 +147,40 @@ bool runLengthComplete(QIODevice& f, const BmpHeader& h)
     }
 }
 
+// Opens path and checks it before the image reader sees it; on success the
+// file is open at its start. Returns the reason it is not a sound bitmap.
+QString openChecked(QFile& f, BmpHeader* header)
+{
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    // Only Windows bitmaps count, whatever the name ends with ("blue.b").
+    if (const QString why = checkHeader(f.peek(64), f.size(), header); !why.isEmpty())
+        return why;
+    if (header->runLength() && !runLengthComplete(f, *header))
+        return QStringLiteral("run-length data is cut short");
+    if (!f.seek(0))
+        return f.errorString();
+    return QString();
+}
+
+QImage decode(QFile& f, QString* why)
+{
+    QImageReader reader(&f, "bmp");
+    QImage img = reader.read();
+    if (img.isNull()) {
+        *why = reader.errorString();
+        return img;
+    }
+    // Skins are opaque: a 32-bit file's fourth byte is often left 0 by paint
+    // programs and must not make the picture transparent.
+    return std::move(img).convertToFormat(QImage::Format_RGB32);
+}
+
+QString budgetMessage(const SkinBudget& budget)
+{
+    return QStringLiteral("the skin's pictures together exceed %1 MB").arg(budget.limit() >> 20);
+}
+
 } // namespace
 
 QImage loadSkinBitmap(const QString& baseDir, const QString& file, QString* error, SkinBudget* budget)
@@ -156,28 +192,78 @@ QImage loadSkinBitmap(const QString& baseDir, const QString& file, QString* erro
     };
     if (file.trimmed().isEmpty() || file.trimmed() == QLatin1String("-"))
         return fail(QStringLiteral("no bitmap named"));
-    const QString path = QDir(baseDir).absoluteFilePath(file.trimmed());
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
-    // Only Windows bitmaps count, whatever the name ends with ("blue.b").
+    QFile f(QDir(baseDir).absoluteFilePath(file.trimmed()));
     BmpHeader header;
-    if (const QString why = checkHeader(f.peek(64), f.size(), &header); !why.isEmpty())
+    if (const QString why = openChecked(f, &header); !why.isEmpty())
         return fail(why);
-    if (header.runLength() && !runLengthComplete(f, header))
-        return fail(QStringLiteral("run-length data is cut short"));
-    if (!f.seek(0))
-        return fail(f.errorString());
     // Charged before decoding, so a refused picture never takes its memory.
     if (budget && !budget->take(decodedPictureBytes(header.width, header.height)))
-        return fail(QStringLiteral("the skin's pictures together exceed %1 MB").arg(budget->limit() >> 20));
-    QImageReader reader(&f, "bmp");
-    QImage img = reader.read();
+        return fail(budgetMessage(*budget));
+    QString why;
+    QImage img = decode(f, &why);
     if (img.isNull())
-        return fail(reader.errorString());
-    // Skins are opaque: a 32-bit file's fourth byte is often left 0 by paint
-    // programs and must not make the picture transparent.
-    return std::move(img).convertToFormat(QImage::Format_RGB32);
+        return fail(why);
+    return img;
+}
+
+QString doubleDensityName(const QString& file)
+{
+    const QString name = file.trimmed();
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)  // no suffix (a leading dot is part of the name)
+        return name + QStringLiteral("@2x");
+    return name.left(dot) + QStringLiteral("@2x") + name.mid(dot);
+}
+
+QImage loadSkinPicture(const QString& baseDir, const QString& file, qreal ratio, QString* error,
+                       SkinBudget* budget, QString* ignored)
+{
+    if (ignored)
+        ignored->clear();
+    // The 1x file is the skin: it must load at every ratio, so a skin that is
+    // broken on one screen is broken on all of them.
+    QImage one = loadSkinBitmap(baseDir, file, error, budget);
+    if (one.isNull() || ratio <= 1.0)
+        return one;
+    QFile f(QDir(baseDir).absoluteFilePath(doubleDensityName(file)));
+    if (!f.exists())
+        return one;  // a skin without 2x pictures looks as it always did
+    auto ignore = [&](const QString& why) {
+        if (ignored)
+            *ignored = QStringLiteral("%1: %2").arg(doubleDensityName(file), why);
+        return one;
+    };
+    BmpHeader header;
+    if (const QString why = openChecked(f, &header); !why.isEmpty())
+        return ignore(why);
+    // Controls are cut from the 2x picture at twice their 1x coordinates: a
+    // picture of any other size would put every control's pixels in the wrong
+    // place, so it is not used (the 1x picture is right, if soft).
+    if (header.width != 2 * qint64(one.width()) || header.height != 2 * qint64(one.height()))
+        return ignore(QStringLiteral("%1 x %2 is not twice %3 x %4")
+                          .arg(header.width).arg(header.height).arg(one.width()).arg(one.height()));
+    // The larger picture is charged while the 1x one is still held; the 1x
+    // one is given back once the 2x one has taken its place.
+    const qint64 bytes = decodedPictureBytes(header.width, header.height);
+    if (budget && !budget->take(bytes))
+        return ignore(budgetMessage(*budget));
+    QString why;
+    QImage two = decode(f, &why);
+    if (two.isNull()) {
+        if (budget)
+            budget->give(bytes);
+        return ignore(why);
+    }
+    if (budget)
+        budget->give(decodedPictureBytes(one.width(), one.height()));
+    two.setDevicePixelRatio(2.0);
+    return two;
+}
+
+qreal skinPixelRatio()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
 } // namespace qor

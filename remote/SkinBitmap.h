@@ -28,4 +28,23 @@ inline constexpr int MaxSkinBitmapSide = 8192;
 QImage loadSkinBitmap(const QString& baseDir, const QString& file, QString* error = nullptr,
                       SkinBudget* budget = nullptr);
 
+// The name of a bitmap's companion drawn for high-density screens, at twice
+// the pixels: "main0.bmp" -> "main0@2x.bmp", "blue.b" -> "blue@2x.b".
+QString doubleDensityName(const QString& file);
+
+// Loads file for a screen of device pixel ratio ratio. Above 1, the @2x
+// companion is taken when it exists, is a sound bitmap and is exactly twice
+// the size of file; the picture then has device pixel ratio 2, so its size in
+// window coordinates (deviceIndependentSize) stays the 1x size and every
+// rectangle of the skin file keeps meaning the same place. Otherwise, and
+// always at ratio 1, it is loadSkinBitmap(): file itself must be sound in any
+// case, and its failures are the skin's. With a budget, only the picture
+// decoded is charged (the larger one when the @2x is taken).
+QImage loadSkinPicture(const QString& baseDir, const QString& file, qreal ratio, QString* error = nullptr,
+                       SkinBudget* budget = nullptr, QString* ignored = nullptr);
+
+// The device pixel ratio skins are loaded for: the highest of the screens the
+// application runs on (1 without a GUI application).
+qreal skinPixelRatio();
+
 } // namespace qor

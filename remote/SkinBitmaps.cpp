@@ -6,16 +6,32 @@
 
 namespace qor {
 
+namespace {
+
+QSize windowSize(const QImage& img)
+{
+    return img.deviceIndependentSize().toSize();
+}
+
+// rect in window coordinates as pixels of a picture of device pixel ratio dpr.
+QRect pixelRect(const QRect& rect, qreal dpr)
+{
+    return QRect(qRound(rect.x() * dpr), qRound(rect.y() * dpr), qRound(rect.width() * dpr),
+                 qRound(rect.height() * dpr));
+}
+
+} // namespace
+
 bool SkinBitmaps::load(const QString& baseDir, const QString& resting, const QString& lit,
-                       const QString& inactive, SkinBudget* budget)
+                       const QString& inactive, SkinBudget* budget, qreal ratio)
 {
     QString err;
-    const QImage r = loadSkinBitmap(baseDir, resting, &err, budget);
+    const QImage r = loadSkinPicture(baseDir, resting, ratio, &err, budget);
     QImage l, i;
     if (!r.isNull())
-        l = loadSkinBitmap(baseDir, lit, &err, budget);
+        l = loadSkinPicture(baseDir, lit, ratio, &err, budget);
     if (!l.isNull() && !inactive.isEmpty())
-        i = loadSkinBitmap(baseDir, inactive, &err, budget);
+        i = loadSkinPicture(baseDir, inactive, ratio, &err, budget);
     if (r.isNull() || l.isNull() || (!inactive.isEmpty() && i.isNull())) {
         *this = SkinBitmaps();
         error_ = err;
@@ -27,8 +43,8 @@ bool SkinBitmaps::load(const QString& baseDir, const QString& resting, const QSt
 bool SkinBitmaps::set(const QImage& resting, const QImage& lit, const QImage& inactive)
 {
     // A lit bitmap of another size would light controls with the wrong pixels.
-    if (resting.isNull() || (!lit.isNull() && lit.size() != resting.size())
-        || (!inactive.isNull() && inactive.size() != resting.size())) {
+    if (resting.isNull() || (!lit.isNull() && windowSize(lit) != windowSize(resting))
+        || (!inactive.isNull() && windowSize(inactive) != windowSize(resting))) {
         *this = SkinBitmaps();
         error_ = QStringLiteral("the skin bitmaps differ in size");
         return false;
@@ -38,6 +54,11 @@ bool SkinBitmaps::set(const QImage& resting, const QImage& lit, const QImage& in
     inactive_ = inactive.isNull() ? QImage() : inactive.convertToFormat(QImage::Format_RGB32);
     error_.clear();
     return true;
+}
+
+QSize SkinBitmaps::size() const
+{
+    return windowSize(resting_);
 }
 
 const QImage& SkinBitmaps::image(SkinState state) const
@@ -63,9 +84,14 @@ QImage SkinBitmaps::partImage(SkinState state, const QRect& rect) const
     const QImage& src = image(state);
     if (rect.isEmpty())
         return QImage();
-    if (src.rect().contains(rect))
-        return src.copy(rect);
-    QImage out(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    const qreal dpr = src.devicePixelRatio();
+    if (QRect(QPoint(0, 0), windowSize(src)).contains(rect)) {
+        QImage part = src.copy(pixelRect(rect, dpr));
+        part.setDevicePixelRatio(dpr);
+        return part;
+    }
+    QImage out(pixelRect(QRect(QPoint(0, 0), rect.size()), dpr).size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.drawImage(-rect.topLeft(), src);

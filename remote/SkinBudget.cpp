@@ -1,5 +1,7 @@
 #include "remote/SkinBudget.h"
 
+#include <algorithm>
+
 namespace qor {
 
 bool SkinBudget::take(qint64 bytes)
@@ -8,6 +10,11 @@ bool SkinBudget::take(qint64 bytes)
         return false;
     used_ += bytes;
     return true;
+}
+
+void SkinBudget::give(qint64 bytes)
+{
+    used_ -= std::clamp<qint64>(bytes, 0, used_);
 }
 
 } // namespace qor

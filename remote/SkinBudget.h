@@ -17,6 +17,8 @@ public:
 
     // Takes bytes from the budget; false (and nothing taken) when they do not fit.
     bool take(qint64 bytes);
+    // Returns bytes taken before (a picture dropped for a larger one, or one that failed to decode).
+    void give(qint64 bytes);
 
     qint64 used() const { return used_; }
     qint64 limit() const { return limit_; }

@@ -35,10 +35,18 @@ class TWarnOkForm;
 class TWarnYesNoForm;
 class RemoteDialogs;
 class RemoteEditors;
+namespace qor {
+class FocusFrame;
+}
 
 class TTLQForm : public QWidget, public qor::TransferUi {
     Q_OBJECT
 public:
+    static constexpr const char* PlaceholderSaveQuestion =
+        "The presets in the list were not read from the unit: they are empty placeholders.\n"
+        "SAVE TO UNIT would replace all 100 presets of the unit with them.\n\n"
+        "Replace the unit's presets with the placeholders?";
+    static constexpr const char* PlaceholderHint = "Presets not read from the unit: LOAD FROM UNIT";
     static constexpr int ModuleSlots = 14;
     static constexpr int PresetRows = 20;
 
@@ -173,6 +181,17 @@ public:
     // Cursor number 1 of the module editors (the knob).
     static QCursor potCursor();
 
+    // ---- the keyboard: where Tab, the arrows, Enter and Space act ----
+    // Tab goes round the transfer buttons, the name field, the module row and the list.
+    enum class KeyStop { None, Transfer, NameField, Modules, List };
+    KeyStop keyStop() const { return keyStop_; }
+    // The control Enter or Space acts on, framed on the skin; null when none.
+    QWidget* keyTarget() const;
+    // The list's keyboard mark in list order: 0..99 internal presets 1..100, 100..102 card A..C.
+    int listMark() const { return listMark_; }
+    int keyModule() const { return keyModule_; }
+    qor::FocusFrame* focusFrame = nullptr;
+
 signals:
     // Emitted when the user asks the program to end (exit button).
     void exitRequested();
@@ -181,6 +200,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void build();
@@ -205,6 +225,17 @@ private:
     void ElevatorMouseMove(QMouseEvent* e);
     void ElevatorMouseUp(QMouseEvent* e);
     bool nameEditKey(QLineEdit* edit, int key);
+    // Tab order, arrows, Enter and Space; false for keys it does not use.
+    bool navigationKey(QKeyEvent* e);
+    // Tab or Shift+Tab, whichever control holds the focus; false for other keys.
+    bool tabKey(QKeyEvent* e);
+    void moveKeyStop(bool next);
+    void enterList();
+    void showKeyFocus();
+    // What a screen reader hears: set once after the build, then as the window redraws.
+    void describeControls();
+    void accessRows();
+    void accessModules();
     bool eventFilter(QObject* o, QEvent* e) override;
 
     void moduleEditArea(int slot, int kind);
@@ -263,4 +294,10 @@ private:
     int dragSlot_ = -1;
     QPoint dragStart_;
     bool dragging_ = false;
+
+    // keyboard
+    KeyStop keyStop_ = KeyStop::None;
+    int keyTransfer_ = 0;
+    int keyModule_ = 0;
+    int listMark_ = 0;
 };

@@ -61,7 +61,9 @@ TTLQForm::~TTLQForm() = default;
 
 bool TTLQForm::loadBitmap(const QString& baseDir, const QString& file, QPixmap* out)
 {
-    QImage img = loadSkinBitmap(baseDir, file, nullptr, &skinBudget_);
+    // For a high-density screen the skin's @2x picture where it has one: same
+    // window coordinates, twice the pixels.
+    QImage img = loadSkinPicture(baseDir, file, skinPixelRatio(), nullptr, &skinBudget_);
     if (img.isNull())
         return false;
     // Converted in place: a large picture is not held twice while it loads.
@@ -140,16 +142,19 @@ void TTLQForm::build()
             throw SkinFailure{};
         // Every state shows the part under a control: a lit or inactive
         // picture of another size would show the wrong pixels.
-        if (bmpSelect_.size() != bmpUnselect_.size() || bmpInactive_.size() != bmpUnselect_.size())
+        // Sizes in window coordinates: a 2x picture beside a 1x one is fine.
+        const QSize windowSize = bmpUnselect_.deviceIndependentSize().toSize();
+        if (bmpSelect_.deviceIndependentSize().toSize() != windowSize
+            || bmpInactive_.deviceIndependentSize().toSize() != windowSize)
             throw SkinFailure{};
-        cutRectsTo(m, bmpUnselect_.size());
+        cutRectsTo(m, windowSize);
         potBitmap = pot;
         potMoveVelocity = editors::knobSpeed(m.potMoveVelocity);
 
         move(m.position.x, m.position.y);
-        setFixedSize(bmpUnselect_.size());
+        setFixedSize(windowSize);
 
-        background = new TImageControl(this, QRect(QPoint(0, 0), bmpUnselect_.size()));
+        background = new TImageControl(this, QRect(QPoint(0, 0), windowSize));
         background->setPicture(bmpUnselect_);
         background->onMouseDown = [this](TImageControl*, QMouseEvent* e) { FormMouseDown(e); };
         background->onMouseMove = [this](TImageControl*, QMouseEvent* e) { FormMouseMove(e); };
@@ -278,6 +283,7 @@ void TTLQForm::build()
     marks.markStored(PresetCoverage::Card);
 
     memory.currentPreset = -1;
+    describeControls();
     ShowPresetList();
     nameLabel->drawFrom(bmpUnselect_);
 

@@ -3,9 +3,12 @@
 
 #include "modules/ModuleKinds.h"
 #include "remote/PresetList.h"
+#include "support/AccessibleControl.h"
 
 #include <QLineEdit>
 #include <QPainter>
+
+#include <algorithm>
 
 using namespace qor;
 
@@ -59,19 +62,25 @@ void TTLQForm::ShowModuleChain()
     }
     nameEdit->setText(QString::fromLatin1(rec->name().c_str()));
     drawNameLabel();
+    accessModules();
 }
 
 void TTLQForm::drawNameLabel()
 {
     nameLabel->drawFrom(bmpUnselect_);
     // While the unit plays the stored preset the box says so first, where it cannot be cut off.
-    const QString title = comparing ? "B: stored  " + presetTitle() : presetTitle();
+    QString title = comparing ? "B: stored  " + presetTitle() : presetTitle();
+    // With nothing selected the box tells that the list's names are not the unit's yet.
+    if (title.isEmpty() && !marks.internalKnown())
+        title = PlaceholderHint;
     nameLabel->setShownText(title);
     nameLabel->paintOnPicture([&](QPainter& p) {
         p.setFont(nameLabel->font());
         p.setPen(Qt::white);
         p.drawText(QRect(QPoint(0, 0), nameLabel->size()), Qt::AlignLeft | Qt::AlignTop, title);
     });
+    if (!title.isEmpty())
+        access::rename(nameLabel, title);
 }
 
 void TTLQForm::ShowPresetList()
@@ -108,6 +117,10 @@ void TTLQForm::ShowPresetList()
         p.setPen(Qt::white);
         p.drawText(QRect(textOrigin_, holderLabel->size()), Qt::AlignLeft | Qt::AlignTop, holder);
     });
+    if (!current() && nameLabel)
+        drawNameLabel();
+    accessRows();
+    showKeyFocus();  // the marked row may have scrolled
 }
 
 void TTLQForm::PlaceElevator()
@@ -130,10 +143,15 @@ void TTLQForm::ShowWaitbar(int step, int total)
         // An empty source rectangle would make QPainter take the whole rest of the bitmap.
         if (w > 0) {
             const QRect r = waitbar->skinRect();
+            // The source rectangle counts the bitmap's own pixels: twice as many in a 2x picture.
+            const qreal dpr = bmpSelect_.devicePixelRatio();
             waitbar->paintOnPicture([&](QPainter& p) {
-                p.drawPixmap(QPoint(0, 0), bmpSelect_, QRect(r.left(), r.top(), w, r.height()));
+                p.drawPixmap(QRectF(0, 0, w, r.height()), bmpSelect_,
+                             QRectF(r.left() * dpr, r.top() * dpr, w * dpr, r.height() * dpr));
             });
         }
     }
     waitbar->repaint();
+    const int percent = step > 0 && total > 0 ? int(std::min<int64_t>(100, int64_t(step) * 100 / total)) : 0;
+    access::setValue(waitbar, QString("%1 %").arg(percent), percent, 0, 100);
 }

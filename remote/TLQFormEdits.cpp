@@ -137,11 +137,19 @@ bool TTLQForm::confirmExit()
 {
     // A save that covers only part of the changes asks again about the rest.
     while (marks.anyChanged()) {
-        switch (dialogs_.exitQuestion(this, exitQuestionText())) {
+        RemoteDialogs::ExitOffer offer;
+        offer.unit = marks.changedIn(PresetCoverage::Internal) > 0;
+        offer.card = marks.changedIn(PresetCoverage::Card) > 0 || marks.holderChanged();
+        // Each save reports its own failure; the program stays open after one.
+        switch (dialogs_.exitQuestion(this, exitQuestionText(), offer)) {
         case RemoteDialogs::ExitChoice::Cancel: return false;
         case RemoteDialogs::ExitChoice::ExitWithoutSaving: return true;
         case RemoteDialogs::ExitChoice::SaveToUnit:
             if (!runTransfer(&PresetTransfers::SaveToUnit))
+                return false;
+            break;
+        case RemoteDialogs::ExitChoice::SaveToCard:
+            if (!runTransfer(&PresetTransfers::SaveToCard))
                 return false;
             break;
         case RemoteDialogs::ExitChoice::SaveToFile:

@@ -5,6 +5,7 @@
 #include "remote/AboutBox.h"
 #include "modules/ModuleKinds.h"
 #include "support/OpenDocument.h"
+#include "remote/ListCursor.h"
 #include "remote/PresetList.h"
 #include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
@@ -109,6 +110,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     BusyScope scope(Comm1);
     if (e->button() != Qt::LeftButton)
         return;
+    listMark_ = presetlist::positionOfRow(i, memory.listOffset);  // the keys go on from here
     const int rec = presetlist::recordOfRow(i, memory.listOffset);
     if (rec == memory.currentPreset)
         return;
@@ -143,6 +145,7 @@ void TTLQForm::Image1MouseDown(TImageControl* image, QMouseEvent* e)
     if (!k)
         return;  // no such module: no clicks, no drag
     slotClicked = slot;
+    keyModule_ = slot;  // the keys go on from here
     const QPoint p = e->position().toPoint();
     if (editArea_.contains(p)) {
         moduleEditArea(slot, kind);
@@ -351,6 +354,8 @@ bool TTLQForm::nameEditKey(QLineEdit* edit, int key)
 
 bool TTLQForm::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress && o != this && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
     if ((o == nameEdit || o == holderEdit) && e->type() == QEvent::KeyPress)
         return nameEditKey(static_cast<QLineEdit*>(o), static_cast<QKeyEvent*>(e)->key());
     return QWidget::eventFilter(o, e);
@@ -442,6 +447,10 @@ void TTLQForm::ButtonAction(TImageControl* b)
     } else if (b == loadQorButton) {
         runTransfer(&PresetTransfers::LoadFromUnit);
     } else if (b == saveQorButton) {
+        // Placeholders the user never touched would overwrite the unit's 100 presets.
+        if (!marks.internalKnown() && marks.changedIn(PresetCoverage::Internal) == 0
+            && MessageBox(PlaceholderSaveQuestion, "QOR", Icon::Warning, Buttons::YesNo) != Answer::Yes)
+            return;
         runTransfer(&PresetTransfers::SaveToUnit);
     }
 }
@@ -543,7 +552,7 @@ void TTLQForm::keyPressEvent(QKeyEvent* e)
     } else if ((e->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
                || (e->key() == Qt::Key_Y && mods == Qt::ControlModifier)) {
         Redo();
-    } else {
+    } else if (!navigationKey(e)) {
         QWidget::keyPressEvent(e);
     }
 }

@@ -88,6 +88,7 @@ struct Simulator::Impl {
     void closeAll();
     bool openPty(QString* error);
     void hangUp(int replugMs);
+    void removeLink();
 };
 
 // A raw pty linked as linkPath (a stale link replaced).
@@ -137,6 +138,19 @@ void Simulator::Impl::hangUp(int replugMs)
     }
     plugged = false;
     replugAt = replugMs >= 0 ? nowNs() + int64_t(replugMs) * 1000000LL : -1;
+    // Gone for good: the link must not lead a later program to the freed pty,
+    // which another process may get and hold. Only our own link goes.
+    if (replugMs < 0)
+        removeLink();
+}
+
+void Simulator::Impl::removeLink()
+{
+    const QByteArray linkName = QFile::encodeName(linkPath);
+    char target[256] = {};
+    const ssize_t n = ::readlink(linkName.constData(), target, sizeof target - 1);
+    if (n > 0 && QString::fromLocal8Bit(target, int(n)) == ptyPath)
+        ::unlink(linkName.constData());
 }
 
 void Simulator::Impl::record(Frame f, std::vector<Frame>* out)
@@ -464,11 +478,7 @@ void Simulator::stop()
     [[maybe_unused]] ssize_t w = ::write(d->wake, &one, sizeof one);
     d->thread.join();
     // Remove the link only if it still leads to our pty (another simulator may have taken the name).
-    const QByteArray linkName = QFile::encodeName(d->linkPath);
-    char target[256] = {};
-    const ssize_t n = ::readlink(linkName.constData(), target, sizeof target - 1);
-    if (n > 0 && QString::fromLocal8Bit(target, int(n)) == d->ptyPath)
-        ::unlink(linkName.constData());
+    d->removeLink();
     d->closeAll();
 }
 
@@ -569,6 +579,7 @@ void Simulator::setFaults(const Faults& faults)
     d->faults = faults;
     d->unit.busyPolls = faults.busyPolls;
     d->unit.refuseWhileBusy = faults.refuseWhileBusy;
+    d->unit.eraseOnPrepare = !faults.keepOnPrepare;
     d->unit.busyLeft = std::min(d->unit.busyLeft, faults.busyPolls);
 }
 

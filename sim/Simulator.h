@@ -44,6 +44,7 @@ struct Faults {
     int silentFor = -1;        // with silentAfter: answer again after this many unanswered frames (-1: never)
     int busyPolls = 0;         // MemReads left unanswered after each PrepareBlock
     bool refuseWhileBusy = false;  // those MemReads are refused (0x05) at once instead
+    bool keepOnPrepare = false;    // PrepareBlock keeps the block's bytes (a unit that does not erase)
     int hangUpAfter = -1;      // answer this many frames, then close the pty (-1: never)
     int replugAfterMs = -1;    // after a hang-up, a new pty behind the same link this much later (-1: never)
     std::map<uint8_t, int> answerDelayMs;  // command code -> its answer comes this much later

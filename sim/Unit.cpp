@@ -97,6 +97,11 @@ Reply Unit::handle(const QByteArray& p, QString* note)
     case 0x32:  // PrepareBlock: block, block again
         if (len != 3 || at(p, 1) != at(p, 2))
             return refuse(note, "bad block");
+        // A flash sector erase: the block reads 0xFF until it is written again,
+        // so a write that breaks off shows as the half-erased block it leaves.
+        if (eraseOnPrepare && at(p, 1) < PreparedBlocks)
+            writeTo(unit_, PreparedBlockBase + uint32_t(at(p, 1)) * PreparedBlockSize,
+                    QByteArray(int(PreparedBlockSize), char(0xFF)));
         busyLeft = busyPolls;
         return ack();
     case 0x34: {  // ChipCardWrite: count, offset, data

@@ -9,6 +9,13 @@
 
 namespace qorsim {
 
+// Memory blocks that PrepareBlock erases: block n is the 16 KiB from
+// 0x040000 + n * 0x4000 (blocks 0-5 the firmware, 6 the configuration with
+// its marker, 7 the presets).
+constexpr uint32_t PreparedBlockBase = 0x040000;
+constexpr uint32_t PreparedBlockSize = 0x4000;
+constexpr int PreparedBlocks = 8;
+
 struct Reply {
     enum Kind { None, Ack, Refuse, Data };
     Kind kind = None;
@@ -40,6 +47,7 @@ public:
     int busyPolls = 0;   // MemReads to leave unanswered after a PrepareBlock
     int busyLeft = 0;    // of those, still to come
     bool refuseWhileBusy = false;  // refuse them (0x05) rather than stay silent
+    bool eraseOnPrepare = true;    // PrepareBlock erases its block to 0xFF
 
 private:
     QByteArray unit_;

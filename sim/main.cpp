@@ -44,6 +44,8 @@ const char* const Usage =
     "                           on and off while running\n"
     "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
     "  --refuse-while-busy      refuse those reads (0x05) at once instead of leaving them unanswered\n"
+    "  --keep-on-prepare        a block preparation keeps the block's bytes (by default it erases\n"
+    "                           the 16 KiB block to 0xFF, as flash does)\n"
     "  --help                   this text\n"
     "\n"
     "Signals: SIGUSR1 switches the answer delays on and off; SIGUSR2 pulls the cable now\n"
@@ -147,6 +149,8 @@ int main(int argc, char** argv)
             delaysOn = false;
         } else if (a == "--refuse-while-busy") {
             faults.refuseWhileBusy = true;
+        } else if (a == "--keep-on-prepare") {
+            faults.keepOnPrepare = true;
         } else if (a == "--port" || a == "--silent-after" || a == "--busy-polls" || a == "--hang-up-after") {
             if (!value(&v))
                 return usageError(a + " needs a number");

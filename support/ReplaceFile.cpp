@@ -11,6 +11,20 @@
 
 namespace qor {
 
+QString replaceRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray native = QFile::encodeName(info.isSymLink() && info.exists() ? info.canonicalFilePath() : path);
+    struct stat st{};
+    if (::stat(native.constData(), &st) != 0)
+        return {};
+    if (::access(native.constData(), W_OK) != 0 || (st.st_mode & 0222) == 0)
+        return QStringLiteral("%1 is read-only: you may not change it. Save under another name, or make the file "
+                              "writable first.")
+            .arg(path);
+    return {};
+}
+
 // Writes data to a temporary file next to path and renames it over path, so
 // the old file stays whole until the new one is complete on disk. Every write
 // is checked to the last byte: a short write (disk full) fails the save.
@@ -33,11 +47,22 @@ bool replaceFile(const QString& path, const QByteArray& data, QString* error)
         *error = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     };
+    // A file the user may not write, or one marked read-only, is not replaced:
+    // the rename below would get past its permissions, since it needs only
+    // the folder's.
+    if (const QString refusal = replaceRefusal(path); !refusal.isEmpty()) {
+        *error = refusal;
+        return false;
+    }
+    struct stat st{};
+    const bool exists = ::stat(native.constData(), &st) == 0;
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         return fail("cannot create a temporary file");
-    struct stat st{};
-    const mode_t mode = ::stat(native.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    // The replacement keeps the old file's group where the user may set it.
+    if (exists)
+        [[maybe_unused]] const int r = ::fchown(fd, uid_t(-1), st.st_gid);
     const char* p = data.constData();
     qsizetype left = data.size();
     bool ok = true;

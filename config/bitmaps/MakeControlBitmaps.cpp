@@ -1,5 +1,6 @@
 // Draws the custom controls' bitmaps (our own artwork) into PNG files for the
-// resource file next to it. Run once after changing the artwork:
+// resource file next to it, each also drawn at twice the pixels (NAME@2x.png)
+// for high-density screens. Run once after changing the artwork:
 //   build/bin/make_control_bitmaps config/bitmaps
 #include <QColor>
 #include <QDir>
@@ -16,10 +17,15 @@ namespace {
 
 const QColor Face(0xEF, 0xEF, 0xEF);  // the window face of the default style
 
-QImage blank(int w, int h)
+// The scale every picture is drawn at: 1, or 2 for the @2x files. The artwork
+// paints in the same coordinates at both, so the 2x files are drawn, not enlarged.
+int scale = 1;
+
+QImage blank(int w, int h, const QColor& fill = Face)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Face);
+    QImage img(w * scale, h * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
+    img.fill(fill);
     return img;
 }
 
@@ -130,8 +136,7 @@ QImage slider()
 
 QImage levelHor()
 {
-    QImage img(140, 40, QImage::Format_RGB32);
-    img.fill(QColor(0x20, 0x20, 0x20));
+    QImage img = blank(140, 40, QColor(0x20, 0x20, 0x20));
     QPainter p(&img);
     // Segments of 3 pixels (one dB each), 0 dB at x 102.
     for (int x = 9; x + 2 < 140; x += 3) {
@@ -149,16 +154,20 @@ QImage levelHor()
 int main(int argc, char** argv)
 {
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    const struct {
-        const char* name;
-        QImage image;
-    } files[] = {{"BM_POTI", poti()},       {"LINKS", poti2Strip(0)},    {"RECHTS", poti2Strip(27)},
-                 {"BM_SLOT", slot()},       {"BM_SLIDER", slider()},     {"BM_LEVELHOR", levelHor()}};
-    for (const auto& f : files) {
-        const QString path = out.filePath(QString::fromLatin1(f.name) + ".png");
-        if (!f.image.save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+    for (const int s : {1, 2}) {
+        scale = s;
+        const struct {
+            const char* name;
+            QImage image;
+        } files[] = {{"BM_POTI", poti()},   {"LINKS", poti2Strip(0)},  {"RECHTS", poti2Strip(27)},
+                     {"BM_SLOT", slot()},   {"BM_SLIDER", slider()},   {"BM_LEVELHOR", levelHor()}};
+        for (const auto& f : files) {
+            const QString suffix = s == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+            const QString path = out.filePath(QString::fromLatin1(f.name) + suffix);
+            if (!f.image.save(path)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
         }
     }
     return 0;

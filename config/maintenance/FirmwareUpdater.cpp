@@ -1,5 +1,7 @@
 #include "config/maintenance/FirmwareUpdater.h"
 
+#include "config/NotConnected.h"
+#include "config/ReadinessPoll.h"
 #include "config/maintenance/UpdateFile.h"
 #include "config/maintenance/UpdateFileCheck.h"
 #include "config/maintenance/UpdateUi.h"
@@ -21,17 +23,37 @@ void FirmwareUpdater::wait(int ms)
     waitWithEvents(ms, QEventLoop::ExcludeUserInputEvents);
 }
 
-bool FirmwareUpdater::prepare(const Preparation& p)
+Readiness FirmwareUpdater::prepare(const Preparation& p)
 {
+    prepared_ = true;
     comm_.Send(Cmd::prepareBlock(p.block));
     wait(prepareWaitMs_);
-    const QByteArray poll = Cmd::memRead(p.pollAddress);
-    for (int i = 0; i < ReadyPollLimit; ++i) {
-        comm_.Send(poll);
-        if (comm_.State == TComm::Answered) return true;
-        ui_.processEvents();
+    ReadinessWait how;
+    how.polls = ReadyPollLimit;
+    how.between = [this] { ui_.processEvents(); };
+    how.cancelled = [this] { return ui_.cancelRequested(); };
+    return waitUntilReady(comm_, p.pollAddress, how);
+}
+
+void FirmwareUpdater::showProgress(qint64 done, qint64 total)
+{
+    const int percent = total > 0 ? int(done * ProgressMaximum / total) : 0;
+    ui_.progressPosition(percent);
+    if (done <= 0 || !clock_.isValid()) {
+        ui_.progressText(QStringLiteral("Update Firmware"));
+        return;
     }
-    return false;
+    const qint64 leftS = (clock_.elapsed() * (total - done) / done + 999) / 1000;
+    if (leftS == lastLeftS_ && percent == lastPercent_) return;
+    lastLeftS_ = leftS;
+    lastPercent_ = percent;
+    ui_.progressText(QStringLiteral("Update Firmware: %1 %, %2 left").arg(percent).arg(timeLeftText(leftS)));
+}
+
+QString timeLeftText(qint64 seconds)
+{
+    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool FirmwareUpdater::writeRecord(const SRecord& r)
@@ -58,8 +80,12 @@ bool FirmwareUpdater::writeRecord(const SRecord& r)
 UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
 {
     // A device that went away is told once, in place of what failed because of it.
-    if (comm_.lost()) {
-        if (comm_.takeLossReport()) ui_.stop(linkLostText(), QStringLiteral("REZorerove"));
+    if (comm_.lost() && r != UpdateResult::Cancelled) {
+        // Once the first block was prepared the unit's firmware is no longer whole.
+        const QString said =
+            failureText(comm_, QString(), prepared_ ? QString::fromLatin1(IncompleteText) : QString());
+        if (!said.isEmpty())
+            ui_.stop(said, QStringLiteral("REZorerove"));
         return r;
     }
     const UpdateMessage m = updateMessage(r);
@@ -72,6 +98,7 @@ UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
 UpdateResult FirmwareUpdater::run(const QString& path)
 {
     detail_.clear();
+    prepared_ = false;
     records_ = 0;
     bytes_ = 0;
 
@@ -83,62 +110,93 @@ UpdateResult FirmwareUpdater::run(const QString& path)
         return fail(file.result, file.result != UpdateResult::FileMissing);
     }
 
+    // A start on a line that went away sends nothing and says why.
+    if (comm_.lost()) {
+        comm_.takeLossReport();
+        detail_ = QStringLiteral("the unit is not connected");
+        ui_.stop(notConnectedText(), QStringLiteral("REZorerove"));
+        return UpdateResult::NotAcknowledged;
+    }
+
     ui_.buttonsEnabled(false);
     ui_.progressShow(QStringLiteral("Update Firmware"), ProgressMaximum);
     ui_.processEvents();
     ui_.progressPosition(0);
+    lastLeftS_ = lastPercent_ = -1;
+    clock_.invalidate();
 
-    for (const Preparation& p : Preparations) {
-        if (!prepare(p)) {
+    // Every way out after the first preparation leaves the unit without a
+    // complete firmware: said once, buttons back.
+    auto stopped = [this](UpdateResult r) {
+        ui_.progressCancellable(false);
+        // A failed write is told over the progress window, the rest after it.
+        if (r == UpdateResult::NotAcknowledged) {
+            fail(r);
             ui_.progressHide();
+        } else {
+            ui_.progressHide();
+            fail(r);
+        }
+        ui_.buttonsEnabled(true);
+        return r;
+    };
+
+    ui_.progressCancellable(true);
+    for (const Preparation& p : Preparations) {
+        const Readiness ready = prepare(p);
+        if (ready == Readiness::Cancelled) {
+            detail_ = QStringLiteral("cancelled while preparing block %1").arg(p.block);
+            return stopped(UpdateResult::Cancelled);
+        }
+        if (ready != Readiness::Ready) {
             detail_ = QStringLiteral("unit not ready after preparing block %1").arg(p.block);
-            fail(UpdateResult::NotReady);
-            ui_.buttonsEnabled(true);
-            return UpdateResult::NotReady;
+            return stopped(UpdateResult::NotReady);
         }
     }
+    ui_.progressCancellable(false);
 
-    // The bar moves one step a line of the file, data record or not, and starts
-    // again at 0 after 99.
-    int position = 0;
-    int line = 1;   // the identification line moves nothing
-    auto advanceThrough = [&](int last) {
-        while (line < last) {
-            ++line;
-            if (++position > ProgressMaximum - 1) position = 0;
-            ui_.progressPosition(position);
-        }
-    };
+    // The marker tells the unit that its firmware is complete. Cleared before the
+    // first data byte, no update that breaks off can leave it standing over a
+    // partly written firmware, also on a unit whose preparation does not erase
+    // the block (0xFF is what an erased byte holds, so on flash this changes
+    // nothing).
+    if (SendUntil(comm_, Cmd::memWrite(MarkerAddress, QByteArray(1, char(0xFF))), WriteTries, TComm::Acknowledged)
+        != 0) {
+        detail_ = QStringLiteral("clearing the marker at 0x%1 not acknowledged")
+                      .arg(MarkerAddress, 6, 16, QLatin1Char('0'));
+        return stopped(UpdateResult::NotAcknowledged);
+    }
+
+    // Progress by bytes over the whole file, with the time left worked out from
+    // the pace so far.
+    clock_.start();
     for (const SRecord& record : file.data) {
-        advanceThrough(record.line);
+        if (ui_.cancelRequested()) {
+            detail_ = QStringLiteral("cancelled at line %1").arg(record.line);
+            return stopped(UpdateResult::Cancelled);
+        }
         if (!writeRecord(record)) {
-            fail(UpdateResult::NotAcknowledged);
-            ui_.progressHide();
-            ui_.buttonsEnabled(true);
-            return UpdateResult::NotAcknowledged;
+            if (ui_.cancelRequested()) return stopped(UpdateResult::Cancelled);
+            return stopped(UpdateResult::NotAcknowledged);
         }
         ++records_;
+        showProgress(bytes_, file.bytes);
     }
-    advanceThrough(file.lines);
     file.data.clear();
 
-    // The marker tells the unit that its firmware is complete: it is a memory
-    // write like any other, and without its acknowledgement the update has not
-    // succeeded. The closing command then restarts the unit, which may answer
-    // it or not.
+    // Without the marker's acknowledgement the update has not succeeded. The
+    // closing command then restarts the unit, which may answer it or not.
     const bool marked = SendUntil(comm_, Cmd::memWrite(MarkerAddress, QByteArray(1, char(MarkerValue))), WriteTries,
                                   TComm::Acknowledged)
         == 0;
     if (!marked) {
         detail_ = QStringLiteral("marker at 0x%1 not acknowledged").arg(MarkerAddress, 6, 16, QLatin1Char('0'));
-        fail(UpdateResult::NotAcknowledged);
-        ui_.progressHide();
-        ui_.buttonsEnabled(true);
-        return UpdateResult::NotAcknowledged;
+        return stopped(UpdateResult::NotAcknowledged);
     }
     ui_.progressHide();
     SendUntil(comm_, Cmd::single(Cmd::WriteEnd), WriteEndTries, TComm::Acknowledged);
     ui_.buttonsEnabled(true);
+    ui_.confirm(QStringLiteral("Firmware updated"));
     return UpdateResult::Done;
 }
 

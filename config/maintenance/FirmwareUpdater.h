@@ -4,8 +4,10 @@
 // command. Reports through UpdateUi; knows nothing of windows.
 #pragma once
 
+#include "config/ReadinessPoll.h"
 #include "config/maintenance/UpdateMessages.h"
 
+#include <QElapsedTimer>
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -54,7 +56,8 @@ public:
     qint64 bytesWritten() const { return bytes_; }
 
 private:
-    bool prepare(const Preparation& p);
+    Readiness prepare(const Preparation& p);
+    void showProgress(qint64 done, qint64 total);
     bool writeRecord(const SRecord& r);
     void wait(int ms);
     // Error box for r; withDetail adds the detail (the file's line) to its text.
@@ -66,6 +69,13 @@ private:
     QString detail_;
     int records_ = 0;
     qint64 bytes_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastLeftS_ = -1;
+    int lastPercent_ = -1;
+    bool prepared_ = false;  // a block preparation went out in this run
 };
+
+// "42 s", "1 min 05 s".
+QString timeLeftText(qint64 seconds);
 
 } // namespace qor

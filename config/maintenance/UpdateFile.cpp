@@ -63,16 +63,19 @@ bool UpdateFileReader::readIdentification()
     return ended && !tooLong && text == QByteArray(UpdateFileIdentification);
 }
 
-bool UpdateFileReader::decodeRecord(const QByteArray& text, SRecord& out, QString* why)
+bool UpdateFileReader::decodeRecord(const QByteArray& text, SRecord& out, QString* why, bool anyChecked)
 {
     auto fail = [why](const QString& s) {
         if (why) *why = s;
         return false;
     };
-    if (text.size() < 2 || text[0] != 'S' || text[1] < '1' || text[1] > '3')
+    const bool isData = text.size() >= 2 && text[0] == 'S' && text[1] >= '1' && text[1] <= '3';
+    const bool other = anyChecked && text.size() >= 2 && text[0] == 'S' && text[1] >= '5' && text[1] <= '9';
+    if (!isData && !other)
         return fail(QStringLiteral("not a data record"));
     const int type = text[1] - '0';
-    const int addrLen = type + 1;
+    // Address field: 2 bytes for S1/S5/S9, 3 for S2/S6/S8, 4 for S3/S7.
+    const int addrLen = isData ? type + 1 : type == 5 || type == 9 ? 2 : type == 6 || type == 8 ? 3 : 4;
 
     int pos = 2;
     auto byteAt = [&](int& value) {
@@ -133,7 +136,23 @@ UpdateFileReader::Step UpdateFileReader::next(SRecord& out)
         error_ = QStringLiteral("line %1: cannot be read: %2").arg(line_ + 1).arg(in_.errorString());
         return Step::BadRecord;
     }
-    if (text.size() < 2 || text[0] != 'S' || text[1] < '1' || text[1] > '3') return Step::Skipped;
+    const bool exact = text.size() >= 2 && text[0] == 'S';
+    const char kind = exact ? text[1] : 0;
+    if (!exact || kind < '1' || kind > '9' || kind == '4') {
+        // Meant as a data record but not written as one: leaving it out would
+        // leave the unit's old bytes in the middle of the new firmware.
+        const QByteArray looks = text.trimmed().toUpper();
+        if (looks.size() >= 2 && looks[0] == 'S' && looks[1] >= '1' && looks[1] <= '3') {
+            error_ = QStringLiteral("line %1: reads as an S%2 data record only with %3; a record must begin "
+                                    "with \"S%2\" in the first column")
+                         .arg(line_)
+                         .arg(QLatin1Char(looks[1]))
+                         .arg(text.startsWith(' ') || text.startsWith('\t') ? QStringLiteral("the leading blank removed")
+                                                                             : QStringLiteral("upper-case letters"));
+            return Step::Refused;
+        }
+        return Step::Skipped;
+    }
 
     const qsizetype length = text.size() + (ended ? 1 : 0);
     if (tooLong || length > MaxRecordLineLength) {
@@ -141,12 +160,13 @@ UpdateFileReader::Step UpdateFileReader::next(SRecord& out)
         return Step::BadRecord;
     }
     QString why;
-    if (!decodeRecord(text, out, &why)) {
+    if (!decodeRecord(text, out, &why, true)) {
         error_ = QStringLiteral("line %1: %2").arg(line_).arg(why);
         return Step::BadRecord;
     }
     out.line = line_;
-    return Step::Record;
+    if (kind <= '3') return Step::Record;
+    return kind <= '6' ? Step::Count : Step::Termination;
 }
 
 } // namespace qor

@@ -27,7 +27,7 @@ constexpr uint32_t FirmwareAreaEnd = 0x058000;
 constexpr uint32_t FirmwareAreaSize = FirmwareAreaEnd - FirmwareBase;
 
 struct SRecord {
-    int type = 0;            // 1, 2 or 3
+    int type = 0;            // 1, 2 or 3 (5 to 9 for count and end records)
     uint32_t address = 0;    // as written in the record
     QByteArray data;         // bytes between address and checksum
     int line = 0;            // 1-based line number in the file
@@ -35,7 +35,7 @@ struct SRecord {
 
 class UpdateFileReader {
 public:
-    enum class Step { Record, Skipped, End, BadRecord };
+    enum class Step { Record, Count, Termination, Skipped, End, BadRecord, Refused };
 
     explicit UpdateFileReader(QIODevice& in);
 
@@ -43,17 +43,22 @@ public:
     bool readIdentification();
 
     // Reads the next line. Record: `out` holds a checked data record.
-    // Skipped: a line that is not a data record. BadRecord: a data record that
-    // is malformed or fails its checksum, or a line that cannot be read (see
-    // error()). End: no more lines.
+    // Count: a checked S5/S6 record, the count in `out.address`. Termination: a
+    // checked S7/S8/S9 end record. Skipped: any other line (S0 header, text).
+    // BadRecord: a data, count or end record that is malformed or fails its
+    // checksum, or a line that cannot be read. Refused: a line that reads as a
+    // data record only after trimming or upper-casing (a leading blank, a
+    // lower-case "s"), which would otherwise be silently left out. See error().
+    // End: no more lines.
     Step next(SRecord& out);
 
     int lineNumber() const { return line_; }
     // What was wrong with the last bad record, for logs and qorctl.
     const QString& error() const { return error_; }
 
-    // Decodes one record line (no line end). Exposed for tests.
-    static bool decodeRecord(const QByteArray& text, SRecord& out, QString* why);
+    // Decodes one record line (no line end): S1/S2/S3, or S5 to S9 when
+    // `anyChecked` is set. Exposed for tests.
+    static bool decodeRecord(const QByteArray& text, SRecord& out, QString* why, bool anyChecked = false);
 
 private:
     // One line without its line end; false at end of input. `ended` tells

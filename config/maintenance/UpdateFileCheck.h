@@ -8,6 +8,7 @@
 #include "config/maintenance/UpdateMessages.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct UpdateFileSummary {
     uint32_t highest = 0;                       // highest unit address written; valid when bytes > 0
     int lines = 0;                              // lines in the file, the identification included
     std::vector<SRecord> data;                  // the data records in file order, when asked for
+    QStringList notes;                          // accepted oddities (overlaps with the same bytes), with their lines
 };
 
 // `keepRecords`: also hand out the checked records, so that what is sent is

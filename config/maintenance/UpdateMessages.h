@@ -12,7 +12,11 @@ enum class UpdateResult {
     NotReady,        // unit not ready after a block preparation
     WrongChecksum,   // a data record is malformed or fails its checksum
     NotAcknowledged, // a write frame not acknowledged after 4 sends
+    Cancelled,       // the user stopped the update
 };
+
+// What a broken update leaves, said with the loss of the line and on Ctrl+C.
+inline constexpr char IncompleteText[] = "The unit's firmware is incomplete: run the update again.";
 
 struct UpdateMessage {
     const char* text;
@@ -29,6 +33,9 @@ constexpr UpdateMessage updateMessage(UpdateResult r)
     case UpdateResult::NotReady: return {"Error while Transmission", "QOR"};
     case UpdateResult::WrongChecksum: return {"Wrong Checksum", "Update"};
     case UpdateResult::NotAcknowledged: return {"Error while Transmission!", "QOR"};
+    case UpdateResult::Cancelled:
+        return {"The firmware update was cancelled. The unit's firmware is incomplete: run the update again.",
+                "Update Firmware"};
     }
     return {"", ""};
 }

@@ -21,6 +21,14 @@ public:
     virtual void buttonsEnabled(bool /*enabled*/) {}
     // Lets pending window messages run (after a failed poll).
     virtual void processEvents() {}
+    // The progress window's line of text (share done and time left).
+    virtual void progressText(const QString& /*text*/) {}
+    // While the unit is waited for, the progress window offers Cancel.
+    virtual void progressCancellable(bool /*on*/) {}
+    // True once the user asked to stop (Cancel, Ctrl+C).
+    virtual bool cancelRequested() { return false; }
+    // A short confirmation of an update that went through.
+    virtual void confirm(const QString& /*text*/) {}
 };
 
 } // namespace qor

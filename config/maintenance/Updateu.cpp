@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QPainter>
 
@@ -30,6 +32,15 @@ public:
         form_.BitBtn2->setEnabled(enabled);
     }
     void processEvents() override { QApplication::processEvents(); }
+    void progressText(const QString& text) override { form_.progress_.setText(text); }
+    void progressCancellable(bool on) override { form_.progress_.setCancellable(on); }
+    bool cancelRequested() override { return form_.progress_.cancelRequested(); }
+    // The update window closes on success: the main window's status line says so.
+    void confirm(const QString& text) override
+    {
+        if (auto* main = qobject_cast<QMainWindow*>(form_.parentWidget()))
+            main->statusBar()->showMessage(text, 15000);
+    }
 
 private:
     TUpdateForm& form_;

@@ -1,5 +1,7 @@
 #include "remote/editors/EditorControls.h"
 
+#include "support/AccessibleControl.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -10,6 +12,8 @@ EditorControl::EditorControl(QWidget* parent, const QRect& rect) : QWidget(paren
 {
     setGeometry(rect);
     setFocusPolicy(Qt::NoFocus);
+    // The editor says what each one is (qor::access::describe).
+    access::drawnControlClass(staticMetaObject.className());
 }
 
 void EditorControl::setPicture(const QPixmap& picture)

@@ -7,7 +7,10 @@
 #include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinReader.h"
+#include "modules/ModuleKinds.h"
 #include "modules/PotMath.h"
+#include "support/AccessibleControl.h"
+#include "support/FocusFrame.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -19,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qor::editors {
@@ -53,7 +57,8 @@ bool loadKnobStrip(const QString& skinFile, EditorHost& host)
 {
     const QFileInfo info(skinFile);
     ProfileFile ini(info.absoluteFilePath(), MaxSkinFileSize);
-    const QImage strip = loadSkinBitmap(info.absolutePath(), ini.readString("TLQForm", "pot_bmp", "pot.bmp"));
+    const QImage strip =
+        loadSkinPicture(info.absolutePath(), ini.readString("TLQForm", "pot_bmp", "pot.bmp"), skinPixelRatio());
     if (strip.isNull())
         return false;
     host.knobStrip = QPixmap::fromImage(strip);
@@ -84,7 +89,8 @@ void TEditorForm::build(const QString& skinFile)
 
     const QString resting = r.string(S, "bmp_unselect", def_.bmpUnselect);
     const QString lit = r.string(S, "bmp_select", def_.bmpSelect);
-    if (ini.tooLarge() || !bitmaps_.load(info.absolutePath(), resting, lit, QString(), host_.skinBudget)) {
+    if (ini.tooLarge() || !bitmaps_.load(info.absolutePath(), resting, lit, QString(), host_.skinBudget,
+                                                       skinPixelRatio())) {
         skinOk_ = false;
         if (host_.brokenSkin)
             host_.brokenSkin(BrokenSkinMessage);
@@ -131,12 +137,60 @@ void TEditorForm::build(const QString& skinFile)
     }
     displayTexts.resize(displays.size());
     displayFont = displayFontFor(r.string(S, "font", "Arial"), r.integer(S, "font_size", 8));
+    describeControls();
     skinOk_ = true;
+}
+
+void TEditorForm::describeControls()
+{
+    for (int kind = 2; kind <= 15; ++kind)
+        if (const ModuleKindInfo* k = moduleKindInfo(kind); k && k->word == def_.wordIndex) {
+            setAccessibleName(QString::fromLatin1(k->caption));
+            break;
+        }
+    focusFrame = new FocusFrame(this);
+    access::describe(closeButton, QAccessible::Button, "Close", "Escape");
+    if (onOffSwitch) {
+        access::describe(onOffSwitch, QAccessible::CheckBox, QString::fromLatin1(def_.onCaption));
+        access::setChecked(onOffSwitch, false);
+    }
+    // The buttons are the choices' values in order; one left over is the input's phantom switch.
+    size_t b = 0;
+    for (const ChoiceDef& c : def_.choices)
+        for (const auto& [value, name] : c.names) {
+            if (b < buttons.size()) {
+                access::describe(buttons[b], QAccessible::RadioButton,
+                                 QString::fromLatin1(c.caption) + " " + QString::fromLatin1(name));
+                access::setChecked(buttons[b], false);
+            }
+            ++b;
+        }
+    for (; b < buttons.size(); ++b) {
+        access::describe(buttons[b], QAccessible::CheckBox, QString::fromLatin1(def_.onCaption));
+        access::setChecked(buttons[b], false);
+    }
+    for (EditorPot* pot : pots) {
+        access::describe(pot, QAccessible::Slider, QString::fromLatin1(def_.pots[size_t(pot->index)].caption),
+                         "Tab to it, then the arrow keys turn it");
+        accessPot(pot);
+    }
+    for (size_t i = 0; i < displays.size(); ++i)
+        access::describe(displays[i], QAccessible::StaticText, QString());
+}
+
+void TEditorForm::accessPot(EditorPot* pot)
+{
+    const int display = def_.pots[size_t(pot->index)].display;
+    const QString shown = display >= 0 && size_t(display) < displayTexts.size() && !displayTexts[size_t(display)].isEmpty()
+                              ? displayTexts[size_t(display)]
+                              : QString::number(pot->position);
+    access::setValue(pot, shown, pot->position, PotMin, PotMax);
 }
 
 EditorPot* TEditorForm::addPot(int index, const QPoint& topLeft)
 {
-    const int side = host_.knobStrip.isNull() ? 32 : host_.knobStrip.height();
+    // In window coordinates: a 2x strip's frames are twice as many pixels high.
+    const int side = host_.knobStrip.isNull() ? 32 : qRound(host_.knobStrip.deviceIndependentSize().height());
     auto* pot = new EditorPot(this, QRect(topLeft, QSize(side, side)), index);
     pot->setCursor(host_.potCursor);
     pot->setMouseTracking(true);
@@ -159,6 +213,18 @@ void TEditorForm::bind(qor::PresetRecord* record, int slot)
 {
     record_ = record;
     slot_ = slot;
+}
+
+int TEditorForm::slot() const
+{
+    if (!record_ || kind_ <= 0)
+        return slot_;
+    if (record_->chain(slot_) == kind_)
+        return slot_;
+    for (int j = 0; j < qor::PresetRecord::ChainSlots; ++j)
+        if (record_->chain(j) == kind_)
+            return j;
+    return -1;
 }
 
 uint32_t TEditorForm::word() const
@@ -267,7 +333,7 @@ void TEditorForm::endEdit()
         return;
     qor::PresetRecord before;
     before.bytes = editBefore_;
-    host_.edited(before, def_.block, slot_ + def_.slotAdd, wordIndex());
+    host_.edited(before, def_.block, std::max(slot(), 0) + def_.slotAdd, wordIndex());
 }
 
 // ---- show ----
@@ -277,6 +343,9 @@ void TEditorForm::FormShow()
     if (!skinOk_)
         return;
     host_.lastKnobTouched = nullptr;
+    keyControl_ = nullptr;
+    if (focusFrame)
+        focusFrame->hide();
     releasePots();
     showControls();
 }
@@ -306,8 +375,11 @@ void TEditorForm::showPot(int i)
 
 void TEditorForm::paintLit(EditorControl* c, bool lit)
 {
-    if (c)
-        c->setPicture(bitmaps_.part(lit ? SkinState::Lit : SkinState::Resting, c->geometry()));
+    if (!c)
+        return;
+    c->setPicture(bitmaps_.part(lit ? SkinState::Lit : SkinState::Resting, c->geometry()));
+    if (c != closeButton && c->property("qorAccessibleChecked").isValid())
+        access::setChecked(c, lit);
 }
 
 // ---- pots ----
@@ -318,10 +390,13 @@ int TEditorForm::DrawPot(EditorPot* pot, int position)
     pot->position = p;
     const QPixmap& strip = host_.knobStrip;
     if (!strip.isNull() && strip.height() > 0) {
-        const int side = strip.height();
+        const int side = strip.height();  // in the strip's own pixels
         const int frame = frameIndex(p, stripFrames(strip.width(), side));
-        pot->setPicture(strip.copy(frame * side, 0, side, side));
+        QPixmap face = strip.copy(frame * side, 0, side, side);
+        face.setDevicePixelRatio(strip.devicePixelRatio());  // a 2x knob face is shown unscaled
+        pot->setPicture(face);
     }
+    accessPot(pot);
     return p;
 }
 
@@ -354,6 +429,10 @@ void TEditorForm::PotMouseDown(EditorPot* pot, int x)
     pot->grab = grabOffset(x, knobSpeed(host_.knobSpeed), pot->position);
     pot->pressed = true;
     host_.lastKnobTouched = pot;
+    if (keyControl_) {
+        keyControl_ = pot;  // the frame follows the knob in hand
+        showKeyControl();
+    }
 }
 
 void TEditorForm::PotMouseMove(EditorPot* pot, int x)
@@ -429,7 +508,7 @@ void TEditorForm::FormKeyDown(int key)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (onOffSwitch)
+        if (!pressKeyControl() && onOffSwitch)
             OnOffMouseDown(Qt::LeftButton);
         break;
     case Qt::Key_Up:
@@ -449,6 +528,88 @@ void TEditorForm::FormKeyDown(int key)
     default:
         break;
     }
+}
+
+std::vector<QWidget*> TEditorForm::keyStops() const
+{
+    std::vector<QWidget*> stops(pots.begin(), pots.end());
+    if (onOffSwitch)
+        stops.push_back(onOffSwitch);
+    stops.insert(stops.end(), buttons.begin(), buttons.end());
+    stops.push_back(closeButton);
+    return stops;
+}
+
+// Tab is taken here rather than in focusNextPrevChild(), which Qt also calls when a
+// focused control is disabled (the equaliser's bandwidth knob under a shelf).
+bool TEditorForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::event(e);
+}
+
+bool TEditorForm::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && o != this && tabKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::eventFilter(o, e);
+}
+
+bool TEditorForm::tabKey(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    bool next;
+    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
+        next = false;
+    else if (e->key() == Qt::Key_Tab)
+        next = true;
+    else
+        return false;
+    if (!skinOk_ || gestureHeld())
+        return true;
+    const std::vector<QWidget*> stops = keyStops();
+    const int n = int(stops.size());
+    QWidget* from = keyControl_ ? keyControl_ : static_cast<QWidget*>(lastKnob());
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    int i = at == stops.end() ? (next ? -1 : n) : int(at - stops.begin());
+    i = (i + (next ? 1 : -1) + n) % n;
+    keyControl_ = stops[size_t(i)];
+    // A knob reached by Tab is the one the arrow keys turn.
+    for (EditorPot* p : pots)
+        if (p == keyControl_)
+            host_.lastKnobTouched = p;
+    showKeyControl();
+    return true;
+}
+
+void TEditorForm::showKeyControl()
+{
+    if (!focusFrame || !keyControl_)
+        return;
+    focusFrame->frame(keyControl_->geometry());
+    if (isActiveWindow()) {
+        keyControl_->installEventFilter(this);  // its Tab comes here
+        keyControl_->setFocus(Qt::TabFocusReason);  // a screen reader follows the keys
+    }
+}
+
+bool TEditorForm::pressKeyControl()
+{
+    auto* c = qobject_cast<EditorControl*>(keyControl_);
+    if (!c || qobject_cast<EditorPot*>(c))
+        return false;
+    // The same handlers as the pointer, so the same rules hold.
+    const QPointF local(c->width() / 2, c->height() / 2);
+    const QPointF global(c->mapToGlobal(local.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    if (c->onDown)
+        c->onDown(&press);
+    if (c->onUp)
+        c->onUp(&release);
+    return true;
 }
 
 // ---- on/off, close, drag ----
@@ -529,18 +690,27 @@ void TEditorForm::ShowDisplay(int display, const QString& text)
     }
     displayTexts[size_t(display)] = text;
     d->setPicture(pm);
+    access::rename(d, text);
+    for (EditorPot* pot : pots)
+        if (def_.pots[size_t(pot->index)].display == display)
+            accessPot(pot);
 }
 
 void TEditorForm::sendWord()
 {
     if (!host_.gate)
         return;
+    if (slot() < 0) {
+        // Its module left the preset (an undone paste): nothing here reaches the unit.
+        closeEditor();
+        return;
+    }
     // The send is an action of its own: nothing else starts while the word waits.
     SessionToken token = SessionToken::join(host_.gate->comm());
     if (def_.block < 0)
         host_.gate->SendCommand(Cmd::inputSet(word()));
     else
-        host_.gate->SendModuleParam(def_.block, slot_ + def_.slotAdd, word());
+        host_.gate->SendModuleParam(def_.block, slot() + def_.slotAdd, word());
 }
 
 } // namespace qor::editors

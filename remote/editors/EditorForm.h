@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace qor {
+class FocusFrame;
 struct PresetRecord;
 }
 
@@ -37,10 +38,16 @@ public:
     const EditorDef& def() const { return def_; }
 
     // The record whose word this editor edits in place, and the chain slot
-    // whose module image was clicked (the slot of every command sent).
+    // whose module image was clicked.
     void bind(qor::PresetRecord* record, int slot);
+    // The module kind the window edits (the equaliser: its band). Set, every command goes
+    // to the slot where that module is now, which a move, an undo or a paste may have
+    // changed while the window is open.
+    void setModuleKind(int kind) { kind_ = kind; }
     qor::PresetRecord* record() const { return record_; }
-    int slot() const { return slot_; }
+    // The slot of every command sent: where the module is now; -1 when it has left the
+    // preset (the window then closes and sends nothing).
+    int slot() const;
 
     // Shows the window modally and returns when it is closed.
     void ShowModal();
@@ -83,6 +90,10 @@ public:
     QFont displayFont;
     const qor::SkinBitmaps& bitmaps() const { return bitmaps_; }
     EditorPot* lastKnob() const;
+    // The control Tab has reached (a knob, a button, the switch or the close button);
+    // null before Tab is first used. Enter or Space press it; the arrows turn a knob.
+    QWidget* keyControl() const { return keyControl_; }
+    qor::FocusFrame* focusFrame = nullptr;
 
 signals:
     void closed();
@@ -112,8 +123,19 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Tab order: the knobs, the switch, the buttons, the close button.
+    std::vector<QWidget*> keyStops() const;
+    // Tab or Shift+Tab, whichever control holds the focus; false for other keys.
+    bool tabKey(QKeyEvent* e);
+    void showKeyControl();
+    // Enter or Space on the control Tab reached: a left click on it.
+    bool pressKeyControl();
+    void describeControls();
+    void accessPot(EditorPot* pot);
     void build(const QString& skinFile);
     EditorPot* addPot(int index, const QPoint& topLeft);
     void stepLastKnob(int steps);
@@ -128,9 +150,11 @@ private:
     bool skinOk_ = false;
     qor::PresetRecord* record_ = nullptr;
     int slot_ = 0;
+    int kind_ = 0;
     std::array<uint8_t, 128> editBefore_{};
     bool editing_ = false;
     uint32_t unboundWord_ = 0;
+    QWidget* keyControl_ = nullptr;
 };
 
 } // namespace qor::editors

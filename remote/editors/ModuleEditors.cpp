@@ -71,6 +71,7 @@ bool TModuleEditors::open(int kind)
     if (f == eq.get())
         eq->setBand(kind);
     f->bind(currentRecord_ ? currentRecord_() : nullptr, slotClicked_ ? slotClicked_() : 0);
+    f->setModuleKind(kind);
     f->ShowModal();
     return true;
 }
@@ -82,8 +83,13 @@ void TModuleEditors::refresh()
                            static_cast<TEditorForm*>(eq.get()), static_cast<TEditorForm*>(expander.get()),
                            static_cast<TEditorForm*>(input.get()), static_cast<TEditorForm*>(reverb.get()),
                            static_cast<TEditorForm*>(lim.get()), static_cast<TEditorForm*>(sub.get())})
-        if (f->isVisible())
-            f->refreshControls();
+        if (f->isVisible()) {
+            // An undo or redo may have taken its module out of the preset.
+            if (f->slot() < 0)
+                f->close();
+            else
+                f->refreshControls();
+        }
 }
 
 } // namespace qor::editors

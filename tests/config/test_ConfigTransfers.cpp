@@ -78,13 +78,14 @@ TEST_F(SimTransfer, SaveToUnitFrames)
     ASSERT_TRUE(transfers.saveToUnit(record));
 
     QList<QByteArray> want;
-    want << hexBytes("320606") << hexBytes("b000058000") << hexBytes("b000058000");
+    // The marker is cleared before the first data byte and set after the last.
+    want << hexBytes("320606") << hexBytes("b000058000") << hexBytes("b000058000") << hexBytes("310005bfff01ff");
     for (int off = 0; off < 56; off += 8)
         want << hexBytes("31000580").append(char(off)).append(char(8)).append(
                     reinterpret_cast<const char*>(record.data() + off), 8);
     want << hexBytes("310005bfff0155") << hexBytes("55");
     EXPECT_EQ(received(sim), want);
-    for (int i = 3; i < 10; ++i)
+    for (int i = 4; i < 11; ++i)
         EXPECT_EQ(want[i].size(), 14);
 
     EXPECT_EQ(sim.unitMemory(ConfigAddress, 56), QByteArray(reinterpret_cast<const char*>(record.data()), 56));
@@ -96,6 +97,29 @@ TEST_F(SimTransfer, SaveToUnitFrames)
     EXPECT_EQ(ui.boxes[0].text, "Save to unit ?");
     EXPECT_EQ(ui.boxes[0].caption, "REZorerove");
     EXPECT_EQ(record.versionMinor(), 10);
+    EXPECT_EQ(ui.confirmations, QStringList{"Configuration saved to the unit"});
+}
+
+// A unit that keeps its bytes over a block preparation and held a complete
+// record: a save that breaks off part-way leaves no marker that calls the mix
+// of new and old bytes complete.
+TEST_F(SimTransfer, BrokenSaveOnAUnitThatDoesNotEraseLeavesNoMarker)
+{
+    const QByteArray old(56, '\x33');
+    sim.setUnitMemory(ConfigAddress, old);
+    sim.setUnitMemory(ConfigMarkerAddress, QByteArray(1, char(ConfigMarker)));
+    qorsim::Faults f;
+    f.keepOnPrepare = true;
+    f.hangUpAfter = 5;  // prepare, poll, marker cleared, data at 0 and 8; then the cable goes
+    sim.setFaults(f);
+    ConfigRecord record = sampleRecord();
+    ui.controls.show(record);
+    EXPECT_FALSE(transfers.saveToUnit(record));
+    EXPECT_EQ(sim.unitMemory(ConfigMarkerAddress, 1), QByteArray(1, '\xFF'));
+    EXPECT_EQ(sim.unitMemory(ConfigAddress, 56),
+              QByteArray(reinterpret_cast<const char*>(record.data()), 16) + old.mid(16));
+    EXPECT_EQ(ui.boxes.back().text,
+              "Connection to the QOR digital lost. Check the cable and the adapter.\nThe configuration was not saved.");
 }
 
 TEST_F(SimTransfer, DecliningSaveSendsNothingAndCollectsNothing)
@@ -256,13 +280,14 @@ TEST_P(Readiness, UnitReadyOnlyAtTheLastPollStillGetsTheRecord)
     EXPECT_EQ(transfers.saveToUnit(record), GetParam().ok);
     EXPECT_EQ(count(0xB0), std::min(GetParam().busyPolls + 1, 180));
     if (GetParam().ok) {
-        EXPECT_EQ(count(0x31), 8);
+        EXPECT_EQ(count(0x31), 9);  // marker cleared, seven data frames, marker set
         EXPECT_EQ(ui.boxes.size(), 1);  // only the question
     } else {
         EXPECT_EQ(count(0x31), 0);
         EXPECT_EQ(count(0x55), 0);
-        EXPECT_EQ(ui.boxes.back().text, "Error while Transmission");
+        EXPECT_EQ(ui.boxes.back().text, "Error while Transmission\nThe configuration was not saved.");
         EXPECT_EQ(ui.boxes.back().caption, "QOR");
+        EXPECT_TRUE(ui.confirmations.isEmpty());
     }
     EXPECT_FALSE(ui.progressVisible);
 }
@@ -278,23 +303,53 @@ TEST_F(FakeTransfer, PrepareNotAcknowledgedWritesNothing)
     EXPECT_EQ(count(0x32), 4);
     EXPECT_EQ(count(0xB0), 0);
     EXPECT_EQ(count(0x31), 0);
-    EXPECT_EQ(ui.boxes.back().text, "Error while Transmission");
+    EXPECT_EQ(ui.boxes.back().text, "Error while Transmission\nThe configuration was not saved.");
 }
 
-TEST_F(FakeTransfer, RefusedDataFrameStillSendsMarkerAndClose)
+// A refused data frame on a line that is still up: no marker (the record in
+// the unit is not whole), but the closing command releases the unit's write
+// state; the error says the configuration was not saved.
+TEST_F(FakeTransfer, RefusedDataFrameSendsNoMarkerButCloses)
 {
-    unit.refuseWriteAt = 16;
+    for (int refused : {0, 16, 48}) {
+        SCOPED_TRACE(refused);
+        line->writes.clear();
+        ui.boxes.clear();
+        unit.refuseWriteAt = refused;
+        EXPECT_FALSE(transfers.saveToUnit(record));
+        const auto payloads = line->payloads();
+        QList<QByteArray> writes;
+        for (const auto& p : payloads)
+            if (uint8_t(p.at(0)) == 0x31)
+                writes.append(p);
+        // The marker cleared, the frames before the refused one, four tries of it.
+        ASSERT_EQ(writes.size(), 1 + refused / 8 + 4);
+        EXPECT_EQ(writes.front(), hexBytes("310005bfff01ff"));
+        for (const auto& w : writes)
+            EXPECT_NE(w, hexBytes("310005bfff0155"));
+        EXPECT_EQ(payloads.back(), hexBytes("55"));
+        EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!\nThe configuration was not saved.");
+        EXPECT_EQ(ui.boxes.back().caption, "QOR");
+        EXPECT_TRUE(ui.confirmations.isEmpty());
+        EXPECT_FALSE(ui.progressVisible);
+    }
+}
+
+// Cancel while the unit prepares its block: nothing written, the unit's
+// write state released, the user told that nothing was saved.
+TEST_F(FakeTransfer, CancelWhileWaitingForTheUnitWritesNothing)
+{
+    unit.busyPolls = 100000;
+    int polls = 0;
+    ui.cancel = [&] { return ++polls > 3; };
     EXPECT_FALSE(transfers.saveToUnit(record));
-    const auto payloads = line->payloads();
-    QList<QByteArray> writes;
-    for (const auto& p : payloads)
-        if (uint8_t(p.at(0)) == 0x31)
-            writes.append(p);
-    ASSERT_EQ(writes.size(), 2 + 4 + 1);  // offsets 0, 8, four tries at 16, marker
-    EXPECT_EQ(writes.back(), hexBytes("310005bfff0155"));
-    EXPECT_EQ(payloads.back(), hexBytes("55"));
-    EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!");
-    EXPECT_EQ(ui.boxes.back().caption, "QOR");
+    EXPECT_EQ(count(0xB0), 3);
+    EXPECT_EQ(count(0x31), 0);
+    EXPECT_EQ(count(0x55), 1);
+    EXPECT_EQ(ui.boxes.back().text, "Save to Unit cancelled.\nThe configuration was not saved.");
+    EXPECT_FALSE(ui.progressVisible);
+    EXPECT_FALSE(ui.cancellable);
+    EXPECT_TRUE(ui.confirmations.isEmpty());
 }
 
 TEST_F(FakeTransfer, ShortReplyCountsAsFailedRead)
@@ -304,7 +359,7 @@ TEST_F(FakeTransfer, ShortReplyCountsAsFailedRead)
     EXPECT_FALSE(transfers.loadFromUnit(loaded));
     EXPECT_EQ(count(0xB0), 3);
     EXPECT_EQ(loaded, ConfigRecord::defaults());
-    EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!");
+    EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.");
     EXPECT_EQ(ui.boxes.back().caption, "QOR");
 
     ui.boxes.clear();
@@ -315,17 +370,40 @@ TEST_F(FakeTransfer, ShortReplyCountsAsFailedRead)
     EXPECT_EQ(loaded, ConfigRecord::defaults());
 }
 
-TEST_F(FakeTransfer, FailedLoadShowsTheBlocksReadSoFar)
+// A load that breaks off part-way takes nothing over and shows nothing: the
+// record and the controls (with edits not yet collected) stay as they were.
+TEST_F(FakeTransfer, FailedLoadChangesNothing)
 {
     unit.readsAnswered = 2;
     ConfigRecord loaded = ConfigRecord::defaults();
+    ui.controls.meterMode = 1;  // an edit in the window
     EXPECT_FALSE(transfers.loadFromUnit(loaded));
     EXPECT_EQ(count(0xB0), 2 + 3);
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(loaded.at(i), 'b') << "byte " << i;
-    for (int i = 32; i < 56; ++i)
-        EXPECT_EQ(loaded.at(i), ConfigRecord::defaults().at(i)) << "byte " << i;
+    EXPECT_EQ(loaded, ConfigRecord::defaults());
+    EXPECT_EQ(ui.controls.meterMode, 1);
     ASSERT_EQ(ui.boxes.size(), 1);
-    EXPECT_EQ(ui.boxes[0].text, "Error while Transmission!");
+    EXPECT_EQ(ui.boxes[0].text, "Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.");
     EXPECT_FALSE(ui.progressVisible);
+}
+
+// Every start on a line that went away sends nothing and says that the unit is
+// not connected (once per start, not a flash of the progress window).
+TEST_F(FakeTransfer, StartOnALostLineSaysTheUnitIsNotConnected)
+{
+    line->fallback.unplugged = true;
+    comm.Send(QByteArray(1, '\x36'));
+    ASSERT_TRUE(comm.lost());
+    line->writes.clear();
+    const QString text = "The QOR digital is not connected. Check the cable and the adapter, then try again.";
+    ConfigRecord r = record;
+    EXPECT_FALSE(transfers.saveToUnit(r));
+    EXPECT_FALSE(transfers.loadFromUnit(r));
+    EXPECT_FALSE(transfers.saveToChipCard(r));
+    EXPECT_FALSE(transfers.loadFromChipCard(r));
+    EXPECT_EQ(ui.boxes.size(), 4);
+    for (const auto& b : ui.boxes)
+        EXPECT_EQ(b.text, text);
+    EXPECT_TRUE(line->writes.empty());
+    EXPECT_TRUE(ui.progressTexts.isEmpty());
+    EXPECT_EQ(r, record);
 }

@@ -790,7 +790,8 @@ TEST_F(EditorWindow, EditorSetOpensTheEditorOfAKind)
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(editors.eq->isVisible());
         EXPECT_EQ(editors.eq->band(), 13);
-        EXPECT_EQ(editors.eq->slot(), 9);
+        // Its commands go to where the band is in the record, not to the slot clicked.
+        EXPECT_EQ(record.chain(editors.eq->slot()), qor::ModEq3);
         QTest::keyClick(editors.eq.get(), Qt::Key_Escape);
     });
     EXPECT_TRUE(editors.open(qor::ModEq3));

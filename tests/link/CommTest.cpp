@@ -488,14 +488,16 @@ TEST_F(LinkLateAnswers, FullSpeedAgainAfterTheLateAnswers)
     }
 }
 
-// Once an answer has started, waiting for the rest wakes about once, not once per byte.
-TEST_F(LinkComm, WaitWakesAboutOncePerAnswer)
+// Once an answer has started, waiting for the rest wakes a few times (the last bytes are
+// waited for one by one, so that their arrival is seen at once), not once per byte.
+TEST_F(LinkComm, WaitWakesAFewTimesPerAnswer)
 {
     line->byteTimeUs = 521;
     struct { const char* name; QByteArray request; QByteArray data; int maxWaits; } cases[] = {
-        {"memory read", Cmd::memRead(0x5C000), QByteArray("ABCDEFGHIJKLMNOP"), 3},
-        {"memory read, escaped bytes", Cmd::memRead(0x5C000), hex("00 01 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E"), 5},
-        {"version", Cmd::single(Cmd::GetVersion), hex("42 43"), 3},
+        {"memory read", Cmd::memRead(0x5C000), QByteArray("ABCDEFGHIJKLMNOP"), 4},
+        {"memory read, escaped bytes", Cmd::memRead(0x5C000), hex("00 01 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E"), 6},
+        {"memory read of zeros, every byte escaped", Cmd::memRead(0x5C000), QByteArray(16, '\0'), 7},
+        {"version", Cmd::single(Cmd::GetVersion), hex("42 43"), 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

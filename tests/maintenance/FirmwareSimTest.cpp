@@ -126,11 +126,16 @@ TEST_P(ToolFiles, UnitMemoryEqualsImage)
     ASSERT_EQ(updater.run(writeUpdateFile(srec)), UpdateResult::Done) << qPrintable(updater.detail());
 
     EXPECT_EQ(sim.unitMemory(Base + c.address, image.size()), image);
-    EXPECT_EQ(sim.unitMemory(Base + c.address - 1, 1), QByteArray(1, '\0'));
-    EXPECT_EQ(sim.unitMemory(Base + c.address + image.size(), 1), QByteArray(1, '\0'));
+    // The preparations erased blocks 1 to 5: what the file does not write
+    // there reads 0xFF; block 0 is never prepared.
+    auto untouched = [](uint32_t a) { return QByteArray(1, (a - Base) / 0x4000 == 0 ? '\0' : '\xFF'); };
+    EXPECT_EQ(sim.unitMemory(Base + c.address - 1, 1), untouched(Base + c.address - 1));
+    EXPECT_EQ(sim.unitMemory(Base + c.address + image.size(), 1), untouched(Base + c.address + image.size()));
     EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, '\xAA'));
 
+    // The marker is cleared before the first data byte and set after the last.
     QList<QByteArray> want = preparations();
+    want << hex("310005037f01ff");
     for (const TestRecord& r : records) want << writeFrames(r);
     want << hex("310005037f01aa") << hex("55");
     EXPECT_EQ(commandsReceived(), want);
@@ -152,6 +157,23 @@ const ToolCase toolCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolFiles, ::testing::ValuesIn(toolCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A unit that keeps its bytes over a block preparation, with the marker of a
+// complete firmware: an update that breaks off (the cable is pulled) leaves
+// the marker cleared, never the old "complete".
+TEST_F(FirmwareSim, BrokenUpdateOnAUnitThatDoesNotEraseLeavesNoMarker)
+{
+    sim.setUnitMemory(0x05037F, QByteArray(1, '\xAA'));
+    qorsim::Faults f;
+    f.keepOnPrepare = true;
+    f.hangUpAfter = 10 + 1 + 3;  // preparations, marker cleared, three data frames
+    sim.setFaults(f);
+    QByteArray body;
+    for (int r = 0; r < 4; ++r)
+        body += srecLine(1, uint32_t(0x0400 + r * 20), patternBytes(20, r)) + "\n";
+    EXPECT_EQ(updater.run(writeUpdateFile(body + "S9030000FC\n")), UpdateResult::NotAcknowledged);
+    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, '\xFF'));
+}
 
 // The file is checked whole before anything is sent: a spoilt third record
 // leaves the unit as it was.

@@ -22,6 +22,7 @@ struct ScriptedUnit {
     int busyPolls = 0;          // polls left unanswered after each preparation
     bool neverReady = false;
     uint32_t refuseWriteAt = 0xFFFFFFFF;
+    int refuseOnlyByte = -1;    // refuse only the write whose first data byte is this
     int busyLeft = 0;
 
     QByteArray respond(const QByteArray& written)
@@ -43,7 +44,8 @@ struct ScriptedUnit {
         if (code == 0x31 && p->size() >= 5) {
             const uint32_t a = (uint32_t(uint8_t(p->at(1))) << 24) | (uint32_t(uint8_t(p->at(2))) << 16) |
                                (uint32_t(uint8_t(p->at(3))) << 8) | uint8_t(p->at(4));
-            if (a == refuseWriteAt) return QByteArray(1, char(frame::Nak));
+            if (a == refuseWriteAt && (refuseOnlyByte < 0 || (p->size() > 6 && uint8_t(p->at(6)) == refuseOnlyByte)))
+                return QByteArray(1, char(frame::Nak));
         }
         return QByteArray(1, char(frame::Ack));
     }
@@ -70,8 +72,13 @@ protected:
         line->writes.clear();
     }
 
-    QString file(const QByteArray& body, const QByteArray& id = "QOR digital firmware update\n")
+    // An update file; an end record is added when the body has none.
+    QString file(QByteArray body, const QByteArray& id = "QOR digital firmware update\n")
     {
+        bool ended = false;
+        for (const QByteArray& l : body.split('\n'))
+            ended = ended || l.startsWith("S7") || l.startsWith("S8") || l.startsWith("S9");
+        if (!ended && !body.isEmpty()) body += "S9030000FC\n";
         const QString path = dir.filePath("update.txt");
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -81,7 +88,8 @@ protected:
 
     QList<QByteArray> sent() const { return line->payloads(); }
 
-    // The frames of a good run before the first data frame.
+    // The frames of a good run before the first data frame: the preparations,
+    // then the marker cleared.
     static QList<QByteArray> preparations(int pollsEach = 1)
     {
         QList<QByteArray> out;
@@ -91,6 +99,7 @@ protected:
             out << hex(s[0]);
             for (int i = 0; i < pollsEach; ++i) out << hex(s[1]);
         }
+        out << hex("310005037f01ff");
         return out;
     }
     static QList<QByteArray> closing() { return {hex("310005037f01aa"), hex("55")}; }
@@ -170,7 +179,9 @@ TEST_P(FrameSplit, WritesInFramesOfTen)
 {
     const SplitCase& c = GetParam();
     const QByteArray data = patternBytes(c.length, c.length);
-    ASSERT_EQ(updater.run(file(srecLine(c.type, c.address, data) + "\n")), UpdateResult::Done);
+    // A byte after it: a file of empty records alone is no firmware.
+    ASSERT_EQ(updater.run(file(srecLine(c.type, c.address, data) + "\n" + srecLine(1, 0x3000, "z") + "\n")),
+              UpdateResult::Done);
 
     QList<QByteArray> want = preparations();
     int offset = 0;
@@ -183,7 +194,7 @@ TEST_P(FrameSplit, WritesInFramesOfTen)
         offset += n;
     }
     ASSERT_EQ(offset, c.length);
-    want << closing();
+    want << hex("310004300001") + "z" << closing();
     EXPECT_EQ(sent(), want);
 }
 
@@ -261,6 +272,7 @@ TEST_F(FirmwareUpdate, BadRecordSendsNothing)
 TEST_F(FirmwareUpdate, UnacknowledgedMarkerIsAFailure)
 {
     unit.refuseWriteAt = 0x05037F;
+    unit.refuseOnlyByte = 0xAA;
     EXPECT_EQ(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::NotAcknowledged);
     const QByteArray marker = hex("310005037f01aa");
     const QList<QByteArray> writes{hex("310004000003") + "abc", marker, marker, marker, marker};
@@ -284,17 +296,74 @@ TEST_F(FirmwareUpdate, FileProblemsSendNothing)
                                       "stop Update Firmware: File does not exists", badId, badId}));
 }
 
-TEST_F(FirmwareUpdate, ProgressCountsLinesAndWraps)
+// Progress runs over the whole file by data bytes, whatever else the file
+// holds, and never starts again.
+TEST_F(FirmwareUpdate, ProgressByBytesOverTheWholeFile)
 {
     QByteArray body;
     for (int i = 0; i < 149; ++i) body += "S00600004844521B\r\n";
-    ASSERT_EQ(updater.run(file(body + srecLine(1, 0, "abc") + "\r\n")), UpdateResult::Done);
-    ASSERT_EQ(ui.positions.size(), 151);
-    EXPECT_EQ(ui.positions[0], 0);
-    EXPECT_EQ(ui.positions[1], 1);
-    EXPECT_EQ(ui.positions[99], 99);
-    EXPECT_EQ(ui.positions[100], 0);
-    EXPECT_EQ(ui.positions[150], 50);
+    for (int r = 0; r < 4; ++r) body += srecLine(1, uint32_t(r * 0x40), patternBytes(r == 3 ? 40 : 20, r)) + "\r\n";
+    ASSERT_EQ(updater.run(file(body)), UpdateResult::Done);
+    // 0 at the start, then after each record: 20, 40, 60 and 100 of 100 bytes.
+    EXPECT_EQ(ui.positions, (QList<int>{0, 20, 40, 60, 100}));
+    // The window's line tells the share and the time left.
+    ASSERT_FALSE(ui.texts.isEmpty());
+    EXPECT_TRUE(ui.texts.first().startsWith("Update Firmware: 20 %, ")) << qPrintable(ui.texts.first());
+    EXPECT_TRUE(ui.texts.last().startsWith("Update Firmware: 100 %, ")) << qPrintable(ui.texts.last());
+    EXPECT_TRUE(ui.texts.last().endsWith(" left")) << qPrintable(ui.texts.last());
+}
+
+// A start on a line that went away (Yes pressed again after the loss message)
+// sends nothing and says that the unit is not connected.
+TEST_F(FirmwareUpdate, StartOnALostLineSaysTheUnitIsNotConnected)
+{
+    line->fallback.unplugged = true;
+    comm.Send(QByteArray(1, '\x36'));
+    ASSERT_TRUE(comm.lost());
+    line->writes.clear();
+    EXPECT_NE(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::Done);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(ui.events, QStringList{"stop REZorerove: The QOR digital is not connected. Check the cable and the "
+                                     "adapter, then try again."});
+}
+
+TEST(TimeLeft, Words)
+{
+    EXPECT_EQ(timeLeftText(0), "0 s");
+    EXPECT_EQ(timeLeftText(59), "59 s");
+    EXPECT_EQ(timeLeftText(65), "1 min 05 s");
+    EXPECT_EQ(timeLeftText(104), "1 min 44 s");
+}
+
+// The marker can only be cleared when the unit takes the write: no data is
+// sent over a marker that might still say "complete".
+TEST_F(FirmwareUpdate, MarkerNotClearedSendsNoData)
+{
+    unit.refuseWriteAt = 0x05037F;
+    unit.refuseOnlyByte = 0xFF;
+    EXPECT_EQ(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::NotAcknowledged);
+    QList<QByteArray> want = preparations();
+    want << want.back() << want.back() << want.back();
+    EXPECT_EQ(sent(), want);
+    EXPECT_EQ(updater.detail(), "clearing the marker at 0x05037f not acknowledged");
+}
+
+// Cancel while the unit prepares a block (the progress window's button, or
+// Ctrl+C in qorctl): nothing more is sent, and the user is told that the
+// firmware is incomplete.
+TEST_F(FirmwareUpdate, CancelWhileWaitingStopsAndSaysTheFirmwareIsIncomplete)
+{
+    unit.busyPolls = 1000;
+    int asked = 0;
+    ui.cancel = [&] { return ++asked > 3; };
+    EXPECT_EQ(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::Cancelled);
+    QList<QByteArray> want{hex("320404"), hex("b000050000"), hex("b000050000"), hex("b000050000")};
+    EXPECT_EQ(sent(), want);
+    EXPECT_EQ(ui.events.filter("stop "),
+              QStringList{"stop Update Firmware: The firmware update was cancelled. The unit's firmware is incomplete: "
+                          "run the update again."});
+    EXPECT_FALSE(ui.visible);
+    EXPECT_TRUE(ui.buttons);
 }
 
 } // namespace

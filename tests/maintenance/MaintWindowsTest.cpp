@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -276,6 +278,63 @@ TEST_F(UpdateWindow, EnterChoosesNo)
     QTest::keyClick(form->BitBtn1, Qt::Key_Return);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(line->payloads().isEmpty());
+}
+
+// The update window is modal; the progress window's Cancel must still take a
+// click while the unit prepares a block. The update stops and says the
+// firmware is incomplete.
+TEST_F(UpdateWindow, CancelWhileTheUnitIsBusy)
+{
+    form->hide();
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), form.get());
+    line->fallback.respond = [](const QByteArray& w) {
+        const auto p = frame::decode(w);
+        // Never ready after a preparation.
+        if (p && !p->isEmpty() && uint8_t(p->at(0)) == 0xB0) return QByteArray();
+        return QByteArray(1, char(frame::Ack));
+    };
+    QTest::keyClicks(form->FileEdit, updateFile());
+    int waits = 0;
+    line->duringWait = [&] {
+        if (++waits != 3) return;
+        ASSERT_TRUE(progress.CancelButton->isVisible());
+        // Input goes to the topmost modal window: it must be the progress window, or
+        // the Cancel button takes no click on a real display (QTest's clicks here
+        // pass modality by).
+        EXPECT_EQ(QGuiApplication::modalWindow(), progress.windowHandle());
+        QTest::mouseClick(progress.CancelButton, Qt::LeftButton);
+    };
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    line->duringWait = nullptr;
+    EXPECT_EQ(form->lastResult(), UpdateResult::Cancelled);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last(), "stop Update Firmware: The firmware update was cancelled. The unit's firmware is "
+                                  "incomplete: run the update again.");
+    // No data and no marker went out.
+    for (const QByteArray& p : line->payloads())
+        EXPECT_NE(uint8_t(p.at(0)), 0x31) << p.toHex().constData();
+    form->setWindowModality(Qt::NonModal);
+}
+
+// A finished update is confirmed in the main window's status line (the update
+// window closes itself).
+TEST_F(UpdateWindow, SuccessIsConfirmedInTheMainWindow)
+{
+    QMainWindow main;
+    TUpdateForm child(comm, progress, &main);
+    child.setMessageBoxes(&boxes);
+    child.updater().setPrepareWaitMs(0);
+    child.show();
+    QTest::keyClicks(child.FileEdit, updateFile());
+    QTest::mouseClick(child.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(child.lastResult(), UpdateResult::Done);
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Firmware updated");
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(UpdateWindow, ButtonsDisabledAndClosingRefusedWhileUpdating)

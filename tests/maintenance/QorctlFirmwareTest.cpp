@@ -7,7 +7,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -92,6 +96,57 @@ TEST_F(Qorctl, UpdatesTheUnit)
     EXPECT_EQ(r.out, "firmware written: 4 records, 100 bytes\n");
     EXPECT_EQ(sim.unitMemory(0x040400, image.size()), image);
     EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, '\xAA'));
+}
+
+// Ctrl+C during the update, on a unit that keeps its bytes when a block is
+// prepared and whose old firmware carried the complete marker: the update
+// stops, says that the firmware is incomplete, exits 130, and no marker calls
+// the half-written firmware complete.
+TEST_F(Qorctl, InterruptLeavesNoCompleteMarker)
+{
+    qorsim::Simulator sim;
+    ASSERT_TRUE(sim.start(dir.filePath("ports"), 5));
+    qorsim::Faults f;
+    f.keepOnPrepare = true;
+    f.answerDelayMs[0x31] = 40;  // slow enough writes to be interrupted in the middle
+    sim.setFaults(f);
+    sim.setUnitMemory(0x05037F, QByteArray(1, '\xAA'));
+    QByteArray body;
+    for (int r = 0; r < 40; ++r)
+        body += srecLine(1, uint32_t(0x0400 + r * 20), patternBytes(20, r)) + "\n";
+    const QString path = file(body + "S9030000FC\n");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QOR_PORT_DIR", dir.filePath("ports"));
+    p.setProcessEnvironment(env);
+    QString build = qEnvironmentVariable("QOR_BINARY_DIR");
+    if (build.isEmpty()) build = QCoreApplication::applicationDirPath() + "/..";
+    p.start(build + "/bin/qorctl", {"-com", "5", "firmware", path});
+    ASSERT_TRUE(p.waitForStarted());
+    // Interrupted once some data frames went through.
+    int writes = 0;
+    for (int i = 0; i < 400 && writes < 10; ++i) {
+        QThread::msleep(25);
+        writes = 0;
+        for (const auto& fr : sim.transcript())
+            writes += fr.direction == qorsim::Frame::In && !fr.payload.isEmpty() && uint8_t(fr.payload[0]) == 0x31;
+    }
+    ASSERT_GE(writes, 10);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError())
+                    .contains("The unit's firmware is incomplete: run the update again."));
+    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, '\xFF'));
+    // Nothing after the interruption: no marker, no closing command.
+    const auto t = sim.transcript();
+    for (const auto& fr : t)
+        if (fr.direction == qorsim::Frame::In && !fr.payload.isEmpty()) {
+            EXPECT_NE(fr.payload, QByteArray::fromHex("310005037f01aa"));
+            EXPECT_NE(uint8_t(fr.payload[0]), 0x55);
+        }
 }
 
 } // namespace

@@ -7,11 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct RecordingUpdateUi : qor::UpdateUi {
     QStringList events;           // "show <text> <max>", "hide", "stop <caption>: <text>", "buttons on|off"
     QList<int> positions;
     bool visible = false;
     bool buttons = true;
+    QStringList texts;                  // progress window texts after the first
+    std::function<bool()> cancel;       // asked by cancelRequested()
 
     void progressShow(const QString& text, int maximum) override
     {
@@ -28,6 +32,8 @@ struct RecordingUpdateUi : qor::UpdateUi {
     {
         events << QStringLiteral("stop %1: %2").arg(caption, text);
     }
+    void progressText(const QString& text) override { texts << text; }
+    bool cancelRequested() override { return cancel && cancel(); }
     void buttonsEnabled(bool on) override
     {
         events << (on ? QStringLiteral("buttons on") : QStringLiteral("buttons off"));

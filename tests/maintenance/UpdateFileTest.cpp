@@ -115,20 +115,41 @@ protected:
             const auto s = reader->next(r);
             if (s == UpdateFileReader::Step::End) return out;
             out.push_back(s);
-            if (s == UpdateFileReader::Step::BadRecord) return out;
+            if (s == UpdateFileReader::Step::BadRecord || s == UpdateFileReader::Step::Refused) return out;
         }
     }
 };
 
 using Step = UpdateFileReader::Step;
 
-TEST_F(ReaderTest, SkipsEverythingButDataRecords)
+TEST_F(ReaderTest, KindsOfLines)
 {
     open("S00600004844521B\n\nhello\nS5030001FB\nS1031234B6\r\nS70500000000FA\nS8040000FFFC\nS9030000FC\n"
-         "s1031234B6\n S1031234B6\nS4031234B6\n");
-    EXPECT_EQ(steps(), (std::vector<Step>{Step::Skipped, Step::Skipped, Step::Skipped, Step::Skipped, Step::Record,
-                                          Step::Skipped, Step::Skipped, Step::Skipped, Step::Skipped, Step::Skipped,
+         "S4031234B6\nsome text\n");
+    EXPECT_EQ(steps(), (std::vector<Step>{Step::Skipped, Step::Skipped, Step::Skipped, Step::Count, Step::Record,
+                                          Step::Termination, Step::Termination, Step::Termination, Step::Skipped,
                                           Step::Skipped}));
+}
+
+// A line meant as a data record but not written exactly as one is refused
+// with its line number rather than silently left out.
+TEST_F(ReaderTest, AlmostDataRecordsAreRefused)
+{
+    for (const QByteArray line : {QByteArray("s1031234B6"), QByteArray(" S1031234B6"), QByteArray("\tS2070123450A0B0C6E"),
+                                  QByteArray("s30800001000aabbccb6"), QByteArray("  s1031234b6  ")}) {
+        open("S00600004844521B\n" + line + "\nS9030000FC\n");
+        EXPECT_EQ(steps(), (std::vector<Step>{Step::Skipped, Step::Refused})) << line.constData();
+        EXPECT_TRUE(reader->error().startsWith("line 3: reads as an S")) << qPrintable(reader->error());
+    }
+}
+
+// Count and end records are checked like data records.
+TEST_F(ReaderTest, BadCountOrEndRecord)
+{
+    open("S5030001FA\n");
+    EXPECT_EQ(steps(), std::vector<Step>{Step::BadRecord});
+    open("S9030000FD\n");
+    EXPECT_EQ(steps(), std::vector<Step>{Step::BadRecord});
 }
 
 TEST_F(ReaderTest, LastLineWithoutLineEnd)
@@ -236,5 +257,68 @@ TEST(UpdateFileCheck, Summary)
     EXPECT_EQ(checkUpdateFile(dir.filePath("missing")).result, UpdateResult::FileMissing);
     EXPECT_EQ(checkUpdateFile(dir.path()).result, UpdateResult::FileMissing);
 }
+
+// Whole-file rules: each refusal names its line; accepted files pass whole.
+struct FileRuleCase {
+    const char* name;
+    QByteArray body;      // after the identification line
+    bool accepted;
+    const char* detail;   // refusal detail, or the first note of an accepted file ("" for none)
+};
+
+void PrintTo(const FileRuleCase& c, std::ostream* os) { *os << c.name; }
+
+class FileRules : public ::testing::TestWithParam<FileRuleCase> {};
+
+TEST_P(FileRules, Check)
+{
+    const FileRuleCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fw.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QOR digital firmware update\n" + c.body);
+    f.close();
+    const UpdateFileSummary s = checkUpdateFile(path);
+    EXPECT_EQ(s.result == UpdateResult::Done, c.accepted) << qPrintable(s.detail);
+    if (c.accepted)
+        EXPECT_EQ(s.notes.isEmpty() ? QString() : s.notes.first(), QString::fromLatin1(c.detail));
+    else
+        EXPECT_EQ(s.detail, QString::fromLatin1(c.detail));
+}
+
+// S1 records of 2 bytes at 0x0000, 0x0002 and 0x0004 (checksums computed by hand).
+const QByteArray R1 = "S10500000102F7\n", R2 = "S10500020304F1\n", R3 = "S10500040506EB\n";
+
+const FileRuleCase fileRuleCases[] = {
+    {"ObjcopyStyle", R1 + R2 + R3 + "S9030000FC\n", true, ""},
+    {"SrecCatStyle", "S00600004844521B\n" + R1 + R2 + R3 + "S5030003F9\n", true, ""},
+    {"CountAndEnd", R1 + R2 + R3 + "S5030003F9\nS9030000FC\n", true, ""},
+    {"CountTooHigh", R1 + R2 + "S5030003F9\nS9030000FC\n", false,
+     "line 4: S5 record counts 3 data records, the file has 2 before it"},
+    {"CountTooLow", R1 + R2 + R3 + "S5030002FA\n", false,
+     "line 5: S5 record counts 2 data records, the file has 3 before it"},
+    {"S6Count", R1 + "S604000001FA\nS9030000FC\n", true, ""},
+    {"DataAfterEnd", R1 + "S9030000FC\n" + R2, false, "line 4: data record after the end record in line 3"},
+    {"NoEndRecord", R1 + R2, false,
+     "no end record (S7, S8 or S9) or count record (S5, S6) after the last data record: the file may have been cut "
+     "short"},
+    {"DataAfterCountWithoutEnd", R1 + "S5030001FB\n" + R2, false,
+     "no end record (S7, S8 or S9) or count record (S5, S6) after the last data record: the file may have been cut "
+     "short"},
+    {"OnlyEmptyRecords", QByteArray("S1030000FC\nS1030000FC\nS9030000FC\n"), false, "no data bytes in the data records"},
+    {"LowerCaseRecord", R1 + "s10500020304F1\n" + R3 + "S9030000FC\n", false,
+     "line 3: reads as an S1 data record only with upper-case letters; a record must begin with \"S1\" in the first "
+     "column"},
+    {"LeadingBlank", R1 + " " + R2 + R3 + "S9030000FC\n", false,
+     "line 3: reads as an S1 data record only with the leading blank removed; a record must begin with \"S1\" in the "
+     "first column"},
+    {"SameOverlap", R1 + R2 + R2 + "S9030000FC\n", true, "line 4: overlaps line 3 with the same bytes"},
+    {"DifferentOverlap", R1 + R2 + "S1050003099955\nS9030000FC\n", false,
+     "line 4: writes 0x040003 with other bytes than line 3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FileRules, ::testing::ValuesIn(fileRuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -66,7 +66,7 @@ TEST_F(InstalledTree, ProgramsSkinIconsAndMimeTypeLandInTheUsualPlaces)
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }
 
-    // The skin: qor.ini, every bitmap it names, both manuals; and the warnings
+    // The skin: qor.ini, every bitmap it names and its @2x drawing, both manuals; and the warnings
     // a user may switch off are all on, as the panel ships.
     const QDir skin(path("share/qor/skin"));
     const QString ini = readText(skin.filePath("qor.ini"));
@@ -76,6 +76,10 @@ TEST_F(InstalledTree, ProgramsSkinIconsAndMimeTypeLandInTheUsualPlaces)
                              .globalMatch(ini))
         expected << m.captured(1);
     EXPECT_TRUE(expected.contains("main0.bmp")) << "no bitmaps named in qor.ini";
+    // Each with its picture for high-density screens ("main0@2x.bmp").
+    for (const QString& name : QStringList(expected))
+        if (name.endsWith(".bmp", Qt::CaseInsensitive))
+            expected << name.chopped(4) + "@2x" + name.right(4);
     for (const QString& name : expected)
         EXPECT_TRUE(QFileInfo(skin.filePath(name)).isFile()) << name.toStdString();
     const QString warnings = ini.section(QRegularExpression("\\[Warnings\\]"), 1).section('[', 0, 0);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace qor;
@@ -182,6 +183,39 @@ TEST_F(DefaultSkin, BitmapsExistAndMatchInSize)
             // The strip that hides the label row must not itself show a label.
             EXPECT_GT(m1.x2, 158 + m2.width() - 1);
         }
+    }
+}
+
+// Every bitmap has a companion for high-density screens: exactly twice the
+// size (the panel ignores any other), and drawn at that size, not enlarged:
+// a pixel-doubled 1x picture would be as soft as the window system's scaling.
+TEST_F(DefaultSkin, EveryBitmapHasATwiceSizeDrawing)
+{
+    SkinReader reader(*ini_);
+    const MainSkin m = readMainSkin(reader);
+    QStringList files{m.bmpUnselect, m.bmpSelect, m.bmpInactive, m.potBmp, m.blueHandBmp};
+    for (const auto& def : editorSkinDefs()) {
+        const EditorSkin e = readEditorSkin(reader, def);
+        files << e.bmpUnselect << e.bmpSelect;
+    }
+    for (const QString& file : files) {
+        const QImage one = load(file);
+        const QImage two = load(doubleDensityName(file));
+        ASSERT_FALSE(one.isNull() || two.isNull()) << file.toStdString();
+        EXPECT_EQ(two.size(), one.size() * 2) << file.toStdString();
+        const QImage doubled = one.scaled(one.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        EXPECT_NE(two, doubled) << file.toStdString() << " is the 1x picture enlarged";
+        // The same picture: reduced to 1x it is close to the 1x drawing (a
+        // layout drawn elsewhere would put whole controls at other places).
+        const QImage reduced = two.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 apart = 0;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x) {
+                const QRgb a = one.pixel(x, y), b = reduced.pixel(x, y);
+                apart += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                    + std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_LT(apart / (3 * qint64(one.width()) * one.height()), 8) << file.toStdString();
     }
 }
 

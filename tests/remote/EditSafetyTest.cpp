@@ -50,11 +50,19 @@ public:
     bool confirmPaste(TWarnYesNoForm&) override { return true; }
     void about(TAboutBox&) override {}
     bool openDocument(const QString&) override { return false; }
-    ExitChoice exitQuestion(QWidget*, const QString& text) override
+    ExitChoice exitQuestion(QWidget*, const QString& text, ExitOffer offer) override
     {
         exitTexts << text;
+        offers.push_back(offer);
+        if (!exitAnswers.empty()) {
+            const ExitChoice c = exitAnswers.front();
+            exitAnswers.erase(exitAnswers.begin());
+            return c;
+        }
         return exitAnswer;
     }
+    std::vector<ExitOffer> offers;
+    std::vector<ExitChoice> exitAnswers;  // answered in turn before exitAnswer
 
     QStringList messages, exitTexts;
     bool answerYes = true;
@@ -296,8 +304,15 @@ TEST_F(EditSafety, ExitWithChangedPresetsAsksFirst)
     }
 }
 
-TEST(ExitQuestion, BoxCarriesCaptionAndFourButtons)
+TEST(ExitQuestion, BoxCarriesCaptionAndTheSavesOffered)
 {
+  struct Case {
+        RemoteDialogs::ExitOffer offer;
+        QStringList buttons;
+    } cases[] = {{{true, false}, {"Cancel", "Exit without saving", "Save to File", "Save to Unit"}},
+                 {{false, true}, {"Cancel", "Exit without saving", "Save to Card", "Save to File"}},
+                 {{true, true}, {"Cancel", "Exit without saving", "Save to Card", "Save to File", "Save to Unit"}}};
+  for (const Case& c : cases) {
     QtRemoteDialogs real;
     QString caption;
     QStringList buttons;
@@ -318,9 +333,10 @@ TEST(ExitQuestion, BoxCarriesCaptionAndFourButtons)
         else
             box->reject();
     });
-    EXPECT_EQ(real.exitQuestion(nullptr, "1 preset has changed"), ExitChoice::ExitWithoutSaving);
+    EXPECT_EQ(real.exitQuestion(nullptr, "1 preset has changed", c.offer), ExitChoice::ExitWithoutSaving);
     EXPECT_EQ(caption, "QOR");
-    EXPECT_EQ(buttons, QStringList({"Cancel", "Exit without saving", "Save to File", "Save to Unit"}));
+    EXPECT_EQ(buttons, c.buttons);
+  }
 }
 
 // LOAD FROM UNIT and OPEN FILE ask before they replace changed presets.
@@ -421,4 +437,65 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
         EXPECT_EQ(w->memory.presets[0].moduleWord(7), 0x10000A00u) << "one undo brings the gesture back whole";
         takeReceived();
     }
+}
+
+// An editor belongs to its module, not to the slot it was opened on: after the move is
+// undone under it, its words go to where the module is again.
+TEST_F(EditSafety, EditorSendsToWhereItsModuleIsAfterAnUndoneMove)
+{
+    selectRow(5);
+    ASSERT_EQ(w->current()->chain(10), 3);  // the compressor
+    dragModule(w, 10, 8);
+    ASSERT_EQ(w->current()->chain(8), 3);
+    takeReceived();
+    std::vector<QByteArray> knob;
+    inEditor(8, [&](qor::editors::TEditorForm* e) {
+        EXPECT_EQ(e->slot(), 8);
+        key(e, Qt::Key_Z, Qt::ControlModifier);  // the move undone: back in slot 10
+        EXPECT_EQ(w->current()->chain(10), 3);
+        EXPECT_EQ(e->slot(), 10);
+        takeReceived();
+        click(e->pots[0]);
+        key(e, Qt::Key_PageUp);
+        knob = takeReceived();
+    });
+    ASSERT_EQ(knob.size(), 1u);
+    EXPECT_EQ(knob[0], paramFrame(26, 10, w->current()->moduleWord(7)));
+}
+
+// The exit question offers the saves that keep what changed, reports a save that failed
+// and keeps the program open after it.
+TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
+{
+    // A changed card preset: the card is offered, the unit is not, and the card's save
+    // ends the question.
+    selectRow(17);  // the first card preset
+    w->current()->setName("Card edit");
+    w->recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
+    ASSERT_TRUE(w->marks.changedIn(qor::PresetCoverage::Card) > 0);
+    ASSERT_EQ(w->marks.changedIn(qor::PresetCoverage::Internal), 0);
+    dialogs.exitAnswers = {ExitChoice::SaveToCard};
+    dialogs.exitAnswer = ExitChoice::Cancel;
+    EXPECT_TRUE(w->confirmExit());
+    ASSERT_EQ(dialogs.offers.size(), 1u);
+    EXPECT_FALSE(dialogs.offers[0].unit);
+    EXPECT_TRUE(dialogs.offers[0].card);
+    EXPECT_FALSE(w->marks.anyChanged());
+
+    // A unit that never reports ready after the block preparation: the save says so, the
+    // marks stay, and the program stays open.
+    selectRow(0);
+    w->current()->setName("Internal edit");
+    w->recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
+    qorsim::Faults never;
+    never.busyPolls = 100;
+    never.refuseWhileBusy = true;
+    sim.setFaults(never);
+    dialogs.offers.clear();
+    dialogs.messages.clear();
+    dialogs.exitAnswers = {ExitChoice::SaveToUnit};
+    EXPECT_FALSE(w->confirmExit());
+    sim.setFaults({});
+    EXPECT_TRUE(dialogs.messages.contains("QOR: Error while Transmission")) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(w->marks.anyChanged());
 }

@@ -90,7 +90,7 @@ public:
         opened << path;
         return false;
     }
-    ExitChoice exitQuestion(QWidget*, const QString&) override
+    ExitChoice exitQuestion(QWidget*, const QString&, ExitOffer) override
     {
         ++exitQuestions;
         return ExitChoice::Cancel;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 using bmptest::Kind;
@@ -204,6 +205,107 @@ TEST(SkinBitmapLoad, NameWithoutBmpSuffix)
     EXPECT_FALSE(qor::loadSkinBitmap(dir.path(), "blue.b").isNull());
 }
 
+TEST(SkinBitmapLoad, DoubleDensityNames)
+{
+    const struct {
+        const char* file;
+        const char* twice;
+    } cases[] = {
+        {"main0.bmp", "main0@2x.bmp"},        {"blue.b", "blue@2x.b"},
+        {"pot", "pot@2x"},                    {" Main0.BMP ", "Main0@2x.BMP"},
+        {"art/a.b.bmp", "art/a.b@2x.bmp"},    {"art.v2/pot", "art.v2/pot@2x"},
+        {"..\\art.v2\\pot", "..\\art.v2\\pot@2x"}, {".hidden", ".hidden@2x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qor::doubleDensityName(c.file), c.twice) << c.file;
+}
+
+// A 1x picture of 13 x 7 and, beside it, what a skin may hold as its @2x file.
+struct DensityCase {
+    const char* name;
+    QSize size;         // of the @2x file; empty: none
+    Kind kind;
+    int keep;           // bytes of the encoded file kept (0: all); a cut file is damaged
+    bool twiceIsGood;   // taken on a screen of ratio above 1
+};
+
+void PrintTo(const DensityCase& c, std::ostream* os) { *os << c.name; }
+
+const QRgb OneColour = qRgb(16, 32, 48), TwiceColour = qRgb(200, 104, 8);
+
+QImage flat(QSize size, QRgb colour)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+class SkinPictureDensity : public ::testing::TestWithParam<DensityCase> {};
+
+TEST_P(SkinPictureDensity, TwiceTheSizeIsTakenAboveRatioOneAnythingElseIgnored)
+{
+    const DensityCase& c = GetParam();
+    QTemporaryDir dir;
+    write(dir.filePath("skin.bmp"), bmptest::encode(flat({13, 7}, OneColour), Kind::Rgb24));
+    if (!c.size.isEmpty()) {
+        const QByteArray twice = bmptest::encode(flat(c.size, TwiceColour), c.kind);
+        write(dir.filePath("skin@2x.bmp"), c.keep ? twice.left(c.keep) : twice);
+    }
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        qor::SkinBudget budget;
+        QString error, ignored;
+        const QImage img = qor::loadSkinPicture(dir.path(), "skin.bmp", ratio, &error, &budget, &ignored);
+        ASSERT_FALSE(img.isNull()) << error.toStdString();
+        const bool twice = c.twiceIsGood && ratio > 1.0;
+        // Whatever was taken, the picture covers the same window area.
+        EXPECT_EQ(img.deviceIndependentSize().toSize(), QSize(13, 7)) << ratio;
+        EXPECT_EQ(img.devicePixelRatio(), twice ? 2.0 : 1.0) << ratio;
+        EXPECT_EQ(img.size(), twice ? QSize(26, 14) : QSize(13, 7)) << ratio;
+        EXPECT_EQ(img.pixel(0, 0), twice ? TwiceColour : OneColour) << ratio;
+        // The budget holds what is kept: the larger picture alone once it is taken.
+        EXPECT_EQ(budget.used(), twice ? 26 * 14 * 4 : 13 * 7 * 4) << ratio;
+        const bool toldWhy = !c.size.isEmpty() && !c.twiceIsGood && ratio > 1.0;
+        EXPECT_EQ(!ignored.isEmpty(), toldWhy) << ratio << ": " << ignored.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Companions, SkinPictureDensity,
+                         ::testing::Values(DensityCase{"none", {}, Kind::Rgb24, 0, false},
+                                           DensityCase{"twice", {26, 14}, Kind::Rgb24, 0, true},
+                                           DensityCase{"twiceRunLength", {26, 14}, Kind::Rle8, 0, true},
+                                           DensityCase{"oneColumnShort", {25, 14}, Kind::Rgb24, 0, false},
+                                           DensityCase{"sameSize", {13, 7}, Kind::Rgb24, 0, false},
+                                           DensityCase{"threeTimes", {39, 21}, Kind::Rgb24, 0, false},
+                                           DensityCase{"notABitmap", {26, 14}, Kind::Rgb24, 1, false},
+                                           DensityCase{"truncated", {26, 14}, Kind::Rgb24, 200, false}),
+                         [](const ::testing::TestParamInfo<DensityCase>& i) { return std::string(i.param.name); });
+
+TEST(SkinBitmapLoad, TheOneTimesPictureDecidesWhetherTheSkinIsBroken)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("skin@2x.bmp"), bmptest::encode(flat({26, 14}, TwiceColour), Kind::Rgb24));
+    write(dir.filePath("cut.bmp"), bmptest::encode(flat({13, 7}, OneColour), Kind::Rgb24).left(80));
+    write(dir.filePath("cut@2x.bmp"), bmptest::encode(flat({26, 14}, TwiceColour), Kind::Rgb24));
+    for (const char* name : {"skin.bmp", "cut.bmp", "-"}) {
+        QString error;
+        EXPECT_TRUE(qor::loadSkinPicture(dir.path(), name, 2.0, &error).isNull()) << name;
+        EXPECT_FALSE(error.isEmpty()) << name;
+    }
+}
+
+TEST(SkinBitmapLoad, ATwiceSizePictureThatDoesNotFitTheBudgetLeavesTheOneTimesPicture)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("skin.bmp"), bmptest::encode(flat({13, 7}, OneColour), Kind::Rgb24));
+    write(dir.filePath("skin@2x.bmp"), bmptest::encode(flat({26, 14}, TwiceColour), Kind::Rgb24));
+    qor::SkinBudget budget(13 * 7 * 4 + 26 * 14 * 4 - 1);  // both at once do not fit
+    QString ignored;
+    const QImage img = qor::loadSkinPicture(dir.path(), "skin.bmp", 2.0, nullptr, &budget, &ignored);
+    EXPECT_EQ(img.pixel(0, 0), OneColour);
+    EXPECT_EQ(budget.used(), 13 * 7 * 4);
+    EXPECT_TRUE(ignored.contains("exceed")) << ignored.toStdString();
+}
+
 class SkinBitmapsTest : public ::testing::Test {
 protected:
     QImage solid(QSize size, QRgb colour)
@@ -253,6 +355,58 @@ TEST_F(SkinBitmapsTest, LoadFailsOnMissingOrMismatchedBitmaps)
     EXPECT_TRUE(skin.errorString().contains("missing.bmp"));
     EXPECT_FALSE(skin.load(dir.path(), "a0.bmp", "a1.bmp", "-"));
     EXPECT_FALSE(skin.load(dir.path(), "a0.bmp", "small.bmp"));
+}
+
+// A 2x picture: every part is cut at twice its window coordinates and keeps
+// all its pixels; the window keeps the 1x size.
+TEST_F(SkinBitmapsTest, PartsOfATwiceSizePictureAreCutAtTwiceTheCoordinates)
+{
+    QImage resting = solid({80, 40}, qRgb(10, 10, 10));
+    resting.setPixel(10, 12, qRgb(200, 0, 0));  // window point 5,6
+    resting.setPixel(11, 13, qRgb(0, 0, 200));
+    resting.setDevicePixelRatio(2.0);
+    QImage lit = solid({40, 20}, qRgb(0, 200, 0));  // a 1x lit picture beside it
+    SkinBitmaps skin;
+    ASSERT_TRUE(skin.set(resting, lit));
+    EXPECT_EQ(skin.size(), QSize(40, 20));
+
+    const QImage r = skin.partImage(SkinState::Resting, QRect(5, 6, 3, 2));
+    EXPECT_EQ(r.size(), QSize(6, 4));
+    EXPECT_EQ(r.devicePixelRatio(), 2.0);
+    EXPECT_EQ(r.pixel(0, 0), qRgb(200, 0, 0));
+    EXPECT_EQ(r.pixel(1, 1), qRgb(0, 0, 200));
+    EXPECT_EQ(r.pixel(2, 0), qRgb(10, 10, 10));
+    const QImage l = skin.partImage(SkinState::Lit, QRect(5, 6, 3, 2));
+    EXPECT_EQ(l.size(), QSize(3, 2));
+    EXPECT_EQ(l.pixel(0, 0), qRgb(0, 200, 0));
+
+    // Past the picture's edge: transparent there, at the picture's density.
+    const QImage edge = skin.partImage(SkinState::Resting, QRect(38, 18, 4, 4));
+    EXPECT_EQ(edge.size(), QSize(8, 8));
+    EXPECT_EQ(qAlpha(edge.pixel(3, 3)), 255);
+    EXPECT_EQ(qAlpha(edge.pixel(4, 4)), 0);
+
+    // Sizes are compared in window coordinates.
+    QImage wrong = solid({80, 40}, qRgb(1, 1, 1));  // 1x: twice the window
+    EXPECT_FALSE(skin.set(resting, wrong));
+}
+
+TEST_F(SkinBitmapsTest, LoadTakesTheTwiceSizePicturesAboveRatioOne)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a0.bmp"), bmptest::encode(solid({30, 20}, qRgb(1, 1, 1)), Kind::Rgb24));
+    write(dir.filePath("a0@2x.bmp"), bmptest::encode(solid({60, 40}, qRgb(3, 3, 3)), Kind::Rgb24));
+    write(dir.filePath("a1.bmp"), bmptest::encode(solid({30, 20}, qRgb(2, 2, 2)), Kind::Pal8));
+    write(dir.filePath("a1@2x.bmp"), bmptest::encode(solid({61, 40}, qRgb(4, 4, 4)), Kind::Rgb24));  // ignored
+    SkinBitmaps skin;
+    qor::SkinBudget budget;
+    ASSERT_TRUE(skin.load(dir.path(), "a0.bmp", "a1.bmp", QString(), &budget, 2.0));
+    EXPECT_EQ(skin.size(), QSize(30, 20));
+    EXPECT_EQ(skin.image(SkinState::Resting).devicePixelRatio(), 2.0);
+    EXPECT_EQ(skin.image(SkinState::Lit).devicePixelRatio(), 1.0);
+    EXPECT_EQ(budget.used(), (60 * 40 + 30 * 20) * 4);
+    ASSERT_TRUE(skin.load(dir.path(), "a0.bmp", "a1.bmp", QString(), nullptr, 1.0));
+    EXPECT_EQ(skin.image(SkinState::Resting).pixel(0, 0), qRgb(1, 1, 1));
 }
 
 // A skin written by hand on Windows: CRLF, keys in other letter cases.

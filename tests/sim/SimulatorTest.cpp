@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -157,7 +158,26 @@ TEST_F(SimTest, PlainCommandsAreAcknowledgedAndMalformedOnesRefused)
     };
     for (const Case& c : cases)
         EXPECT_EQ(peer->transact(c.payload), c.answer) << c.name;
-    EXPECT_EQ(sim.unitMemory(0x05C000, 4), QByteArray(4, '\0')) << "a refused write changed memory";
+    // Block 7 stands erased by its preparation; the refused write left it so.
+    EXPECT_EQ(sim.unitMemory(0x05C000, 4), QByteArray(4, '\xFF')) << "a refused write changed memory";
+}
+
+// A block preparation erases its 16 KiB block to 0xFF, as flash does, and
+// nothing beside it; a unit that does not erase keeps the bytes.
+TEST_F(SimTest, PreparationErasesItsBlock)
+{
+    sim.setUnitMemory(0x057FFF, QByteArray(0x4002, '\x11'));
+    EXPECT_EQ(peer->transact(bytes({0x32, 6, 6})), Ack);
+    EXPECT_EQ(sim.unitMemory(0x057FFF, 1), QByteArray(1, '\x11'));
+    EXPECT_EQ(sim.unitMemory(0x058000, 0x4000), QByteArray(0x4000, '\xFF'));
+    EXPECT_EQ(sim.unitMemory(0x05C000, 1), QByteArray(1, '\x11'));
+
+    qorsim::Faults f;
+    f.keepOnPrepare = true;
+    sim.setFaults(f);
+    sim.setUnitMemory(0x058000, QByteArray(4, '\x22'));
+    EXPECT_EQ(peer->transact(bytes({0x32, 6, 6})), Ack);
+    EXPECT_EQ(sim.unitMemory(0x058000, 4), QByteArray(4, '\x22'));
 }
 
 TEST_F(SimTest, TranscriptDecodesFramesInBothDirections)
@@ -420,6 +440,22 @@ TEST_F(SimTest, UnplugAndPlugInAgainBehindTheSameLink)
     peer = std::make_unique<PtyPeer>(sim.devicePath());
     EXPECT_EQ(peer->transact(bytes({0x36})), Ack);
     EXPECT_EQ(sim.faults().hangUpAfter, -1);
+}
+
+// A hang-up without a plug-in later takes the link away with the line: a later
+// program finds no device rather than a freed pty.
+TEST_F(SimTest, HangUpForGoodRemovesTheLink)
+{
+    const QString link = sim.devicePath();
+    ASSERT_TRUE(QFileInfo(link).isSymLink());
+    qorsim::Faults f;
+    f.hangUpAfter = sim.framesReceived();
+    sim.setFaults(f);
+    peer->write(frame(bytes({0x36})));
+    EXPECT_TRUE(waitFor([&] { return !sim.pluggedIn(); }));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo(link).isSymLink(); }));
+    sim.unplug();  // nothing more to pull
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
 // A late answer to one command only: the others are answered at once, in order.

@@ -89,10 +89,9 @@ void eqBandLabels(QPainter& p)
     }
 }
 
-QImage draw(const EditorArt& e, bool lit)
+QImage draw(const EditorArt& e, bool lit, int scale)
 {
-    QImage img(e.size, QImage::Format_RGB32);
-    img.fill(colour::Panel);
+    QImage img = canvas(e.size, scale);
     QPainter p(&img);
     p.setPen(colour::Shadow);
     p.drawRect(QRect(QPoint(0, 0), e.size).adjusted(0, 0, -1, -1));
@@ -191,9 +190,9 @@ std::vector<EditorArt> editorArts()
     return all;
 }
 
-QImage editorBitmap(const EditorArt& e, bool lit)
+QImage editorBitmap(const EditorArt& e, bool lit, int scale)
 {
-    return draw(e, lit);
+    return draw(e, lit, scale);
 }
 
 void writeEditorSection(IniOut& ini, const EditorArt& e)

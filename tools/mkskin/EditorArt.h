@@ -42,7 +42,7 @@ struct EditorArt {
 };
 
 std::vector<EditorArt> editorArts();
-QImage editorBitmap(const EditorArt& e, bool lit);
+QImage editorBitmap(const EditorArt& e, bool lit, int scale = 1);  // scale 2: twice the pixels
 void writeEditorSection(IniOut& ini, const EditorArt& e);
 
 // Where the equaliser editor's program looks for the band labels in its

@@ -62,10 +62,9 @@ void drawKnob(QPainter& p, QPointF c, double fraction)
 
 } // namespace
 
-QImage knobStrip()
+QImage knobStrip(int scale)
 {
-    QImage strip(KnobSize * KnobFrames, KnobSize, QImage::Format_RGB32);
-    strip.fill(colour::Panel);
+    QImage strip = canvas(QSize(KnobSize * KnobFrames, KnobSize), scale);
     QPainter p(&strip);
     for (int i = 0; i < KnobFrames; ++i) {
         const QPointF c(i * KnobSize + KnobSize / 2.0, KnobSize / 2.0);

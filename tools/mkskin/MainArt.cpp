@@ -303,19 +303,18 @@ MainLayout mainLayout()
     return l;
 }
 
-QImage mainBitmap(const MainLayout& l, MainState state)
+QImage mainBitmap(const MainLayout& l, MainState state, int scale)
 {
-    QImage img(l.size, QImage::Format_RGB32);
+    QImage img = canvas(l.size, scale);
     QPainter p(&img);
     drawMain(p, l, state);
     p.end();
     return img;
 }
 
-QImage blueHand()
+QImage blueHand(int scale)
 {
-    QImage img(12, 10, QImage::Format_RGB32);
-    img.fill(colour::Panel);
+    QImage img = canvas(QSize(12, 10), scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);

@@ -31,10 +31,11 @@ struct MainLayout {
 MainLayout mainLayout();
 
 enum class MainState { Resting, Lit, Inactive };
-QImage mainBitmap(const MainLayout& l, MainState state);
+// scale 1: the skin's own pixels; 2: the same picture drawn at twice the pixels (name@2x.bmp).
+QImage mainBitmap(const MainLayout& l, MainState state, int scale = 1);
 
 // The moved-module marker (blue.b).
-QImage blueHand();
+QImage blueHand(int scale = 1);
 
 // Writes the TLQForm, BlueHand, Device*, buttons, Preset*, ... and Warnings sections.
 void writeMainSections(IniOut& ini, const MainLayout& l);

@@ -5,6 +5,14 @@
 
 namespace mkskin {
 
+QImage canvas(QSize size, int scale, const QColor& fill)
+{
+    QImage img(size * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
+    img.fill(fill);
+    return img;
+}
+
 QFont font(int pixelSize, bool bold)
 {
     QFont f(QStringLiteral("DejaVu Sans"));

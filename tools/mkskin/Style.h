@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QString>
@@ -31,6 +32,11 @@ inline const QColor Time(170, 110, 230);
 inline const QColor Phase(40, 190, 180);
 inline const QColor Input(150, 160, 175);
 } // namespace colour
+
+// A picture of size (logical pixels) for a screen of scale 1 or 2. Everything is
+// painted in the same logical coordinates at every scale, so the 2x picture is
+// drawn at twice the pixels (crisp captions and knob faces), not enlarged.
+QImage canvas(QSize size, int scale, const QColor& fill = colour::Panel);
 
 // Sans face of the artwork; pixel sizes keep the bitmaps independent of the
 // screen's resolution.

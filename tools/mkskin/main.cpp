@@ -25,6 +25,23 @@ bool saveBmp(const QDir& dir, const QString& name, const QImage& img)
     return true;
 }
 
+// "main0.bmp" -> "main0@2x.bmp", "blue.b" -> "blue@2x.b": the name under which
+// the panel looks for the picture drawn for high-density screens.
+QString doubleName(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name + QStringLiteral("@2x") : name.left(dot) + QStringLiteral("@2x") + name.mid(dot);
+}
+
+// Every picture at 1x and, drawn again at twice the pixels, at 2x.
+template <typename Draw>
+bool saveBoth(const QDir& dir, const QString& name, Draw draw)
+{
+    const bool one = saveBmp(dir, name, draw(1));
+    const bool two = saveBmp(dir, doubleName(name), draw(2));
+    return one && two;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,16 +67,16 @@ int main(int argc, char** argv)
     ini.comment(QStringLiteral("Rectangles are x1,y1,x2,y2 with both corners inside; points are x,y."));
 
     const MainLayout main = mainLayout();
-    ok &= saveBmp(dir, "main0.bmp", mainBitmap(main, MainState::Resting));
-    ok &= saveBmp(dir, "main1.bmp", mainBitmap(main, MainState::Lit));
-    ok &= saveBmp(dir, "main2.bmp", mainBitmap(main, MainState::Inactive));
-    ok &= saveBmp(dir, "pot.bmp", knobStrip());
-    ok &= saveBmp(dir, "blue.b", blueHand());
+    ok &= saveBoth(dir, "main0.bmp", [&](int s) { return mainBitmap(main, MainState::Resting, s); });
+    ok &= saveBoth(dir, "main1.bmp", [&](int s) { return mainBitmap(main, MainState::Lit, s); });
+    ok &= saveBoth(dir, "main2.bmp", [&](int s) { return mainBitmap(main, MainState::Inactive, s); });
+    ok &= saveBoth(dir, "pot.bmp", [](int s) { return knobStrip(s); });
+    ok &= saveBoth(dir, "blue.b", [](int s) { return blueHand(s); });
     writeMainSections(ini, main);
 
     for (const EditorArt& e : editorArts()) {
-        ok &= saveBmp(dir, e.shortName + "0.bmp", editorBitmap(e, false));
-        ok &= saveBmp(dir, e.shortName + "1.bmp", editorBitmap(e, true));
+        ok &= saveBoth(dir, e.shortName + "0.bmp", [&](int s) { return editorBitmap(e, false, s); });
+        ok &= saveBoth(dir, e.shortName + "1.bmp", [&](int s) { return editorBitmap(e, true, s); });
         writeEditorSection(ini, e);
     }
 

@@ -35,7 +35,7 @@ const char* transferName(Transfer t)
 int midway(Transfer t)
 {
     switch (t) {
-    case Transfer::SaveToUnit: return 5;    // prepare, poll, data at 0, 8, 16: the frame at 24 is lost
+    case Transfer::SaveToUnit: return 5;    // prepare, poll, marker cleared, data at 0, 8: the frame at 16 is lost
     case Transfer::LoadFromUnit: return 2;  // reads at 0 and 16: the read at 32 is lost
     case Transfer::SaveToCard: return 3;    // frames at 0, 8, 16: the frame at 24 is lost
     case Transfer::LoadFromCard: return 2;  // reads at 0x00 and 0x10
@@ -46,11 +46,14 @@ int midway(Transfer t)
 
 const char* const AskUnit = "? REZorerove: Save to unit ?";
 const char* const AskCard = "? KELTRAVON: Save to ChipCard ?";
-const char* const PrepareFailed = "QOR: Error while Transmission";
-const char* const UnitFrameFailed = "QOR: Error while Transmission!";
+const char* const PrepareFailed = "QOR: Error while Transmission\nThe configuration was not saved.";
+const char* const SaveFrameFailed = "QOR: Error while Transmission!\nThe configuration was not saved.";
+const char* const UnitFrameFailed = "QOR: Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.";
 const char* const CardFrameFailed = "KVN: Error while Transmission!";
 const char* const InvalidCard = "KELTRAVON: Invalid ChipCard or ChipCard not present!";
 const char* const Lost = "REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.";
+const char* const LostSave =
+    "REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.\nThe configuration was not saved.";
 
 struct Row {
     Transfer transfer;
@@ -64,6 +67,13 @@ struct Row {
     bool marker = false;  // save to unit: the end marker 0x55 is in the unit
 };
 
+// Save to unit: the unit acted on the block preparation, which erases the
+// block (record and marker) to 0xFF.
+bool prepared(const Row& r)
+{
+    return r.transfer == Transfer::SaveToUnit && r.fault != Fault::Silent && r.fault != Fault::Refuse;
+}
+
 // Every row of the table. Noise and slow readiness must give the clean result.
 const Row rows[] = {
     {Transfer::SaveToUnit, Fault::Clean, true, {AskUnit}, 56, true},
@@ -72,26 +82,32 @@ const Row rows[] = {
     // Acknowledgements are fine, but no readiness poll gets a valid answer.
     {Transfer::SaveToUnit, Fault::BadChecksum, false, {AskUnit, PrepareFailed}, 0},
     {Transfer::SaveToUnit, Fault::Noise, true, {AskUnit}, 56, true},
-    {Transfer::SaveToUnit, Fault::SilentAfter, false, {AskUnit, UnitFrameFailed}, 24},
+    // A failed frame on a live line: no marker, the configuration was not saved.
+    {Transfer::SaveToUnit, Fault::SilentAfter, false, {AskUnit, SaveFrameFailed}, 16},
     {Transfer::SaveToUnit, Fault::BusyPolls, true, {AskUnit}, 56, true},
     // A line that is gone: one message, nothing more sent (so no marker).
-    {Transfer::SaveToUnit, Fault::HangUp, false, {AskUnit, Lost}, 24},
+    {Transfer::SaveToUnit, Fault::HangUp, false, {AskUnit, LostSave}, 16},
     // All seven data frames acknowledged, then silence: the marker is a write,
     // and without its acknowledgement the save has failed (the closing command
     // may go unanswered).
-    {Transfer::SaveToUnit, Fault::SilentAtEnd, false, {AskUnit, UnitFrameFailed}, 56, false},
+    {Transfer::SaveToUnit, Fault::SilentAtEnd, false, {AskUnit, SaveFrameFailed}, 56, false},
     {Transfer::SaveToUnit, Fault::NeverReady, false, {AskUnit, PrepareFailed}, 0},
+    {Transfer::SaveToUnit, Fault::LateUnder, true, {AskUnit}, 56, true},
+    // Cancelled while the unit prepares its block: nothing written, no marker.
+    {Transfer::SaveToUnit, Fault::Cancel, false,
+     {AskUnit, "QOR: Save to Unit cancelled.\nThe configuration was not saved."}, 0},
 
     {Transfer::LoadFromUnit, Fault::Clean, true, {}, 56},
     {Transfer::LoadFromUnit, Fault::Silent, false, {UnitFrameFailed}, 0},
     {Transfer::LoadFromUnit, Fault::Refuse, false, {UnitFrameFailed}, 0},
     {Transfer::LoadFromUnit, Fault::BadChecksum, false, {UnitFrameFailed}, 0},
     {Transfer::LoadFromUnit, Fault::Noise, true, {}, 56},
-    // The blocks read so far are shown over the previous record.
-    {Transfer::LoadFromUnit, Fault::SilentAfter, false, {UnitFrameFailed}, 32},
+    // A load that breaks off takes nothing over.
+    {Transfer::LoadFromUnit, Fault::SilentAfter, false, {UnitFrameFailed}, 0},
     {Transfer::LoadFromUnit, Fault::BusyPolls, true, {}, 56},
     // A line that is gone leaves the record as it was.
     {Transfer::LoadFromUnit, Fault::HangUp, false, {Lost}, 0},
+    {Transfer::LoadFromUnit, Fault::LateUnder, true, {}, 56},
 
     {Transfer::SaveToCard, Fault::Clean, true, {AskCard}, 56},
     {Transfer::SaveToCard, Fault::Silent, false, {AskCard, CardFrameFailed}, 0},
@@ -189,9 +205,12 @@ TEST_P(ConfigFaults, Table)
     QDir::setCurrent(unit.dir.path());
     faultsc::writeFile(unit.dir.filePath("studio.tlq"), unitRecordBytes());
     const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
-    faultsc::applyFault(sim, row.fault, midway(row.transfer), 9);  // at end: prepare, poll, seven data frames
+    // At end: prepare, poll, marker cleared, seven data frames.
+    faultsc::applyFault(sim, row.fault, midway(row.transfer), 10);
 
     ConfigTransfers transfers(unit.comm, ui);
+    if (row.fault == Fault::Cancel)
+        ui.cancel = [] { return true; };
     QList<int> waits;
     transfers.wait = [&](int ms) { waits << ms; };
 
@@ -214,7 +233,10 @@ TEST_P(ConfigFaults, Table)
         ui.controls.show(record);
         ok = transfers.saveToUnit(record);
         break;
-    case Transfer::LoadFromUnit: ok = transfers.loadFromUnit(record); break;
+    case Transfer::LoadFromUnit:
+        ui.controls.meterMode = 1;  // an edit in the window, not yet collected
+        ok = transfers.loadFromUnit(record);
+        break;
     case Transfer::SaveToCard:
         record = programRecord();
         ui.controls.show(record);
@@ -247,8 +269,12 @@ TEST_P(ConfigFaults, Table)
     switch (row.transfer) {
     case Transfer::SaveToUnit:
         EXPECT_EQ(record, collected);
-        EXPECT_EQ(unitNow, bytesOf(collected).left(row.bytes) + unitBefore.mid(row.bytes));
-        EXPECT_EQ(markerNow, QByteArray(1, row.marker ? char(ConfigMarker) : '\0'));
+        EXPECT_EQ(unitNow, bytesOf(collected).left(row.bytes) +
+                               (prepared(row) ? QByteArray(ConfigRecord::Size - row.bytes, char(0xFF))
+                                              : unitBefore.mid(row.bytes)));
+        // The marker is set only by a save that went through.
+        EXPECT_EQ(markerNow, QByteArray(1, row.marker ? char(ConfigMarker) : prepared(row) ? char(0xFF) : '\0'));
+        EXPECT_EQ(ui.confirmations, row.ok ? QStringList{"Configuration saved to the unit"} : QStringList());
         EXPECT_EQ(cardNow, cardBefore);
         break;
     case Transfer::SaveToCard:
@@ -275,7 +301,11 @@ TEST_P(ConfigFaults, Table)
         EXPECT_EQ(markerNow, QByteArray(1, '\0'));
     }
     // What a load shows is what it leaves in the record.
-    if (row.transfer == Transfer::LoadFromUnit || (row.transfer == Transfer::LoadFromCard && row.bytes > 0)) {
+    // A load that failed leaves the window's edits in place.
+    if (row.transfer == Transfer::LoadFromUnit && !row.ok)
+        EXPECT_EQ(ui.controls.meterMode, 1);
+    if ((row.transfer == Transfer::LoadFromUnit && row.ok) ||
+        (row.transfer == Transfer::LoadFromCard && row.bytes > 0)) {
         ConfigRecord shown = record;
         ui.controls.collect(shown);
         ModelConfigUi direct;

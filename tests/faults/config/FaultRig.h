@@ -24,7 +24,9 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toHex(' ')
 namespace faultsc {
 
 enum class Fault {
-    Clean, Silent, Refuse, BadChecksum, Noise, SilentAfter, BusyPolls, HangUp, CardAbsent, SilentAtEnd, NeverReady
+    Clean, Silent, Refuse, BadChecksum, Noise, SilentAfter, BusyPolls, HangUp, CardAbsent, SilentAtEnd, NeverReady,
+    LateUnder,  // every write and read answered late, but inside the answer window
+    Cancel      // the user cancels while the unit prepares its block (slow readiness)
 };
 
 inline const char* faultName(Fault f)
@@ -41,6 +43,8 @@ inline const char* faultName(Fault f)
     case Fault::CardAbsent: return "CardAbsent";
     case Fault::SilentAtEnd: return "SilentAtEnd";
     case Fault::NeverReady: return "NeverReady";
+    case Fault::LateUnder: return "LateUnderTheWindow";
+    case Fault::Cancel: return "Cancel";
     }
     return "?";
 }
@@ -48,6 +52,9 @@ inline const char* faultName(Fault f)
 // Readiness polls left unanswered after each block preparation in the
 // slow-readiness rows: each costs one 500 ms answer window.
 inline constexpr int SlowPolls = 2;
+
+// A late answer that still falls inside the 500 ms answer window.
+inline constexpr int LateAnswerMs = 250;
 
 // `mid` is the number of frames the unit answers before the line goes quiet
 // or is closed: chosen per transfer so that the break falls in its middle.
@@ -73,6 +80,11 @@ inline void applyFault(qorsim::Simulator& sim, Fault f, int mid, int end = -1)
         faults.busyPolls = 1 << 30;
         faults.refuseWhileBusy = true;
         break;
+    case Fault::LateUnder:
+        faults.answerDelayMs[0x31] = LateAnswerMs;
+        faults.answerDelayMs[0xB0] = LateAnswerMs;
+        break;
+    case Fault::Cancel: faults.busyPolls = SlowPolls; break;
     }
     sim.setFaults(faults);
 }

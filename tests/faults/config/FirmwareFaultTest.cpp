@@ -22,17 +22,22 @@ constexpr uint32_t Base = 0x040000;
 constexpr uint32_t ImageAddress = 0x1000;
 constexpr int RecordBytes = 16;
 constexpr int Records = 3;
-// Five preparations with one poll each, then two frames per record (10 + 6
-// bytes), the marker and the closing command: 18 frames. Break after 13:
-// the first record and the first 10 bytes of the second are written.
-constexpr int Midway = 13;
+// Five preparations with one poll each, the marker cleared, then two frames
+// per record (10 + 6 bytes), the marker and the closing command: 19 frames.
+// Break after 14: the first record and the first 10 bytes of the second are
+// written.
+constexpr int Midway = 14;
 constexpr int WrittenAtBreak = RecordBytes + 10;
 // Every data frame acknowledged; the marker and the closing command are lost.
-constexpr int AtEnd = 10 + 2 * Records;
+constexpr int AtEnd = 11 + 2 * Records;
 
 const QStringList DoneEvents{"buttons off", "show Update Firmware 100", "hide", "buttons on"};
 const QStringList NotReadyEvents{"buttons off", "show Update Firmware 100", "hide",
                                  "stop QOR: Error while Transmission", "buttons on"};
+const QStringList CancelledEvents{"buttons off", "show Update Firmware 100", "hide",
+                                  "stop Update Firmware: The firmware update was cancelled. The unit's firmware is "
+                                  "incomplete: run the update again.",
+                                  "buttons on"};
 const QStringList NotAckEvents{"buttons off", "show Update Firmware 100", "stop QOR: Error while Transmission!",
                                "hide", "buttons on"};
 
@@ -58,6 +63,9 @@ const Row rows[] = {
     // acknowledgement the update has failed.
     {Fault::SilentAtEnd, UpdateResult::NotAcknowledged, RecordBytes * Records},
     {Fault::NeverReady, UpdateResult::NotReady, 0},
+    {Fault::LateUnder, UpdateResult::Done, RecordBytes * Records},
+    // Cancelled while the unit prepares its first block.
+    {Fault::Cancel, UpdateResult::Cancelled, 0},
 #endif
 };
 
@@ -86,16 +94,20 @@ TEST_P(FirmwareFaults, Table)
 
     qor::FirmwareUpdater updater(unit.comm, ui);
     updater.setPrepareWaitMs(0);
+    if (row.fault == Fault::Cancel)
+        ui.cancel = [] { return true; };
     const UpdateResult result = updater.run(path);
 
     EXPECT_EQ(result, row.result) << updater.detail().toStdString();
-    QStringList want = row.result == UpdateResult::Done       ? DoneEvents
-                       : row.result == UpdateResult::NotReady ? NotReadyEvents
-                                                              : NotAckEvents;
+    QStringList want = row.result == UpdateResult::Done        ? DoneEvents
+                       : row.result == UpdateResult::NotReady  ? NotReadyEvents
+                       : row.result == UpdateResult::Cancelled ? CancelledEvents
+                                                               : NotAckEvents;
     // A line that is gone is told as such, once.
     if (row.fault == Fault::HangUp)
         want.replaceInStrings(QRegularExpression("^stop .*"),
-                              "stop REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.");
+                              "stop REZorerove: Connection to the QOR digital lost. Check the cable and the adapter.\n"
+                              "The unit's firmware is incomplete: run the update again.");
     EXPECT_EQ(ui.events, want);
     EXPECT_FALSE(ui.visible);
     EXPECT_TRUE(ui.buttons);
@@ -109,8 +121,11 @@ TEST_P(FirmwareFaults, Table)
     EXPECT_EQ(sim.unitMemory(Base + ImageAddress, image.size()),
               image.left(row.written) + QByteArray(image.size() - row.written, '\0'));
     EXPECT_EQ(sim.unitMemory(Base + ImageAddress + uint32_t(image.size()), 16), QByteArray(16, '\0'));
+    // The marker's block was prepared (erased) unless the unit acted on nothing;
+    // only a complete update sets it.
     const bool marked = row.result == UpdateResult::Done;
-    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : '\0'));
+    const bool erased = row.fault != Fault::Refuse && row.fault != Fault::Silent;
+    EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : erased ? '\xFF' : '\0'));
     EXPECT_EQ(updater.bytesWritten(), row.written);
 
     if (row.fault == Fault::HangUp)

@@ -44,8 +44,8 @@ int midway(Command c)
 {
     switch (c) {
     case Command::ConfigRead: return 1 + 2;   // reads at 0 and 16
-    case Command::ConfigWrite: return 1 + 5;  // prepare, poll, data at 0, 8, 16
-    case Command::Firmware: return 1 + 13;    // five preparations, a record and a half
+    case Command::ConfigWrite: return 1 + 6;  // prepare, poll, marker cleared, data at 0, 8, 16
+    case Command::Firmware: return 1 + 14;    // five preparations, marker cleared, a record and a half
     }
     return 0;
 }
@@ -54,17 +54,21 @@ int midway(Command c)
 // nor the closing command.
 int atEnd(Command c)
 {
-    return c == Command::ConfigWrite ? 1 + 9 : 1 + 16;
+    return c == Command::ConfigWrite ? 1 + 10 : 1 + 17;
 }
 
 const char* const NoUnit =
     "Checking COM 5\nCOM 5 OK\nSearching REZorerove on COM5\nREZorerove not found on COM5\n"
     "Check of COM5 finished\nQOR Communication Problem\n";
-const char* const FrameFailed = "Error while Transmission!\n";
+const char* const ReadFailed = "Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.\n";
+const char* const FrameFailed = "Error while Transmission!\nThe configuration was not saved.\n";
 const char* const FirmwareFrameFailed = "Error while Transmission!\nline 3: write at 0x04101a not acknowledged\n";
 const char* const Lost = "Connection to the QOR digital lost. Check the cable and the adapter.\n";
+const char* const LostSave =
+    "Connection to the QOR digital lost. Check the cable and the adapter.\nThe configuration was not saved.\n";
 const char* const FirmwareLost =
-    "Connection to the QOR digital lost. Check the cable and the adapter.\nline 3: write at 0x04101a not acknowledged\n";
+    "Connection to the QOR digital lost. Check the cable and the adapter.\nThe unit's firmware is incomplete: run the "
+    "update again.\nline 3: write at 0x04101a not acknowledged\n";
 
 struct Row {
     Command command;
@@ -80,9 +84,10 @@ const Row rows[] = {
     {Command::ConfigRead, Fault::Refuse, 1, NoUnit, 0},
     {Command::ConfigRead, Fault::BadChecksum, 1, NoUnit, 0},
     {Command::ConfigRead, Fault::Noise, 0, "", 56},
-    {Command::ConfigRead, Fault::SilentAfter, 1, FrameFailed, 0},
+    {Command::ConfigRead, Fault::SilentAfter, 1, ReadFailed, 0},
     {Command::ConfigRead, Fault::BusyPolls, 0, "", 56},
     {Command::ConfigRead, Fault::HangUp, 1, Lost, 0},
+    {Command::ConfigRead, Fault::LateUnder, 0, "", 56},
 
     {Command::ConfigWrite, Fault::Clean, 0, "", 56},
     {Command::ConfigWrite, Fault::Silent, 1, NoUnit, 0},
@@ -91,11 +96,12 @@ const Row rows[] = {
     {Command::ConfigWrite, Fault::Noise, 0, "", 56},
     {Command::ConfigWrite, Fault::SilentAfter, 1, FrameFailed, 24},
     {Command::ConfigWrite, Fault::BusyPolls, 0, "", 56},
-    {Command::ConfigWrite, Fault::HangUp, 1, Lost, 24},
+    {Command::ConfigWrite, Fault::HangUp, 1, LostSave, 24},
     // Every data frame went through, but the marker (a write like them) was never
     // acknowledged: the configuration is not complete in the unit.
     {Command::ConfigWrite, Fault::SilentAtEnd, 1, FrameFailed, 56},
-    {Command::ConfigWrite, Fault::NeverReady, 1, "Error while Transmission\n", 0},
+    {Command::ConfigWrite, Fault::LateUnder, 0, "", 56},
+    {Command::ConfigWrite, Fault::NeverReady, 1, "Error while Transmission\nThe configuration was not saved.\n", 0},
 
     {Command::Firmware, Fault::Clean, 0, "", 48},
     {Command::Firmware, Fault::Silent, 1, NoUnit, 0},
@@ -106,6 +112,7 @@ const Row rows[] = {
     {Command::Firmware, Fault::BusyPolls, 0, "", 48},
     {Command::Firmware, Fault::HangUp, 1, FirmwareLost, 26},
     {Command::Firmware, Fault::SilentAtEnd, 1, "Error while Transmission!\nmarker at 0x05037f not acknowledged\n", 48},
+    {Command::Firmware, Fault::LateUnder, 0, "", 48},
     {Command::Firmware, Fault::NeverReady, 1, "Error while Transmission\nunit not ready after preparing block 4\n", 0},
 };
 
@@ -180,7 +187,10 @@ TEST_P(QorctlFaults, Table)
     EXPECT_EQ(run.err, QString::fromLatin1(row.err));
     const bool ok = row.exitCode == 0;
     const bool marked = ok;
-    const QString out = row.command == Command::Firmware && ok ? "firmware written: 3 records, 48 bytes\n" : "";
+    const QString out = !ok                                ? ""
+                        : row.command == Command::Firmware    ? "firmware written: 3 records, 48 bytes\n"
+                        : row.command == Command::ConfigWrite ? "Configuration saved to the unit\n"
+                                                              : "";
     EXPECT_EQ(run.out, out);
 
     faultsc::Snapshot filesWanted = filesBefore;
@@ -189,17 +199,20 @@ TEST_P(QorctlFaults, Table)
     EXPECT_EQ(faultsc::snapshot(unit.dir.path()), filesWanted);
 
     // The unit.
+    // A block the unit prepared reads 0xFF where nothing was written; the
+    // marker is set only by a transfer that went through.
     const QByteArray configNow = sim.unitMemory(ConfigAddress, 56);
+    const bool prepared = row.err != QLatin1String(NoUnit);
     if (row.command == Command::ConfigWrite) {
-        EXPECT_EQ(configNow, fromFile.left(row.bytes) + onUnit.mid(row.bytes));
-        EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, marked ? '\x55' : '\0'));
+        EXPECT_EQ(configNow, fromFile.left(row.bytes) + (prepared ? QByteArray(56 - row.bytes, '\xFF') : onUnit.mid(row.bytes)));
+        EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, marked ? '\x55' : prepared ? '\xFF' : '\0'));
     } else {
         EXPECT_EQ(configNow, onUnit);
         EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, '\0'));
     }
     if (row.command == Command::Firmware) {
         EXPECT_EQ(sim.unitMemory(FirmwareImage, 48), image.left(row.bytes) + QByteArray(48 - row.bytes, '\0'));
-        EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : '\0'));
+        EXPECT_EQ(sim.unitMemory(0x05037F, 1), QByteArray(1, marked ? '\xAA' : prepared ? '\xFF' : '\0'));
     } else {
         EXPECT_EQ(sim.unitMemory(FirmwareImage, 48), QByteArray(48, '\0'));
     }
@@ -212,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(FaultsConfigQorctl, QorctlFaults, ::testing::ValuesIn(r
 // Faults in what the unit holds, in the files and in the names rather than on the
 // line: the refusal and its message, nothing written to the unit, and the folder as
 // it was (an existing target byte for byte, no temporary file left).
-enum class Content { AsUsual, UnitWithoutRecord, NotAConfigFile, BadLine, NoDataRecords, WrappingAddress };
+enum class Content { AsUsual, UnitWithoutRecord, NotAConfigFile, BadLine, NoDataRecords, WrappingAddress, ReadOnlyTarget };
 
 struct FileRow {
     const char* name;
@@ -235,6 +248,11 @@ const char* const NoData = "Invalid File\nno data records (S1, S2 or S3)\n";
 const FileRow fileRows[] = {
     {"ConfigRead_NoConfigurationRecord", Content::UnitWithoutRecord, {"config-read", "out.tlq"}, 0, 1,
      "The unit holds no configuration record (it does not start with \"br\"); nothing written.\n", nullptr},
+    // A target the user may not change stays as it is.
+    {"ConfigRead_ReadOnlyTarget", Content::ReadOnlyTarget, {"config-read", "out.tlq"}, 0, 1,
+     "Cannot write out.tlq\nout.tlq is read-only: you may not change it. Save under another name, or make the file "
+     "writable first.\n",
+     nullptr},
     {"ConfigRead_NameOf255Bytes", Content::AsUsual, {"config-read", LongName}, 0, 0, "", LongName.constData()},
     {"ConfigRead_NotUtf8Name", Content::AsUsual, {"config-read", "out\xff.tlq"}, 0, 2, NotUtf8, nullptr},
     // qorctl falls back on no default configuration, and does not say it would.
@@ -275,6 +293,8 @@ TEST_P(QorctlFileFaults, Table)
     faultsc::writeFile(unit.dir.filePath("in.tlq"), row.content == Content::NotAConfigFile ? QByteArray(56, 'x')
                                                                                           : shownRecord(2));
     faultsc::writeFile(unit.dir.filePath("out.tlq"), QByteArray(56, 'x'));
+    if (row.content == Content::ReadOnlyTarget)
+        ASSERT_TRUE(QFile::setPermissions(unit.dir.filePath("out.tlq"), QFile::ReadOwner | QFile::ReadGroup));
     const faultsc::Snapshot filesBefore = faultsc::snapshot(unit.dir.path());
 
     QList<QByteArray> words{"-q", "-com", QByteArray::number(Com)};

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -99,6 +100,7 @@ struct Row {
     const char* name;
     int answered;  // frames the unit answers from the transfer's start before the cable goes
     std::function<void(TlqUnplug&)> run;
+    const char* also = "";  // said after the loss message, on a line of its own
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -218,7 +220,7 @@ TEST_P(TlqUnplug, OneMessageThenTheNextSaveWorks)
 
     // Told once, in time, and nothing else.
     ASSERT_GE(hangUpTicks.load(), 0) << "the cable was never pulled";
-    ASSERT_EQ(messages.shown, QStringList{"REZorerove|" + linkLostText()});
+    ASSERT_EQ(messages.shown, QStringList{"REZorerove|" + linkLostText() + QString::fromLatin1(row.also)});
     EXPECT_LT(msSince(Clock::time_point(Clock::duration(hangUpTicks.load())), messages.at[0]), 1000);
     // Unit menus off while the unit is gone.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->unitPresent(); }, 1000));
@@ -245,6 +247,7 @@ TEST_P(TlqUnplug, OneMessageThenTheNextSaveWorks)
     EXPECT_EQ(sim.unitMemory(ConfigAddress, ConfigRecord::Size), bytesOf(held));
     EXPECT_EQ(sim.unitMemory(ConfigMarkerAddress, 1), QByteArray(1, char(ConfigMarker)));
     EXPECT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
+    EXPECT_EQ(form->statusBar()->currentMessage(), "Configuration saved to the unit");
     EXPECT_EQ(questions.back(), "REZorerove|Save to unit ?");
     EXPECT_EQ(faultsc::snapshot(dir.path()), filesBefore);
 }
@@ -254,10 +257,11 @@ TEST_P(TlqUnplug, OneMessageThenTheNextSaveWorks)
 // firmware update: 5 preparations with a poll each, then 2 frames a record; it
 // goes in the second record.
 const Row rows[] = {
-    {"SaveToUnit", 5, [](TlqUnplug& r) { r.saveToUnit(); }},
+    {"SaveToUnit", 5, [](TlqUnplug& r) { r.saveToUnit(); }, "\nThe configuration was not saved."},
     {"LoadFromUnit", 2,
      [](TlqUnplug& r) { unitItem(*r.form, QStringLiteral("Load &from Unit"))->trigger(); }},
-    {"FirmwareUpdate", 13, [](TlqUnplug& r) { r.firmwareUpdate(r.dir.filePath(QStringLiteral("update.txt"))); }},
+    {"FirmwareUpdate", 14, [](TlqUnplug& r) { r.firmwareUpdate(r.dir.filePath(QStringLiteral("update.txt"))); },
+     "\nThe unit's firmware is incomplete: run the update again."},
 };
 
 INSTANTIATE_TEST_SUITE_P(FaultsConfigUnplug, TlqUnplug, ::testing::ValuesIn(rows),

@@ -5,6 +5,8 @@
 #include "FolderSnapshot.h"
 #include "UnitEndState.h"
 
+#include <QFileInfo>
+
 #include "link/Commands.h"
 #include "link/LinkLost.h"
 #include "link/Reconnect.h"
@@ -269,8 +271,12 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
     // 3. The unit.
     expectUnitEnd(row.unit, unitBefore, clean.unit, readUnitMemory(rig.sim));
 
-    // No file appears or changes on the way.
-    EXPECT_EQ(snapshotFolder(rig.dir.path()), files);
+    // No file appears or changes on the way. A line hung up for good takes the
+    // simulator's port link with it.
+    FolderSnapshot filesWanted = files;
+    if (!rig.sim.pluggedIn() && rig.sim.faults().replugAfterMs < 0)
+        filesWanted.erase(QFileInfo(rig.sim.devicePath()).fileName());
+    EXPECT_EQ(snapshotFolder(rig.dir.path()), filesWanted);
 
     if (row.fault == Fault::UnplugReplug) {
         // Plugged in again: the same name answers, the next command goes through.

@@ -355,7 +355,7 @@ const Row rows[] = {
     // The panel goes on writing after a preparation the unit never confirmed; the
     // command does too, but does not call it a success.
     {"Restore_NeverReady", Command::Restore, Fault::NeverReady, H, 1, "",
-     "qorctl: the unit never reported ready after the block preparation; the presets were sent, but may not have "
+     "Error while Transmission\nqorctl: the unit never reported ready after the block preparation; the presets were sent, but may not have "
      "been taken\n", Same, Unit::AsClean},
     // The whole file is checked first: an invalid preset sends nothing.
     {"Restore_InvalidRecordInFile", Command::Restore, Fault::InvalidRecordInFile, H, 1, "",

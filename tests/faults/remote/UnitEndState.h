@@ -33,18 +33,21 @@ inline void expectUnitEnd(Unit expected, const UnitMemory& before, const UnitMem
         EXPECT_EQ(now.card, clean.card);
         break;
     case Unit::AreaBrokenOff: {
-        // The header is written last: the unit keeps its old one over a part-written area.
-        EXPECT_EQ(now.area.left(16), before.area.left(16));
+        // The header is written last; the block's preparation erased it (as flash does), so
+        // the unit holds no header that vouches for the part-written area, and nothing
+        // of the old records past the break.
+        EXPECT_EQ(now.area.left(16), QByteArray(16, '\xFF'));
         const int at = brokenOffAt(now.area.mid(16), clean.area.mid(16));
         EXPECT_GT(at, 0);
         EXPECT_LT(at, 12800);
-        EXPECT_EQ(now.area.mid(16 + at), before.area.mid(16 + at));
+        EXPECT_EQ(now.area.mid(16 + at), QByteArray(12800 - at, '\xFF'));
         EXPECT_EQ(now.card, before.card);
         break;
     }
     case Unit::HeaderNotWritten:
-        // Every record is new, the header still describes the old ones.
-        EXPECT_EQ(now.area.left(16), before.area.left(16));
+        // Every record is new; the header, erased by the block's preparation, was never
+        // written again.
+        EXPECT_EQ(now.area.left(16), QByteArray(16, '\xFF'));
         EXPECT_EQ(now.area.mid(16), clean.area.mid(16));
         EXPECT_EQ(now.card, before.card);
         break;
