@@ -8,6 +8,7 @@ import os
 import sys
 import time
 
+sys.dont_write_bytecode = True  # run from the source tree: leave no caches there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import xreal  # noqa: E402

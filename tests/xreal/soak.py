@@ -20,6 +20,7 @@ import random
 import sys
 import time
 
+sys.dont_write_bytecode = True  # run from the source tree: leave no caches there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import panel  # noqa: E402
