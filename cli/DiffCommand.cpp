@@ -59,8 +59,11 @@ QORCTL_COMMAND(diff, {"diff", "diff [--raw] FILE_A FILE_B", "Show how the preset
                       "the card) and name:\n"
                       "  12 \"News\": compressor ratio 4.0 : 1 -> 6.0 : 1\n"
                       "  12 \"News\": chain: expander moved from slot 4 to slot 7\n"
+                      "  14 \"Talk\": chain: expander (slot 9) and compressor (slot 11) swapped\n"
                       "  3: name \"PRESET 3\" -> \"Morning\"\n"
-                      "Chain slots count from 1 (the input). With --raw, each differing preset is listed with\n"
+                      "Chain slots count from 1 (the input); a chain change names every module that changed\n"
+                      "places (swaps, a reversed range, modules moved elsewhere), not those that only shifted\n"
+                      "along. With --raw, each differing preset is listed with\n"
                       "the fields and module words that differ (values of A | B). Exit status 0 when the files\n"
                       "are the same, 1 when they differ, 2 when they cannot be compared (files of different\n"
                       "kinds, or a file a load would refuse).\n",

@@ -90,16 +90,40 @@ int runExport(const CliOptions&, const QStringList& args)
     return ExitOk;
 }
 
-int runImport(const CliOptions&, const QStringList& args)
+int runImport(const CliOptions&, const QStringList& words)
 {
-    if (args.size() != 2) {
-        printCommandUsage("import IN.json OUT.qor|OUT.qsm|OUT.qsp");
+    // import IN.json OUT, or import --into FILE IN.json: only the presets the document gives change in FILE.
+    QStringList args = words;
+    QString into;
+    const qsizetype at = args.indexOf(QStringLiteral("--into"));
+    if (at >= 0 && at + 1 < args.size()) {
+        into = args[at + 1];
+        args.remove(at, 2);
+    }
+    if ((into.isEmpty() && args.size() != 2) || (!into.isEmpty() && args.size() != 1) || args.contains(QStringLiteral("--into"))) {
+        printCommandUsage("import IN.json OUT.qor|OUT.qsm|OUT.qsp, or import --into FILE IN.json");
         return ExitUsage;
     }
+    const QString out = into.isEmpty() ? args[1] : into;
     PresetFileKind kind;
-    if (!qor::presetFileKindFromName(args[1], kind)) {
-        printMessage(args[1] + QStringLiteral(": not a preset file (.qor, .qsm or .qsp)"));
+    if (!qor::presetFileKindFromName(out, kind)) {
+        printMessage(out + QStringLiteral(": not a preset file (.qor, .qsm or .qsp)"));
         return ExitUsage;
+    }
+    QByteArray base;
+    if (!into.isEmpty()) {
+        // The file merged into must be sound, or the presets left alone would change too.
+        QString error;
+        if (!qor::modules::readPresetFile(into, kind, base, error)) {
+            printMessage(error);
+            return ExitFailure;
+        }
+        base = base.left(qor::presetFileSize(kind));
+        const QStringList findings = qor::modules::presetFileFindings(base, kind);
+        if (!findings.isEmpty()) {
+            for (const QString& f : findings) printMessage(into + QStringLiteral(": ") + f);
+            return ExitFailure;
+        }
     }
     QByteArray json;
     // Far larger than any document of 100 presets: a wrong file is not read whole.
@@ -114,12 +138,16 @@ int runImport(const CliOptions&, const QStringList& args)
     }
     QByteArray file;
     QString error;
-    if (!qor::modules::importPresetDocument(json, kind, file, error)) {
+    QStringList notes;
+    const bool ok = into.isEmpty() ? qor::modules::importPresetDocument(json, kind, file, error, &notes)
+                                   : qor::modules::mergePresetDocument(json, kind, base, file, error, &notes);
+    if (!ok) {
         printMessage(args[0] + QStringLiteral(": ") + error);
         return ExitFailure;
     }
-    if (!qor::replaceFile(args[1], file, &error)) {
-        printMessage(args[1] + QStringLiteral(": ") + error);
+    for (const QString& note : notes) printMessage(args[0] + QStringLiteral(": ") + note);
+    if (!qor::replaceFile(out, file, &error)) {
+        printMessage(out + QStringLiteral(": ") + error);
         return ExitFailure;
     }
     return ExitOk;
@@ -140,12 +168,16 @@ QORCTL_COMMAND(exportDocument, {"export", "export FILE OUT.json", "Write a prese
                                 "byte. A file with a wrong checksum or an invalid preset is refused.\n",
                                 &runExport});
 
-QORCTL_COMMAND(importDocument, {"import", "import IN.json OUT.qor|OUT.qsm|OUT.qsp",
+QORCTL_COMMAND(importDocument, {"import", "import IN.json OUT.qor|OUT.qsm|OUT.qsp, or import --into FILE IN.json",
                                 "Make a preset file from a JSON document",
                                 "Reads a document written by export (possibly edited) and writes the preset file it\n"
-                                "describes. A knob takes \"raw\" when given, otherwise the position whose display text\n"
-                                "equals \"text\". Any fault (unknown text, missing module, invalid chain, name over 18\n"
-                                "characters, malformed JSON) is named with its place, and nothing is written.\n",
+                                "describes. A knob's text is read as its editor shows it, spelt freely (\"4:1\", \"+3 dB\",\n"
+                                "\"3dB\"); \"raw\" is needed only where two values show alike. Where both are given and\n"
+                                "disagree, the text is taken and a note says so. With --into FILE the document may hold\n"
+                                "only some presets: they replace the presets of FILE with the same numbers, the rest of\n"
+                                "FILE stays. Any fault (unknown text, a value between two steps, missing module, invalid\n"
+                                "chain, name over 18 characters, malformed JSON) is named with its place, and nothing is\n"
+                                "written.\n",
                                 &runImport});
 
 } // namespace qorctl

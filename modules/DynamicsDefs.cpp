@@ -51,7 +51,7 @@ const EditorDef& expanderDef()
              [](int v) { return format("1 : %1.1f", -v * 0.1); }},
             {"threshold", "Threshold", "21,108", {0, 8, true}, [](int p) { return p * 60 / 100 - 60; },
              [](int v) { return (v * 100 + 6000) / 60; }, 1, dB},
-            {"gain", "Gain", "21,160", {22, 5, false}, range20Move, range20Show, 2, dB},
+            {"range", "Range", "21,160", {22, 5, false}, range20Move, range20Show, 2, dB},
             {"attack", "Attack", "226,75", {16, 3, false}, backwards7Move, backwards7Show},
             {"release", "Release", "226,152", {19, 3, false}, backwards7Move, backwards7Show},
         },
@@ -86,13 +86,13 @@ const EditorDef& deesDef()
     static const EditorDef s{
         "TDeesForm", "DeesForm", "dees0.bmp", "dees1.bmp", 8, 27, 0, {}, CloseDefault, OnOffDefault, {},
         {
-            {"frequency", "Frequency", "19,77", {8, 8, false}, [](int p) { return p * 10 / 100 + 8; },
+            {"threshold", "Threshold", "19,77", {8, 8, false}, [](int p) { return p * 10 / 100 + 8; },
              [](int v) { return int(uint32_t(v - 8) * 100u / 10u); }, 0,
              [](int v) { return format("%1.1f", v * 0.1); }},
             {"ratio", "Ratio", "19,149", {0, 8, false}, [](int p) { return p * 30 / 100; }, [](int v) { return v * 100 / 30; }, 1,
              [](int v) { return format("%1.1f :1", v * 0.1 + 1); },
              [](int v) { return format("%1.1f : 1", v * 0.1 + 1); }},
-            {"threshold", "Threshold", "171,149", {16, 8, false}, [](int p) { return p * 30 / 100 + 20; },
+            {"frequency", "Frequency", "171,149", {16, 8, false}, [](int p) { return p * 30 / 100 + 20; },
              [](int v) { return int(uint32_t(v - 20) * 100u / 30u); }},
         },
         {"77,94,128,110", "77,166,128,181"}};

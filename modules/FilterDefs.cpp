@@ -77,11 +77,11 @@ const EditorDef& reverbDef()
     static const EditorDef s{
         "TReverbForm", "ReverbForm", "reverb0.bmp", "reverb1.bmp", 11, 29, 3, {}, CloseDefault, OnOffDefault, {},
         {
-            {"mix", "Mix", "21,53", {0, 8, false}, [](int p) { return p / 2 + 50; }, [](int v) { return (v * 100 - 5000) / 50; },
+            {"decay", "Decay", "21,53", {0, 8, false}, [](int p) { return p / 2 + 50; }, [](int v) { return (v * 100 - 5000) / 50; },
              0, percent},
-            {"size", "Size", "21,108", {8, 8, false}, same, same, 1, percent},
-            {"damping", "Damping", "21,160", {16, 8, false}, same, same, 2, percent},
-            {"predelay", "Pre-delay", "223,76", {24, 4, false}, [](int p) { return p * 15 / 100; }, [](int v) { return v * 100 / 15; }},
+            {"damping", "Damping", "21,108", {8, 8, false}, same, same, 1, percent},
+            {"level", "Level", "21,160", {16, 8, false}, same, same, 2, percent},
+            {"tone", "Tone", "223,76", {24, 4, false}, [](int p) { return p * 15 / 100; }, [](int v) { return v * 100 / 15; }},
         },
         {"90,71,158,88", "90,123,158,142", "90,175,160,194"}};
     return s;
@@ -109,7 +109,7 @@ const EditorDef& inputDef()
         },
         {"215,105,267,125", "215,162,265,181"},
         {{"source", "Source", InputSourceField, {{0, "mic 1"}, {1, "mic 2"}, {2, "digital left"}, {3, "digital right"}}}},
-        "phantom", "Phantom power"};
+        "phantom", "Phantom"};
     return s;
 }
 

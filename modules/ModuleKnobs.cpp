@@ -1,7 +1,11 @@
 #include "modules/ModuleKnobs.h"
 
 #include "modules/DisplayFormat.h"
+#include "modules/KnobSpelling.h"
 #include "modules/PotMath.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace qor::modules {
 
@@ -84,17 +88,18 @@ std::string Knob::text(uint32_t word) const
 
 bool Knob::valueFromText(const std::string& given, int& v) const
 {
-    const std::string want = simplified(given);
+    const Spelling want = spellingOf(given);
     switch (type) {
     case KnobType::Switch:
-        if (want == "on" || want == "off") {
-            v = want == "on";
-            return true;
-        }
+        for (int candidate : {1, 0})
+            if (spellingOf(valueText(candidate)).skeleton == want.skeleton && want.numbers.empty()) {
+                v = candidate;
+                return true;
+            }
         return false;
     case KnobType::Choice:
         for (const auto& [value, name] : choice->names)
-            if (want == name) {
+            if (sameSpelling(want, spellingOf(name)) && spellingOf(name).skeleton == want.skeleton) {
                 v = value;
                 return true;
             }
@@ -103,8 +108,8 @@ bool Knob::valueFromText(const std::string& given, int& v) const
         for (int p = editors::PotMin; p <= editors::PotMax; ++p) {
             const int candidate = pot->move(p);
             // Both the text after a move and the one shown on opening name the value.
-            if (simplified(valueText(candidate)) == want ||
-                (pot->display >= 0 && simplified(pot->text(candidate)) == want)) {
+            if (sameSpelling(want, spellingOf(valueText(candidate))) ||
+                (pot->display >= 0 && sameSpelling(want, spellingOf(pot->text(candidate))))) {
                 v = candidate;
                 return true;
             }
@@ -113,6 +118,43 @@ bool Knob::valueFromText(const std::string& given, int& v) const
     }
     return false;
 }
+
+std::string Knob::plainText(int v) const
+{
+    return simplified(valueText(v));
+}
+
+namespace {
+
+// The values a pot stores, each once, ordered by the number that tells them apart.
+struct Step {
+    double key;
+    int value;
+};
+
+std::vector<Step> stepsOf(const Knob& k)
+{
+    std::vector<Step> steps;
+    std::vector<Spelling> spellings;
+    for (int p = editors::PotMin; p <= editors::PotMax; ++p) {
+        const int v = k.pot->move(p);
+        if (std::any_of(steps.begin(), steps.end(), [&](const Step& s) { return k.valueText(s.value) == k.valueText(v); }))
+            continue;
+        steps.push_back({0, v});
+        spellings.push_back(spellingOf(k.valueText(v)));
+    }
+    // The first number that differs between the ends ("1 : 1.0" and "1 : 3.0": the second).
+    size_t at = 0;
+    const Spelling& a = spellings.front();
+    const Spelling& b = spellings.back();
+    while (at + 1 < a.numbers.size() && at < b.numbers.size() && a.numbers[at] == b.numbers[at]) ++at;
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i].key = at < spellings[i].numbers.size() ? spellings[i].numbers[at] : double(steps[i].value);
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& x, const Step& y) { return x.key < y.key; });
+    return steps;
+}
+
+} // namespace
 
 std::string Knob::allowed() const
 {
@@ -124,12 +166,31 @@ std::string Knob::allowed() const
         return out;
     }
     case KnobType::Pot: {
-        const std::string a = simplified(valueText(pot->move(editors::PotMin)));
-        const std::string b = simplified(valueText(pot->move(editors::PotMax)));
-        return a + " to " + b;
+        const std::vector<Step> steps = stepsOf(*this);
+        return plainText(steps.front().value) + " to " + plainText(steps.back().value);
     }
     }
     return {};
+}
+
+std::string Knob::refusal(const std::string& text) const
+{
+    const std::string unknown = "unknown text \"" + text + "\" (allowed: " + allowed() + ")";
+    if (type != KnobType::Pot) return unknown;
+    const std::vector<Step> steps = stepsOf(*this);
+    const Spelling given = spellingOf(text);
+    const Spelling low = spellingOf(valueText(steps.front().value));
+    if (!sameShape(given, low) || given.numbers.empty()) return unknown;
+    // The number that tells the steps apart, read from the text given.
+    size_t at = 0;
+    const Spelling high = spellingOf(valueText(steps.back().value));
+    while (at + 1 < low.numbers.size() && low.numbers[at] == high.numbers[at]) ++at;
+    const double x = given.numbers[at];
+    for (size_t i = 0; i + 1 < steps.size(); ++i)
+        if (steps[i].key < x && x < steps[i + 1].key)
+            return "no step at \"" + text + "\" (nearest: " + plainText(steps[i].value) + ", " +
+                   plainText(steps[i + 1].value) + ")";
+    return unknown;
 }
 
 int Knob::minRaw() const { return field.isSigned ? -(1 << (field.width - 1)) : 0; }

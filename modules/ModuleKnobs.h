@@ -30,11 +30,17 @@ struct Knob {
     std::string text(uint32_t word) const;
     // The text of value v on its own (no dashes): what the pot's display says of it.
     std::string valueText(int v) const;
-    // The value the editor stores for a text: a pot position or button whose text
-    // equals it (blanks at the ends and runs of blanks do not count). False when none does.
+    // The value the editor stores for a text: a pot position or button whose text names
+    // the same value ("4:1", "4 : 1" and "4.0 : 1"; "+3 dB", "3dB" and "3"; case and blanks
+    // do not count). The first position's value where two values show alike. False when none does.
     bool valueFromText(const std::string& text, int& v) const;
-    // What can be given, for messages: "1.0 : 1 to 10.0 : 1", "bell, high shelf, low shelf".
+    // What can be given, low to high, for messages: "1.0 : 1 to 10.0 : 1", "bell, high shelf, low shelf".
     std::string allowed() const;
+    // Why text names no value, for messages: "unknown text \"x\" (allowed: ...)", or for a
+    // value between two steps "no step at \"10 dB\" (nearest: 6 dB, 12 dB)".
+    std::string refusal(const std::string& text) const;
+    // The text of value v as a person writes it: the display text without its padding.
+    std::string plainText(int v) const;
     // Lowest and highest number the field holds.
     int minRaw() const;
     int maxRaw() const;

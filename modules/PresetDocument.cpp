@@ -1,5 +1,6 @@
 #include "modules/PresetDocument.h"
 #include "modules/WordText.h"
+#include "modules/JsonText.h"
 
 #include "modules/PresetFileView.h"
 #include "modules/PresetText.h"
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <map>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +21,7 @@ namespace qor::modules {
 namespace {
 
 const QString Format = QStringLiteral("qor-presets");
-constexpr int Version = 1;
+constexpr int Version = 2;  // 1: keys sorted, the first knob names
 constexpr int ReservedOffset = 0x23, ReservedBytes = 5;
 constexpr int CrcCovered = PresetRecord::CrcOffset;  // bytes 0x00..0x7B
 
@@ -51,56 +54,100 @@ PresetRecord defaultRecord()
 
 // ---- export ----
 
-QJsonObject moduleJson(const Module& m, uint32_t word)
-{
-    QJsonObject o;
-    for (const Knob& k : m.knobs) {
-        if (k.type == KnobType::Switch)
-            o.insert(QLatin1String(k.key), bool(k.value(word)));
-        else
-            o.insert(QLatin1String(k.key),
-                     QJsonObject{{"raw", k.value(word)}, {"text", QString::fromStdString(k.text(word))}});
-    }
-    o.insert("other_bits", hex32(word & ~m.ownedBits()));
-    return o;
-}
+// Keys of the first document version that now name other knobs (the window's captions
+// were the names people saw): old key -> knob key, per module.
+struct RenamedKey {
+    const char* module;
+    const char* oldKey;
+    const char* key;
+};
+constexpr RenamedKey Version1Keys[] = {
+    {"reverb", "mix", "decay"},       {"reverb", "size", "damping"},        {"reverb", "damping", "level"},
+    {"reverb", "predelay", "tone"},   {"de_esser", "frequency", "threshold"}, {"de_esser", "threshold", "frequency"},
+    {"expander", "gain", "range"},
+};
 
-QJsonObject presetJson(const PresetSlot& slot, const PresetRecord& r, PresetFileKind kind, const uint8_t* spareHalf)
+// The modules of a record in its chain's order, then those the chain leaves out.
+std::vector<const Module*> modulesInChainOrder(const PresetRecord& r)
 {
-    QJsonObject o;
-    if (kind == PresetFileKind::AllPresets) o.insert("number", slot.number.toInt());
-    else if (kind == PresetFileKind::CardPresets) o.insert("number", slot.number);
-    o.insert("name", QString::fromLatin1(r.name().c_str(), int(r.name().size())));
-    o.insert("sort_index", r.sortIndex());
-    QJsonArray chain;
+    std::vector<const Module*> order;
     for (int j = 0; j < PresetRecord::ChainSlots; ++j) {
         const Module* m = moduleOfKind(r.chain(j));
-        chain.append(m ? QJsonValue(QLatin1String(m->key())) : QJsonValue(r.chain(j)));
+        if (m && std::find(order.begin(), order.end(), m) == order.end()) order.push_back(m);
     }
-    o.insert("chain", chain);
-    QJsonObject modules;
-    for (const Module& m : allModules()) {
-        if (m.kind == ModInput) o.insert("input", moduleJson(m, moduleWordOf(r, m)));
-        else modules.insert(QLatin1String(m.key()), moduleJson(m, moduleWordOf(r, m)));
+    for (const Module& m : allModules())
+        if (std::find(order.begin(), order.end(), &m) == order.end()) order.push_back(&m);
+    return order;
+}
+
+QByteArray str(const QString& s) { return jsonString(s); }
+QByteArray str(const char* s) { return jsonString(QString::fromLatin1(s)); }
+
+// A knob as a person writes it: its text, with the raw field only where the text
+// would give another word back (equal texts of two values, values no position stores).
+QByteArray knobJson(const Knob& k, uint32_t word)
+{
+    const int v = k.value(word);
+    if (k.type == KnobType::Switch) return v ? "true" : "false";
+    const std::string text = k.plainText(v);
+    int back = 0;
+    if (k.valueFromText(text, back) && back == v) return str(QString::fromStdString(text));
+    return "{\"text\": " + str(QString::fromStdString(text)) + ", \"raw\": " + QByteArray::number(v) + "}";
+}
+
+QByteArray moduleJson(const Module& m, uint32_t word)
+{
+    QByteArray out = "{";
+    bool first = true;
+    for (const Knob& k : m.knobs) {
+        out += (first ? "" : ", ") + str(k.key) + ": " + knobJson(k, word);
+        first = false;
     }
-    o.insert("modules", modules);
-    QJsonArray unused;
-    for (int i : unusedWords()) unused.append(hex32(r.moduleWord(i)));
-    o.insert("unused_words", unused);
+    const uint32_t other = word & ~m.ownedBits();
+    if (other) out += ", \"other_bits\": " + str(hex32(other));
+    return out + "}";
+}
+
+QByteArray presetJson(const PresetSlot& slot, const PresetRecord& r, PresetFileKind kind, const uint8_t* spareHalf)
+{
+    const QByteArray in = "      ";
+    QList<QByteArray> lines;
+    if (kind == PresetFileKind::AllPresets) lines << in + "\"number\": " + QByteArray::number(slot.number.toInt());
+    else if (kind == PresetFileKind::CardPresets) lines << in + "\"number\": " + str(slot.number);
+    lines << in + "\"name\": " + str(QString::fromLatin1(r.name().c_str(), int(r.name().size())));
+    if (r.sortIndex()) lines << in + "\"sort_index\": " + QByteArray::number(r.sortIndex());
+    QByteArrayList chain;
+    for (int j = 0; j < PresetRecord::ChainSlots; ++j) {
+        const Module* m = moduleOfKind(r.chain(j));
+        chain << (m ? str(m->key()) : QByteArray::number(r.chain(j)));
+    }
+    lines << in + "\"chain\": [" + chain.join(", ") + "]";
+    QByteArrayList modules;
+    for (const Module* m : modulesInChainOrder(r))
+        modules << in + "  " + str(m->key()) + ": " + moduleJson(*m, moduleWordOf(r, *m));
+    lines << in + "\"modules\": {\n" + modules.join(",\n") + "\n" + in + "}";
+    const std::vector<int> unused = unusedWords();
+    if (std::any_of(unused.begin(), unused.end(), [&](int i) { return r.moduleWord(i) != 0; })) {
+        QByteArrayList words;
+        for (int i : unused) words << str(hex32(r.moduleWord(i)));
+        lines << in + "\"unused_words\": [" + words.join(", ") + "]";
+    }
     // Bytes the programs keep at 0; shown only when a file holds something there.
     const int tail = PresetRecord::NameOffset + r.nameLength() + 1;
     const int tailBytes = PresetRecord::NameOffset + PresetRecord::NameBytes - tail;
-    QJsonObject other;
-    if (tailBytes > 0 && !allZero(r.bytes.data() + tail, tailBytes)) other.insert("name_tail", hexBytes(r.bytes.data() + tail, tailBytes));
+    QByteArrayList other;
+    if (tailBytes > 0 && !allZero(r.bytes.data() + tail, tailBytes))
+        other << "\"name_tail\": " + str(hexBytes(r.bytes.data() + tail, tailBytes));
     if (!allZero(r.bytes.data() + ReservedOffset, ReservedBytes))
-        other.insert("reserved", hexBytes(r.bytes.data() + ReservedOffset, ReservedBytes));
-    if (!other.isEmpty()) o.insert("other_bytes", other);
+        other << "\"reserved\": " + str(hexBytes(r.bytes.data() + ReservedOffset, ReservedBytes));
+    if (!other.isEmpty()) lines << in + "\"other_bytes\": {" + other.join(", ") + "}";
     if (spareHalf) {
         const PresetRecord d = defaultRecord();
-        o.insert("unused_half", std::memcmp(spareHalf, d.bytes.data(), CrcCovered) == 0 ? QStringLiteral("default")
-                                                                                        : hexBytes(spareHalf, CrcCovered));
+        lines << in + "\"unused_half\": " +
+                     str(std::memcmp(spareHalf, d.bytes.data(), CrcCovered) == 0 ? QStringLiteral("default")
+                                                                                 : hexBytes(spareHalf, CrcCovered));
     }
-    return o;
+    return "    {\n" + lines.join(",\n") + "\n    }";
 }
 
 // ---- import ----
@@ -108,6 +155,11 @@ QJsonObject presetJson(const PresetSlot& slot, const PresetRecord& r, PresetFile
 class Importer {
 public:
     QString error;
+    QStringList notes;
+    int version = Version;
+    // The file a partial document is merged into; nullptr: the document is the whole file.
+    const QByteArray* base = nullptr;
+    bool merging = false;
 
     bool fail(const QString& place, const QString& what)
     {
@@ -164,15 +216,22 @@ public:
         return true;
     }
 
-    bool knob(const Module& m, const Knob& k, const QJsonValue& v, const QString& place, uint32_t& word)
+    bool knob(const Knob& k, const QJsonValue& v, const QString& place, uint32_t& word)
     {
         if (k.type == KnobType::Switch) {
-            if (!v.isBool()) return fail(place, QStringLiteral("expected true or false"));
-            word = k.field.put(word, v.toBool() ? 1 : 0);
+            int on = 0;
+            if (v.isBool()) on = v.toBool();
+            else if (!v.isString() || !k.valueFromText(v.toString().toStdString(), on))
+                return fail(place, QStringLiteral("expected true or false"));
+            word = k.field.put(word, on);
             return true;
         }
-        if (!v.isObject()) return fail(place, QStringLiteral("expected {\"text\": ...} or {\"raw\": ...}"));
-        const QJsonObject o = v.toObject();
+        QJsonObject o;
+        if (v.isString()) o.insert("text", v);
+        else if (v.isDouble()) o.insert("text", QString::number(v.toDouble()));  // a number is its text, unit left out
+        else if (v.isObject()) o = v.toObject();
+        else return fail(place, QStringLiteral("expected a text such as \"%1\", or {\"text\": ..., \"raw\": ...}")
+                                    .arg(QString::fromStdString(k.plainText(k.value(word)))));
         if (!onlyKeys(o, {"raw", "text"}, place)) return false;
         if (!o.contains("raw") && !o.contains("text")) return fail(place, QStringLiteral("needs \"text\" or \"raw\""));
         int value = 0;
@@ -183,37 +242,60 @@ public:
         }
         if (o.contains("text")) {
             if (!o.value("text").isString()) return fail(place, QStringLiteral("text: expected a text"));
-            const std::string text = o.value("text").toString().toStdString();
+            const QString given = o.value("text").toString();
+            const std::string text = given.toStdString();
             int fromText = 0;
             if (!k.valueFromText(text, fromText)) {
                 // A raw value shown as dashes, or as its own text, is given consistently.
-                const bool matchesRaw = o.contains("raw") && (text == k.valueText(value) ||
+                const bool matchesRaw = o.contains("raw") && (text == k.valueText(value) || text == k.plainText(value) ||
                                                               text == k.text(k.field.put(word, value)));
-                if (!matchesRaw)
-                    return fail(place, QStringLiteral("unknown text \"%1\" (allowed: %2)")
-                                           .arg(o.value("text").toString(), QString::fromStdString(k.allowed())));
+                if (!matchesRaw) return fail(place, QString::fromStdString(k.refusal(text)));
             } else if (!o.contains("raw")) {
                 value = fromText;
             } else if (k.valueText(fromText) != k.valueText(value)) {
-                // Raw and text that name different values: which one was meant cannot be told.
-                return fail(place, QStringLiteral("text \"%1\" does not match raw %2 (\"%3\"); give one of them")
-                                       .arg(o.value("text").toString())
-                                       .arg(value)
-                                       .arg(QString::fromStdString(k.valueText(value))));
+                // The text is what a person reads and edits; a raw left beside it is stale.
+                notes << place + QStringLiteral(": text \"%1\" taken, raw %2 (\"%3\") left out")
+                                     .arg(given)
+                                     .arg(value)
+                                     .arg(QString::fromStdString(k.plainText(value)));
+                value = fromText;
             }
         }
         word = k.field.put(word, value);
-        (void)m;
         return true;
+    }
+
+    // The knob keys of the first version, renamed to today's.
+    QJsonObject currentKeys(const Module& m, const QJsonObject& o) const
+    {
+        if (version != 1) return o;
+        QJsonObject out;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            QString key = it.key();
+            for (const RenamedKey& r : Version1Keys)
+                if (key == QLatin1String(r.oldKey) && std::strcmp(r.module, m.key()) == 0) {
+                    key = QLatin1String(r.key);
+                    break;
+                }
+            out.insert(key, it.value());
+        }
+        return out;
     }
 
     bool module(const Module& m, const QJsonValue& v, const QString& place, uint32_t& word)
     {
         if (!v.isObject()) return fail(place, QStringLiteral("missing"));
-        const QJsonObject o = v.toObject();
+        const QJsonObject o = currentKeys(m, v.toObject());
         QStringList keys{"other_bits"};
         for (const Knob& k : m.knobs) keys << QLatin1String(k.key);
-        if (!onlyKeys(o, keys, place)) return false;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (keys.contains(it.key())) continue;
+            for (const RenamedKey& r : Version1Keys)
+                if (it.key() == QLatin1String(r.oldKey) && std::strcmp(r.module, m.key()) == 0)
+                    return fail(place, QStringLiteral("unknown key \"%1\" (a document of version 1 calls \"%2\" so)")
+                                           .arg(it.key(), QLatin1String(r.key)));
+            return fail(place, QStringLiteral("unknown key \"%1\" (knobs: %2)").arg(it.key(), keys.mid(1).join(QStringLiteral(", "))));
+        }
         word = 0;
         if (o.contains("other_bits")) {
             if (!hexWord(o.value("other_bits"), place + QStringLiteral(", other_bits"), word)) return false;
@@ -229,13 +311,41 @@ public:
         // Switches and button groups first: a pot's dashes depend on them.
         for (const Knob& k : m.knobs)
             if (k.type != KnobType::Pot &&
-                !knob(m, k, o.value(QLatin1String(k.key)), place + QStringLiteral(", ") + QLatin1String(k.key), word))
+                !knob(k, o.value(QLatin1String(k.key)), place + QStringLiteral(", ") + QLatin1String(k.key), word))
                 return false;
         for (const Knob& k : m.knobs)
             if (k.type == KnobType::Pot &&
-                !knob(m, k, o.value(QLatin1String(k.key)), place + QStringLiteral(", ") + QLatin1String(k.key), word))
+                !knob(k, o.value(QLatin1String(k.key)), place + QStringLiteral(", ") + QLatin1String(k.key), word))
                 return false;
         return true;
+    }
+
+    // What is wrong with a chain given by module names, naming the modules; empty when
+    // the names are not the cause (ids given as numbers).
+    static QString chainFault(const QJsonArray& chain)
+    {
+        std::map<QString, QList<int>> at_;
+        for (int j = 0; j < chain.size(); ++j) {
+            if (!chain.at(j).isString()) return {};
+            at_[chain.at(j).toString()] << j + 1;
+        }
+        QStringList faults;
+        const QString first = chain.isEmpty() ? QString() : chain.first().toString();
+        const QString last = chain.size() < PresetRecord::ChainSlots ? QString() : chain.last().toString();
+        if (first != QLatin1String("input"))
+            faults << QStringLiteral("the input must come first, not \"%1\"").arg(first);
+        if (chain.size() >= PresetRecord::ChainSlots && last != QLatin1String("limiter"))
+            faults << QStringLiteral("the limiter must come last, not \"%1\"").arg(last);
+        for (const Module& m : allModules()) {
+            const QList<int> at = at_[QLatin1String(m.key())];
+            QStringList numbers;
+            for (int n : at) numbers << QString::number(n);
+            if (at.size() > 1)
+                faults << QStringLiteral("\"%1\" is given %2 times (slots %3)").arg(QLatin1String(m.key())).arg(at.size()).arg(numbers.join(QStringLiteral(", ")));
+            else if (at.isEmpty())
+                faults << QStringLiteral("\"%1\" is missing").arg(QLatin1String(m.key()));
+        }
+        return faults.join(QStringLiteral("; "));
     }
 
     bool preset(const QJsonObject& o, const QString& place, PresetFileKind kind, PresetRecord& r, PresetRecord* spare)
@@ -254,8 +364,14 @@ public:
             r.setSortIndex(uint8_t(v));
         }
         const QJsonArray chain = o.value("chain").toArray();
-        if (!o.value("chain").isArray() || chain.size() != PresetRecord::ChainSlots)
+        if (!o.value("chain").isArray())
             return fail(place + QStringLiteral(", chain"), QStringLiteral("expected a list of 14 modules"));
+        if (chain.size() != PresetRecord::ChainSlots) {
+            const QString fault = chainFault(chain);
+            return fail(place + QStringLiteral(", chain"), QStringLiteral("expected a list of 14 modules, %1 given%2")
+                                                               .arg(chain.size())
+                                                               .arg(fault.isEmpty() ? QString() : QStringLiteral(": ") + fault));
+        }
         for (int j = 0; j < PresetRecord::ChainSlots; ++j) {
             const QJsonValue v = chain.at(j);
             const QString sp = place + QStringLiteral(", chain slot %1").arg(j + 1);
@@ -272,13 +388,15 @@ public:
         const QJsonObject modules = o.value("modules").toObject();
         if (!o.value("modules").isObject()) return fail(place + QStringLiteral(", modules"), QStringLiteral("missing"));
         QStringList moduleKeys;
-        for (const Module& m : allModules())
-            if (m.kind != ModInput) moduleKeys << QLatin1String(m.key());
+        for (const Module& m : allModules()) moduleKeys << QLatin1String(m.key());
         if (!onlyKeys(modules, moduleKeys, place + QStringLiteral(", modules"))) return false;
+        // The input stands among the modules; the first version kept it beside them.
+        if (o.contains("input") && modules.contains("input"))
+            return fail(place + QStringLiteral(", input"), QStringLiteral("given twice (beside and among the modules)"));
         for (const Module& m : allModules()) {
             uint32_t word = 0;
-            const bool input = m.kind == ModInput;
-            if (!module(m, input ? o.value("input") : modules.value(QLatin1String(m.key())),
+            const bool apart = m.kind == ModInput && o.contains("input");
+            if (!module(m, apart ? o.value("input") : modules.value(QLatin1String(m.key())),
                         place + QStringLiteral(", ") + QLatin1String(m.key()), word))
                 return false;
             setModuleWordOf(r, m, word);
@@ -314,14 +432,20 @@ public:
         }
         // The record as a load would take it: it must pass, and pass unchanged.
         PresetRecord checked = r;
-        if (ValidatePreset(checked) != 0 || checked != r)
+        if (ValidatePreset(checked) != 0 || checked != r) {
+            const QString fault = chainFault(chain);
             return fail(place + QStringLiteral(", chain"),
-                        QStringLiteral("not a valid chain: the input first, the twelve modules after it each once "
-                                       "(the ids of slots 1 to 13 add up to 104), a module in slot 14"));
+                        !fault.isEmpty() ? fault
+                                         : QStringLiteral("not a valid chain: the input first, the twelve modules after it "
+                                                          "each once (the ids of slots 1 to 13 add up to 104), a module in slot 14"));
+        }
         if (spare) {
-            *spare = defaultRecord();
+            // A merge keeps the slot's other half unless the document names it.
+            if (!merging) *spare = defaultRecord();
             const QJsonValue half = o.value("unused_half");
-            if (o.contains("unused_half") && half != QJsonValue(QStringLiteral("default"))) {
+            if (half == QJsonValue(QStringLiteral("default"))) {
+                *spare = defaultRecord();
+            } else if (o.contains("unused_half")) {
                 QByteArray bytes;
                 if (!hexData(half, CrcCovered, place + QStringLiteral(", unused_half"), bytes)) return false;
                 std::memcpy(spare->bytes.data(), bytes.constData(), CrcCovered);
@@ -332,7 +456,7 @@ public:
 
     bool date(const QJsonObject& root, AreaHeader& h)
     {
-        h.stamp(TodayAsHeaderDate());
+        if (!merging) h.stamp(TodayAsHeaderDate());
         if (root.contains("date")) {
             static const QRegularExpression re(QStringLiteral("^(\\d{1,5})-(\\d{1,3})-(\\d{1,3})$"));
             const auto m = re.match(root.value("date").toString());
@@ -365,8 +489,10 @@ public:
         const QJsonObject root = doc.object();
         if (root.value("format") != QJsonValue(Format))
             return fail(QStringLiteral("format"), QStringLiteral("expected \"%1\"").arg(Format));
-        if (root.value("version") != QJsonValue(Version))
-            return fail(QStringLiteral("version"), QStringLiteral("expected %1").arg(Version));
+        if (root.value("version") != QJsonValue(1) && root.value("version") != QJsonValue(Version))
+            return fail(QStringLiteral("version"), QStringLiteral("expected 1 or %1").arg(Version));
+        version = root.value("version").toInt();
+        merging = base != nullptr;
         PresetFileKind named;
         if (!kindFromWord(root.value("kind").toString(), named))
             return fail(QStringLiteral("kind"), QStringLiteral("expected \"qor\", \"qsm\" or \"qsp\""));
@@ -380,8 +506,23 @@ public:
 
         PresetMemory memory;
         AreaHeader header;
+        const std::vector<PresetSlot> entries = presetSlots(kind);
+        std::vector<PresetRecord> records(entries.size()), spares(entries.size());
+        const auto* baseBytes = merging ? reinterpret_cast<const uint8_t*>(base->constData()) : nullptr;
+        if (merging) {
+            // What the document leaves out stays as the file has it.
+            if (kind != PresetFileKind::SinglePreset) std::memcpy(header.bytes.data(), baseBytes, AreaHeader::Size);
+            if (kind == PresetFileKind::CardPresets)
+                std::memcpy(memory.holderName.data(), baseBytes + AreaHeader::Size, HolderNameBytes);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                records[i] = recordAt(*base, entries[i].offset);
+                if (kind == PresetFileKind::CardPresets) spares[i] = recordAt(*base, entries[i].offset + PresetRecord::Size);
+            }
+        }
         if (kind != PresetFileKind::SinglePreset && !date(root, header)) return false;
-        if (kind == PresetFileKind::CardPresets) {
+        if (merging && root.contains("holder_tail") && !root.contains("holder"))
+            return fail(QStringLiteral("holder_tail"), QStringLiteral("given without \"holder\""));
+        if (kind == PresetFileKind::CardPresets && (!merging || root.contains("holder"))) {
             QByteArray holder;
             if (root.contains("holder") && !latin1(root.value("holder"), HolderNameBytes, QStringLiteral("holder"), holder))
                 return false;
@@ -396,11 +537,15 @@ public:
             }
         }
 
-        const std::vector<PresetSlot> entries = presetSlots(kind);
         const QJsonArray presets = root.value("presets").toArray();
-        if (!root.value("presets").isArray() || presets.size() != int(entries.size()))
-            return fail(QStringLiteral("presets"), QStringLiteral("expected a list of %1 presets").arg(entries.size()));
-        std::vector<PresetRecord> records(entries.size()), spares(entries.size());
+        if (!root.value("presets").isArray() || (!merging && presets.size() != int(entries.size())) ||
+            (merging && (presets.isEmpty() || presets.size() > int(entries.size())))) {
+            QString what = QStringLiteral("expected a list of %1 presets").arg(entries.size());
+            if (merging) what = QStringLiteral("expected a list of 1 to %1 presets").arg(entries.size());
+            else if (root.value("presets").isArray() && presets.size() < int(entries.size()) && kind != PresetFileKind::SinglePreset)
+                what += QStringLiteral(", %1 given (import --into FILE changes only the presets given)").arg(presets.size());
+            return fail(QStringLiteral("presets"), what);
+        }
         std::vector<bool> seen(entries.size(), false);
         for (int i = 0; i < presets.size(); ++i) {
             const QJsonObject p = presets.at(i).toObject();
@@ -459,29 +604,30 @@ public:
 QByteArray exportPresetDocument(const QByteArray& file, PresetFileKind kind)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(file.constData());
-    QJsonObject root{{"format", Format}, {"version", Version}, {"kind", kindWord(kind)}};
+    QList<QByteArray> head{"  \"format\": " + str(Format), "  \"kind\": " + str(kindWord(kind)),
+                           "  \"version\": " + QByteArray::number(Version)};
     if (kind != PresetFileKind::SinglePreset) {
         AreaHeader h;
         std::memcpy(h.bytes.data(), bytes, AreaHeader::Size);
-        root.insert("date", dateText(h.date()));
-        if (h.headerValue() != AreaHeader::DefaultValue) root.insert("header_value", qint64(h.headerValue()));
+        head << "  \"date\": " + str(dateText(h.date()));
+        if (h.headerValue() != AreaHeader::DefaultValue) head << "  \"header_value\": " + QByteArray::number(h.headerValue());
     }
     if (kind == PresetFileKind::CardPresets) {
         const uint8_t* holder = bytes + AreaHeader::Size;
         const int len = int(std::find(holder, holder + HolderNameBytes, 0) - holder);
-        root.insert("holder", QString::fromLatin1(reinterpret_cast<const char*>(holder), len));
+        head << "  \"holder\": " + str(QString::fromLatin1(reinterpret_cast<const char*>(holder), len));
         if (len + 1 < HolderNameBytes && !allZero(holder + len + 1, HolderNameBytes - len - 1))
-            root.insert("holder_tail", hexBytes(holder + len + 1, HolderNameBytes - len - 1));
+            head << "  \"holder_tail\": " + str(hexBytes(holder + len + 1, HolderNameBytes - len - 1));
     }
-    QJsonArray presets;
+    QByteArrayList presets;
     for (const PresetSlot& s : presetSlots(kind))
-        presets.append(presetJson(s, recordAt(file, s.offset), kind,
-                                  kind == PresetFileKind::CardPresets ? bytes + s.offset + PresetRecord::Size : nullptr));
-    root.insert("presets", presets);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+        presets << presetJson(s, recordAt(file, s.offset), kind,
+                              kind == PresetFileKind::CardPresets ? bytes + s.offset + PresetRecord::Size : nullptr);
+    head << "  \"presets\": [\n" + presets.join(",\n") + "\n  ]";
+    return "{\n" + head.join(",\n") + "\n}\n";
 }
 
-bool importPresetDocument(const QByteArray& json, PresetFileKind kind, QByteArray& file, QString& error)
+bool importPresetDocument(const QByteArray& json, PresetFileKind kind, QByteArray& file, QString& error, QStringList* notes)
 {
     Importer im;
     QByteArray out;
@@ -489,6 +635,22 @@ bool importPresetDocument(const QByteArray& json, PresetFileKind kind, QByteArra
         error = im.error;
         return false;
     }
+    if (notes) *notes = im.notes;
+    file = out;
+    return true;
+}
+
+bool mergePresetDocument(const QByteArray& json, PresetFileKind kind, const QByteArray& base, QByteArray& file,
+                         QString& error, QStringList* notes)
+{
+    Importer im;
+    im.base = &base;
+    QByteArray out;
+    if (!im.document(json, kind, out)) {
+        error = im.error;
+        return false;
+    }
+    if (notes) *notes = im.notes;
     file = out;
     return true;
 }

@@ -4,33 +4,91 @@
 #include "modules/PresetText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace qor::modules {
 
 namespace {
 
-// The longest common subsequence of two chains; the slots of a that are not in it are
-// the modules that moved. Only for chains that hold the same distinct kinds.
-std::vector<bool> keptSlots(const uint8_t* a, const uint8_t* b, int n)
+// Of the modules in a (at slots slotA) and in b (at slots slotB), the most that keep
+// their order, and among such choices the most that keep their slot: the rest moved.
+// A module shifted only because others moved out of its way is not reported.
+std::vector<bool> keptModules(const std::vector<uint8_t>& a, const std::vector<int>& slotA, const std::vector<uint8_t>& b,
+                              const std::vector<int>& slotB)
 {
-    std::vector<std::vector<int>> len(size_t(n + 1), std::vector<int>(size_t(n + 1), 0));
-    for (int i = n - 1; i >= 0; --i)
-        for (int j = n - 1; j >= 0; --j)
-            len[size_t(i)][size_t(j)] = a[i] == b[j] ? len[size_t(i + 1)][size_t(j + 1)] + 1
-                                                     : std::max(len[size_t(i + 1)][size_t(j)], len[size_t(i)][size_t(j + 1)]);
-    std::vector<bool> kept(size_t(n), false);
-    for (int i = 0, j = 0; i < n && j < n;) {
-        if (a[i] == b[j]) {
-            kept[size_t(i)] = true;
+    const size_t n = a.size();
+    std::vector<std::vector<int>> score(n + 1, std::vector<int>(n + 1, 0));
+    auto pair = [&](size_t i, size_t j) { return 100 + (slotA[i] == slotB[j] ? 1 : 0); };
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = n; j-- > 0;)
+            score[i][j] = std::max({score[i + 1][j], score[i][j + 1], a[i] == b[j] ? score[i + 1][j + 1] + pair(i, j) : 0});
+    std::vector<bool> kept(n, false);
+    for (size_t i = 0, j = 0; i < n && j < n;) {
+        if (a[i] == b[j] && score[i][j] == score[i + 1][j + 1] + pair(i, j)) {
+            kept[i] = true;
             ++i, ++j;
-        } else if (len[size_t(i + 1)][size_t(j)] >= len[size_t(i)][size_t(j + 1)]) {
+        } else if (score[i][j] == score[i + 1][j]) {
             ++i;
         } else {
             ++j;
         }
     }
     return kept;
+}
+
+QString names(const uint8_t* c, int from, int to)
+{
+    QStringList out;
+    for (int j = from; j <= to; ++j) out << chainEntryText(c[j]);
+    return out.join(QLatin1Char(' '));
+}
+
+// Chain moves told from where each module stands before and after: one range turned
+// round, modules that changed places, and modules taken out and put in elsewhere.
+QStringList chainMoves(const uint8_t* a, const uint8_t* b, int n)
+{
+    int first = 0, last = n - 1;
+    while (a[first] == b[first]) ++first;
+    while (a[last] == b[last]) --last;
+    // Slots are counted from 1, the input's slot.
+    if (last - first >= 3 && std::equal(a + first, a + last + 1, std::reverse_iterator<const uint8_t*>(b + last + 1)))
+        return {QStringLiteral("chain: slots %1 to %2 reversed: %3 -> %4")
+                    .arg(first + 1)
+                    .arg(last + 1)
+                    .arg(names(a, first, last), names(b, first, last))};
+    std::vector<int> to(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) to[size_t(i)] = int(std::find(b, b + n, a[i]) - b);
+    QStringList out;
+    std::vector<uint8_t> restA, restB;
+    std::vector<int> slotA, slotB;
+    for (int i = 0; i < n; ++i) {
+        const int j = to[size_t(i)];
+        if (j != i && to[size_t(j)] == i) {
+            if (i < j)
+                out << QStringLiteral("chain: %1 (slot %2) and %3 (slot %4) swapped")
+                           .arg(chainEntryText(a[i]))
+                           .arg(i + 1)
+                           .arg(chainEntryText(a[j]))
+                           .arg(j + 1);
+            continue;
+        }
+        restA.push_back(a[i]);
+        slotA.push_back(i);
+    }
+    for (int j = 0; j < n; ++j)
+        if (std::find(restA.begin(), restA.end(), b[j]) != restA.end()) {
+            restB.push_back(b[j]);
+            slotB.push_back(j);
+        }
+    const std::vector<bool> kept = keptModules(restA, slotA, restB, slotB);
+    for (size_t i = 0; i < restA.size(); ++i)
+        if (!kept[i])
+            out << QStringLiteral("chain: %1 moved from slot %2 to slot %3")
+                       .arg(chainEntryText(restA[i]))
+                       .arg(slotA[i] + 1)
+                       .arg(to[size_t(slotA[i])] + 1);
+    return out;
 }
 
 QStringList chainDifferences(const PresetRecord& ra, const PresetRecord& rb)
@@ -50,15 +108,7 @@ QStringList chainDifferences(const PresetRecord& ra, const PresetRecord& rb)
         for (int j = 0; j < n; ++j) ta << chainEntryText(a[j]), tb << chainEntryText(b[j]);
         return {QStringLiteral("chain: %1 -> %2").arg(ta.join(QLatin1Char(' ')), tb.join(QLatin1Char(' ')))};
     }
-    QStringList out;
-    const std::vector<bool> kept = keptSlots(a, b, n);
-    for (int i = 0; i < n; ++i) {
-        if (kept[size_t(i)]) continue;
-        const int to = int(std::find(b, b + n, a[i]) - b);
-        // Slots are counted from 1, the input's slot.
-        out << QStringLiteral("chain: %1 moved from slot %2 to slot %3").arg(chainEntryText(a[i])).arg(i + 1).arg(to + 1);
-    }
-    return out;
+    return chainMoves(a, b, n);
 }
 
 QString knobChange(const Module& m, const Knob& k, uint32_t wa, uint32_t wb)

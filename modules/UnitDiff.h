@@ -1,6 +1,8 @@
 // What differs between two preset files of one kind, said in the editors' units:
 //   12 "News": compressor ratio 4.0 : 1 -> 6.0 : 1
 //   12 "News": chain: expander moved from slot 4 to slot 7
+//   12 "News": chain: expander (slot 9) and compressor (slot 11) swapped
+//   12 "News": chain: slots 5 to 8 reversed: eq1 eq2 eq3 eq4 -> eq4 eq3 eq2 eq1
 //   3: name "PRESET 3" -> "Morning"
 #pragma once
 

@@ -463,12 +463,12 @@ void TEditorForm::PotMouseUp(EditorPot* pot)
 
 void TEditorForm::PotWheel(EditorPot* pot, int notches)
 {
-    // A knob held by the mouse follows the pointer alone. Each notch is one key
-    // press, so a fast turn moves a snapping knob one value a notch too.
+    // A knob held by the mouse follows the pointer alone. Each notch is one value, so a
+    // fast turn moves the knob one value a notch.
     if (!mayEdit())
         return;
     for (int i = 0; i < std::abs(notches) && mayEdit(); ++i)
-        stepKnob(pot, notches > 0 ? 1 : -1);
+        stepKnob(pot, notches > 0 ? 1 : -1, true);
 }
 
 void TEditorForm::stepLastKnob(int steps)
@@ -479,18 +479,28 @@ void TEditorForm::stepLastKnob(int steps)
         stepKnob(pot, steps);
 }
 
-void TEditorForm::stepKnob(EditorPot* pot, int steps)
+void TEditorForm::stepKnob(EditorPot* pot, int steps, bool byValue)
 {
     // A snapping pot sits on its value grid, so a step too small to reach the
     // next value would snap straight back and the key would never move it:
-    // the step goes on to the first position of the next value.
+    // the step goes on to the first position of the next value. The wheel steps
+    // every pot so.
     const PotDef& s = def_.pots[size_t(pot->index)];
-    if (s.snap) {
-        const int v = def_.value(pot->index, word());
+    const int v = def_.value(pot->index, word());
+    if (s.snap || byValue) {
         const int dir = steps > 0 ? 1 : -1;
         for (int target = pot->position + steps; target >= PotMin && target <= PotMax && s.move(target) == v;
              target += dir)
             steps += dir;
+    }
+    // A step that leaves the word as it is (within one value, or at the end of
+    // travel) has nothing to tell the unit: the knob turns, and no frame is sent.
+    const int target = std::clamp(pot->position + steps, PotMin, PotMax);
+    if (def_.moved(pot->index, word(), target) == word()) {
+        host_.lastKnobTouched = pot;
+        if (!s.snap && !byValue)
+            DrawPot(pot, target);
+        return;
     }
     PotMouseDown(pot, 0);
     PotMouseMove(pot, steps * knobSpeed(host_.knobSpeed));

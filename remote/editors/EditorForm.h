@@ -64,7 +64,7 @@ public:
     void PotMouseDown(EditorPot* pot, int x);
     void PotMouseMove(EditorPot* pot, int x);
     void PotMouseUp(EditorPot* pot);
-    // The wheel over a knob: one step a notch, as the arrow keys step the last knob.
+    // The wheel over a knob: one value a notch (the arrow keys step the last knob by a position).
     void PotWheel(EditorPot* pot, int notches);
     int DrawPot(EditorPot* pot, int position);
     void OnOffMouseDown(Qt::MouseButton button);
@@ -142,7 +142,9 @@ private:
     bool lineFree() const;
     bool gestureHeld() const;
     bool mayEdit() const;
-    void stepKnob(EditorPot* pot, int steps);
+    // steps positions (keys), or steps values (the wheel: one value a notch, so a knob
+    // of few values does not need several notches a value).
+    void stepKnob(EditorPot* pot, int steps, bool byValue = false);
 
     const EditorDef& def_;
     EditorHost& host_;

@@ -266,13 +266,14 @@ TEST_F(EditorWindow, ArrowKeysActOnlyAfterAPotWasPressed)
     EXPECT_EQ(f->pots[1]->position, 85);
     QTest::keyClick(f.get(), Qt::Key_Down);
     EXPECT_EQ(f->pots[1]->position, 84);
-    EXPECT_EQ(sent().size(), 3u);
+    // 84 stores 0 dB, the word it opened with: that step sends nothing.
+    EXPECT_EQ(sent().size(), 2u);
 
     // Shown again: no knob touched yet.
     f->hide();
     f->show();
     QTest::keyClick(f.get(), Qt::Key_Up);
-    EXPECT_EQ(sent().size(), 3u);
+    EXPECT_EQ(sent().size(), 2u);
 }
 
 TEST_F(EditorWindow, CloseButtonLeftAndReenteredDoesNotClose)
@@ -436,11 +437,12 @@ TEST_F(EditorWindow, AgcArrowKeysStepThroughTheValueGrid)
         EXPECT_EQ(f->displayTexts[size_t(s.pot)], s.text);
     }
     EXPECT_EQ(record.moduleWord(5), 0x0506F0D9u);  // -16 dB, -39 dB
-    EXPECT_EQ(sent().size(), 9u);
+    EXPECT_EQ(sent().size(), 8u);  // Left at the end of travel sends nothing
 }
 
-// The wheel over a knob turns that knob one step a notch, with the frames the arrow
-// keys would send; fine wheels add up to a notch. No press is needed first.
+// The wheel over a knob turns that knob one value a notch; on a snapping knob that is
+// what the arrow keys do too, with the same frames; fine wheels add up to a notch. No
+// press is needed first.
 TEST_F(EditorWindow, WheelOverAKnobStepsItAsTheArrowKeysDo)
 {
     struct Step {
@@ -456,7 +458,6 @@ TEST_F(EditorWindow, WheelOverAKnobStepsItAsTheArrowKeysDo)
         int pot;
         std::function<std::unique_ptr<TEditorForm>()> open;
     } cases[] = {
-        {"compressor gain", 7, 0x00000A00, 1, [this] { return open<TCompForm>(2); }},
         {"AGC target, a snapping knob", 5, 0x0506ECD8, 0, [this] { return open<TAGCForm>(3); }},
     };
     struct Seen {
@@ -502,6 +503,63 @@ TEST_F(EditorWindow, WheelOverAKnobStepsItAsTheArrowKeysDo)
         EXPECT_EQ(wheel.frames.size(), 6u) << c.what;
         EXPECT_EQ(wheel.word, keys.word) << c.what;
         EXPECT_NE(wheel.word, c.word) << c.what;
+    }
+}
+
+// A wheel notch is one value, whatever the knob's travel per value; an arrow key one
+// position. A step that leaves the word as it is (within one value, or at the end of
+// travel) sends nothing.
+TEST_F(EditorWindow, StepsThatChangeNoValueSendNothing)
+{
+    struct Step {
+        bool wheel;  // a notch over the knob; else an arrow key on the last knob touched
+        int dir;
+        int value;      // the knob's value after the step
+        size_t frames;  // frames sent so far
+    };
+    struct Case {
+        const char* what;
+        int wordIndex;
+        uint32_t word;
+        int pot;
+        std::function<std::unique_ptr<TEditorForm>()> open;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"compressor gain at 0 dB: four keys stay within 0 dB, the fifth reaches 1 dB", 7, 0x00000A00, 2,
+         [this] { return open<TCompForm>(2); },
+         {{false, 1, 0, 0}, {false, 1, 0, 0}, {false, 1, 0, 0}, {false, 1, 0, 0}, {false, 1, 1, 1}}},
+        {"compressor gain at 0 dB: four notches are four values", 7, 0x00000A00, 2, [this] { return open<TCompForm>(2); },
+         {{true, 1, 1, 1}, {true, 1, 2, 2}, {true, 1, 3, 3}, {true, 1, 4, 4}, {true, -1, 3, 5}}},
+        {"compressor gain at the end of travel", 7, 0x05000A00, 2, [this] { return open<TCompForm>(2); },
+         {{true, 1, 20, 0}, {false, 1, 20, 0}, {true, -1, 19, 1}}},
+        {"compressor gain at the start of travel", 7, 0x00000A00, 2, [this] { return open<TCompForm>(2); },
+         {{true, -1, 0, 0}, {false, -1, 0, 0}}},
+        {"reverb tone: a notch a value", 11, 0x0A000064, 3, [this] { return open<TReverbForm>(1); },
+         {{true, 1, 11, 1}, {true, -1, 10, 2}, {true, -1, 9, 3}}},
+    };
+    for (const Case& c : cases) {
+        qor::ResetPreset(record);
+        record.setModuleWord(c.wordIndex, c.word);
+        auto f = c.open();
+        sim.clearTranscript();
+        EditorPot* pot = f->pots[size_t(c.pot)];
+        press(pot, 0);
+        release(pot, 0);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            if (s.wheel)
+                EXPECT_TRUE(turnWheel(pot, {10, 10}, 120 * s.dir));
+            else
+                QTest::keyClick(f.get(), s.dir > 0 ? Qt::Key_Up : Qt::Key_Down);
+            EXPECT_EQ(f->def().value(c.pot, record.moduleWord(c.wordIndex)), s.value) << c.what << ", step " << i + 1;
+            EXPECT_EQ(sent().size(), s.frames) << c.what << ", step " << i + 1;
+        }
+        // Every frame changed the word: none repeats the one before.
+        const auto frames = sent();
+        for (size_t i = 1; i < frames.size(); ++i) EXPECT_NE(frames[i].word, frames[i - 1].word) << c.what;
+        if (!frames.empty()) {
+            EXPECT_EQ(frames.back().word, record.moduleWord(c.wordIndex)) << c.what;
+        }
     }
 }
 
@@ -639,7 +697,7 @@ TEST_F(EditorWindow, DigitalSourceShowsDashesAndKeepsGain)
     EXPECT_EQ(record.inputWord(), 0x10040000u);
 
     const auto frames = sent();
-    ASSERT_EQ(frames.size(), 5u);
+    ASSERT_EQ(frames.size(), 4u);  // the first Page Up (33 -> 43) stays on gain step 3: no frame
     for (const Sent& s : frames)
         EXPECT_TRUE(s.inputSet);
     EXPECT_EQ(frames[0].word, 0x00230000u);

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -65,16 +68,16 @@ TEST(DocumentCli, ExportImportRoundTripAndShow)
               "  input: phantom off | gain   0 dB | level   0 dB | source mic 1\n"
               "  sub off: frequency  50 Hz\n"
               "  phase off\n"
-              "  de_esser off: frequency 1.0 | ratio 1.0 : 1 | threshold 50\n"
+              "  de_esser off: threshold 1.0 | ratio 1.0 : 1 | frequency 50\n"
               "  eq1 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
               "  eq2 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
               "  eq3 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
               "  eq4 off: gain   0 dB | frequency  1000 Hz | bandwidth 1.0 | type bell\n"
-              "  expander off: ratio 1 : 1.0 | threshold   0 dB | gain   0 dB | attack 0 | release 0\n"
+              "  expander off: ratio 1 : 1.0 | threshold   0 dB | range   0 dB | attack 0 | release 0\n"
               "  agc off: level   0 dB | threshold -40 dB | speed 0.5 dB/s | range 6 dB\n"
               "  compressor off: ratio 1.0 : 1 | threshold   0 dB | gain   0 dB | attack 0 | release 0\n"
               "  delay off: time    0 ms\n"
-              "  reverb off: mix 100 % | size   0 % | damping   0 % | predelay 10\n"
+              "  reverb off: decay 100 % | damping   0 % | level   0 % | tone 10\n"
               "  limiter off: threshold   0 dB | release   6 dB/s\n");
 }
 
@@ -109,7 +112,7 @@ TEST(DocumentCli, RefusedDocumentWritesNothing)
     ASSERT_EQ(d.qorctl({"export", d.path("all.qor"), d.path("all.json")}).exitCode, 0);
     const QByteArray good = d.read("all.json");
     QByteArray unknownText = good;
-    const int at = unknownText.indexOf("\"text\": \"");
+    const int at = unknownText.indexOf("\"gain\": \"");
     unknownText.insert(at + 9, "??");
     const Refusal cases[] = {
         {"malformed JSON", good.left(good.size() / 2), "all.json: line "},
@@ -182,6 +185,53 @@ TEST(DocumentCli, DiffExitStatusAndAcceptance)
         EXPECT_TRUE(r.out.contains("\"X\\x1b[2J\\x9b\"")) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains(QChar(0x1b)) || r.out.contains(QChar(0x9b))) << r.out.toStdString();
     }
+}
+
+// import --into: a document of some presets changes only those presets of the file;
+// a note says when a text was taken over a raw value beside it.
+TEST(DocumentCli, ImportIntoMergesByNumber)
+{
+    CliDir d;
+    const QByteArray original = encodeAllPresets(samples::randomImage(8));
+    d.write("all.qor", original);
+    ASSERT_EQ(d.qorctl({"export", d.path("all.qor"), d.path("all.json")}).exitCode, 0);
+    // Preset 5 alone, renamed, its compressor ratio given as text with a stale raw value.
+    QJsonObject root = QJsonDocument::fromJson(d.read("all.json")).object();
+    QJsonObject five = root.value("presets").toArray().at(4).toObject();
+    five.insert("name", "Evening");
+    QJsonObject modules = five.value("modules").toObject();
+    QJsonObject comp = modules.value("compressor").toObject();
+    comp.insert("ratio", QJsonObject{{"text", "4:1"}, {"raw", 10}});
+    modules.insert("compressor", comp);
+    five.insert("modules", modules);
+    root.insert("presets", QJsonArray{five});
+    d.write("part.json", QJsonDocument(root).toJson());
+
+    // Without --into a part is refused, and says how to merge it.
+    CliRun r = d.qorctl({"import", d.path("part.json"), d.path("new.qor")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("expected a list of 100 presets, 1 given (import --into FILE")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(d.path("new.qor")));
+
+    r = d.qorctl({"import", "--into", d.path("all.qor"), d.path("part.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QString(r.err).replace(d.dir.path() + "/", "").toStdString(),
+              "part.json: preset 5, compressor, ratio: text \"4:1\" taken, raw 10 (\"1.0 : 1\") left out\n");
+    const QByteArray merged = d.read("all.qor");
+    d.write("before.qor", original);
+    r = d.qorctl({"diff", d.path("before.qor"), d.path("all.qor")});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith("5") || line.startsWith("header: area checksum")) << line.toStdString();
+    EXPECT_TRUE(r.out.contains("name ")) << r.out.toStdString();
+    EXPECT_EQ(merged.size(), original.size());
+
+    // A part with a fault leaves the file as it was.
+    d.write("bad.json", QByteArray(d.read("part.json")).replace("\"Evening\"", "\"Nineteen characters\""));
+    r = d.qorctl({"import", "--into", d.path("all.qor"), d.path("bad.json")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("preset 5, name: longer than 18 characters")) << r.err.toStdString();
+    EXPECT_EQ(d.read("all.qor"), merged);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ public:
     bool confirmPaste(TWarnYesNoForm&) override { return false; }
     void about(TAboutBox&) override {}
     bool openDocument(const QString&) override { return false; }
-    ExitChoice exitQuestion(QWidget*, const QString&) override { return ExitChoice::Cancel; }
+    ExitChoice exitQuestion(QWidget*, const QString&, ExitOffer) override { return ExitChoice::Cancel; }
 
     QStringList messages;
 };

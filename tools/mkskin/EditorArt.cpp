@@ -1,11 +1,17 @@
 #include "EditorArt.h"
 
 #include "Knob.h"
+#include "modules/EditorDef.h"
 #include "Style.h"
 
 #include <QLinearGradient>
 
 namespace mkskin {
+
+QString caption(const char* name)
+{
+    return QString::fromUtf8(name).toUpper();
+}
 
 namespace {
 
@@ -13,9 +19,12 @@ constexpr int HeaderHeight = 34;  // the window is dragged by its top 32 pixels
 constexpr int CellWidth = 150, ColumnStep = 162, RowStep = 74;
 constexpr int DisplayWidth = 68, DisplayHeight = 15;
 
-EditorKnob knob(const char* label, const char* lo, const char* hi, bool display, int col, int row)
+// The caption of pot `pot` of the editor: the knob's own name, as documents, qorctl
+// and the guide call it, so the window and every other view say one word.
+EditorKnob knob(const qor::editors::EditorDef& def, int pot, const char* lo, const char* hi, int col, int row)
 {
-    return {QString::fromUtf8(label), QString::fromUtf8(lo), QString::fromUtf8(hi), display, col, row};
+    const qor::editors::PotDef& p = def.pots[size_t(pot)];
+    return {caption(p.caption), QString::fromUtf8(lo), QString::fromUtf8(hi), p.display >= 0, col, row};
 }
 
 // Places knobs and displays on the grid and the header controls.
@@ -136,44 +145,51 @@ QImage draw(const EditorArt& e, bool lit, int scale)
 
 std::vector<EditorArt> editorArts()
 {
+    using namespace qor::editors;
     std::vector<EditorArt> all;
+    const EditorDef& agc = agcDef();
     all.push_back(make("AGCForm", "agc", "AGC", "AUTOMATIC GAIN CONTROL", 330,
-                       {knob("LEVEL", "-20", "+20", true, 0, 0), knob("THRESHOLD", "-40", "-20", true, 0, 1),
-                        knob("SPEED", "0.3", "1.5", true, 1, 0), knob("RANGE", "5", "30", true, 1, 1)}));
+                       {knob(agc, 0, "-20", "+20", 0, 0), knob(agc, 1, "-40", "-20", 0, 1),
+                        knob(agc, 2, "0.3", "1.5", 1, 0), knob(agc, 3, "5", "30", 1, 1)}));
+    const EditorDef& comp = compDef();
     all.push_back(make("CompForm", "comp", "COMPRESSOR", "", 330,
-                       {knob("RATIO", "1:1", "10:1", true, 0, 0), knob("THRESHOLD", "-50", "+10", true, 0, 1),
-                        knob("GAIN", "0", "20", true, 0, 2), knob("ATTACK", "", "", false, 1, 0),
-                        knob("RELEASE", "", "", false, 1, 1)}));
+                       {knob(comp, 0, "1:1", "10:1", 0, 0), knob(comp, 1, "-50", "+10", 0, 1),
+                        knob(comp, 2, "0", "20", 0, 2), knob(comp, 3, "", "", 1, 0),
+                        knob(comp, 4, "", "", 1, 1)}));
+    const EditorDef& dees = deesDef();
     all.push_back(make("DeesForm", "dees", "DE-ESSER", "", 330,
-                       {knob("THRESHOLD", "0.8", "1.8", true, 0, 0), knob("RATIO", "1:1", "4:1", true, 0, 1),
-                        knob("FREQUENCY", "LOW", "HIGH", false, 1, 0)}));
-    all.push_back(make("DelayForm", "delay", "DELAY", "", 180, {knob("TIME", "0", "100", true, 0, 0)}));
+                       {knob(dees, 0, "0.8", "1.8", 0, 0), knob(dees, 1, "1:1", "4:1", 0, 1),
+                        knob(dees, 2, "LOW", "HIGH", 1, 0)}));
+    all.push_back(make("DelayForm", "delay", "DELAY", "", 180, {knob(delayDef(), 0, "0", "100", 0, 0)}));
     {
+        const EditorDef& def = eqDef();
         EditorArt eq = make("EQForm", "eq", "EQ BAND", "", 260,
-                            {knob("GAIN", "-12", "+12", true, 0, 0), knob("FREQUENCY", "22", "20k", true, 0, 1),
-                             knob("Q", "0.5", "3.3", true, 0, 2)},
+                            {knob(def, 0, "-12", "+12", 0, 0), knob(def, 1, "22", "20k", 0, 1),
+                             knob(def, 2, "0.5", "3.3", 0, 2)},
                             94);
         eq.eqBands = true;
         eq.onOffRect = QRect(8, 7, 41, 21);
         const int top = HeaderHeight + 10;
-        eq.captions = {{QStringLiteral("FILTER"), QString::number(top + 2)}};
+        eq.captions = {{caption(def.choices[0].caption), QString::number(top + 2)}};
         eq.buttons = {{"bell_position", "BELL", QRect(10, top + 22, 76, 26)},
                       {"shhi_position", "HI SHELF", QRect(10, top + 22 + RowStep, 76, 26)},
                       {"shlo_position", "LO SHELF", QRect(10, top + 22 + 2 * RowStep, 76, 26)}};
         all.push_back(eq);
     }
+    const EditorDef& exp = expanderDef();
     all.push_back(make("ExpanderForm", "exp", "EXPANDER", "", 330,
-                       {knob("RATIO", "1:1", "1:3", true, 0, 0), knob("THRESHOLD", "-60", "0", true, 0, 1),
-                        knob("RANGE", "0", "20", true, 0, 2), knob("ATTACK", "", "", false, 1, 0),
-                        knob("RELEASE", "", "", false, 1, 1)}));
+                       {knob(exp, 0, "1:1", "1:3", 0, 0), knob(exp, 1, "-60", "0", 0, 1),
+                        knob(exp, 2, "0", "20", 0, 2), knob(exp, 3, "", "", 1, 0),
+                        knob(exp, 4, "", "", 1, 1)}));
     {
+        const EditorDef& def = inputDef();
         EditorArt in = make("InputForm", "in", "INPUT", "", 260,
-                            {knob("GAIN", "0", "54", true, 0, 0), knob("LEVEL", "-20", "+20", true, 0, 1)}, 94);
+                            {knob(def, 0, "0", "54", 0, 0), knob(def, 1, "-20", "+20", 0, 1)}, 94);
         in.onOff = false;
         const int top = HeaderHeight + 8;
         in.size.setHeight(top + 176);
-        in.captions = {{QStringLiteral("SOURCE"), QString::number(top)},
-                       {QStringLiteral("PHANTOM"), QString::number(top + 124)}};
+        in.captions = {{caption(def.choices[0].caption), QString::number(top)},
+                       {caption(def.onCaption), QString::number(top + 124)}};
         in.buttons = {{"mic1_position", "MIC 1", QRect(10, top + 16, 76, 22)},
                       {"mic2_position", "MIC 2", QRect(10, top + 42, 76, 22)},
                       {"digl_position", "DIG L", QRect(10, top + 68, 76, 22)},
@@ -181,12 +197,14 @@ std::vector<EditorArt> editorArts()
                       {"phantom_position", "+48 V", QRect(10, top + 140, 76, 24)}};
         all.push_back(in);
     }
+    const EditorDef& reverb = reverbDef();
     all.push_back(make("ReverbForm", "reverb", "REVERB", "", 330,
-                       {knob("DECAY", "50", "100", true, 0, 0), knob("DAMPING", "0", "100", true, 0, 1),
-                        knob("LEVEL", "0", "100", true, 1, 0), knob("TONE", "0", "15", false, 1, 1)}));
-    all.push_back(make("SubForm", "sub", "LOW CUT", "", 180, {knob("FREQUENCY", "30", "200", true, 0, 0)}));
+                       {knob(reverb, 0, "50", "100", 0, 0), knob(reverb, 1, "0", "100", 0, 1),
+                        knob(reverb, 2, "0", "100", 1, 0), knob(reverb, 3, "0", "15", 1, 1)}));
+    all.push_back(make("SubForm", "sub", "LOW CUT", "", 180, {knob(subDef(), 0, "30", "200", 0, 0)}));
+    const EditorDef& lim = limDef();
     all.push_back(make("LimForm", "lim", "LIMITER", "", 330,
-                       {knob("THRESHOLD", "-5", "+20", true, 0, 0), knob("RELEASE", "3", "20", true, 1, 0)}));
+                       {knob(lim, 0, "-5", "+20", 0, 0), knob(lim, 1, "3", "20", 1, 0)}));
     return all;
 }
 

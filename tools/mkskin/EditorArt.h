@@ -42,6 +42,8 @@ struct EditorArt {
 };
 
 std::vector<EditorArt> editorArts();
+// A knob's or button group's name as the skin draws it: "DECAY" for "Decay".
+QString caption(const char* name);
 QImage editorBitmap(const EditorArt& e, bool lit, int scale = 1);  // scale 2: twice the pixels
 void writeEditorSection(IniOut& ini, const EditorArt& e);
 
