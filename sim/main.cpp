@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace {
@@ -39,11 +40,16 @@ const char* const Usage =
     "  --hang-up-after N        answer N frames, then close the line (hang-up, as when unplugged)\n"
     "  --replug-after MS        after the hang-up, a new line behind the same link MS ms later\n"
     "  --answer-delay CODE=MS   answer command CODE (e.g. 0x36) MS ms late; may be repeated\n"
+    "  --delays-off             start with the answer delays paused; SIGUSR1 switches them\n"
+    "                           on and off while running\n"
     "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
     "  --refuse-while-busy      refuse those reads (0x05) at once instead of leaving them unanswered\n"
     "  --keep-on-prepare        a block preparation keeps the block's bytes (by default it erases\n"
     "                           the 16 KiB block to 0xFF, as flash does)\n"
     "  --help                   this text\n"
+    "\n"
+    "Signals: SIGUSR1 switches the answer delays on and off; SIGUSR2 pulls the cable now\n"
+    "(plugged in again after --replug-after MS, if given).\n"
     "\n"
     "Memory image: unit memory 0x000000-0x05FFFF (393216 bytes), then the smart card\n"
     "(8192 bytes); a file of the unit memory alone is also accepted.\n"
@@ -91,6 +97,8 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1);  // not a stop: switches the answer delays
+    sigaddset(&stopSignals, SIGUSR2);  // not a stop: pulls the cable
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     QStringList args;
@@ -106,6 +114,7 @@ int main(int argc, char** argv)
     qorsim::Faults faults;
     bool noCard = false;
     bool blank = false;
+    bool delaysOn = true;
     uint8_t version[2] = {0x02, 0x16};
     uint8_t permissions[2] = {1, 0};
     uint8_t active[2] = {0, 1};
@@ -136,6 +145,8 @@ int main(int argc, char** argv)
             faults.badChecksum = true;
         } else if (a == "--noise") {
             faults.noise = true;
+        } else if (a == "--delays-off") {
+            delaysOn = false;
         } else if (a == "--refuse-while-busy") {
             faults.refuseWhileBusy = true;
         } else if (a == "--keep-on-prepare") {
@@ -210,6 +221,9 @@ int main(int argc, char** argv)
     sim.setVersion(version[0], version[1]);
     sim.setPermissions(permissions[0], permissions[1]);
     sim.setActivePreset(active[0], active[1]);
+    const std::map<uint8_t, int> delays = faults.answerDelayMs;
+    if (!delaysOn)
+        faults.answerDelayMs.clear();
     sim.setFaults(faults);
     if (!sim.start(portDir, port, &error)) {
         std::fprintf(stderr, "qorsim: %s\n", qPrintable(error));
@@ -219,7 +233,22 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    while (sigwait(&stopSignals, &sig) == 0 && (sig == SIGUSR1 || sig == SIGUSR2)) {
+        if (sig == SIGUSR2) {
+            // Tests cut the line at a point they see in the transcript.
+            sim.unplug(faults.replugAfterMs);
+            std::printf("unplugged\n");
+            std::fflush(stdout);
+            continue;
+        }
+        // Late answers come and go on a real line; tests switch them mid-session.
+        delaysOn = !delaysOn;
+        qorsim::Faults now = sim.faults();
+        now.answerDelayMs = delaysOn ? delays : std::map<uint8_t, int>();
+        sim.setFaults(now);
+        std::printf("answer delays %s\n", delaysOn ? "on" : "off");
+        std::fflush(stdout);
+    }
     sim.stop();
 
     if (!savePath.isEmpty() && !sim.saveImage(savePath, &error)) {

@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""End-to-end cases on a real X display: `scenarios.py NAME` runs one of them.
+
+Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool on the machine).
+"""
+
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # run from the source tree: leave no caches there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import xreal  # noqa: E402
+import panel  # noqa: E402
+from panel import Panel, select, pause  # noqa: E402
+from xreal import Session, check, wait_for  # noqa: E402
+
+KEEPALIVE = "0x36"
+MODULE_PARAM = "0x73"  # also the placement frames: same command code
+LATE_MS = 400
+
+# The compressor's first two knobs: field shift, width, signed, pot position -> value,
+# value -> pot position (as the editor draws a stored value).
+COMP_KNOBS = {1: (8, 8, False, lambda p: p * 90 // 100 + 10, lambda v: (v * 100 - 1000) // 90),  # ratio
+              2: (0, 8, True, lambda p: p * 60 // 100 - 50, lambda v: (v * 100 + 5000) // 60)}  # threshold
+
+
+def field(word, shift, width, signed):
+    v = (word >> shift) & ((1 << width) - 1)
+    return v - (1 << width) if signed and v >> (width - 1) else v
+
+
+def activation_lines(sim, since):
+    return [l for l in sim.incoming(since) if not l.text.startswith("KeepAlive")]
+
+
+def preset_click_during_late_keepalive():
+    """A preset row clicked while a keep-alive waits for its late answer: the
+    activation must reach the unit at once, not with the next input."""
+    s = Session("a")
+    try:
+        sim = s.start_sim(1, ["--answer-delay", "%s=%d" % (KEEPALIVE, LATE_MS)])
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)  # starts the keep-alive timer
+        for attempt in range(3):
+            n = sim.count()
+            ka = sim.wait_line("^KeepAlive$", since=n, timeout=5, text="no keep-alive tick")
+            clicked = time.monotonic()
+            p.row(4 + attempt)
+            try:
+                end = sim.wait_line("^ActivationEnd", since=ka.index + 1, timeout=4)
+            except xreal.Failure:
+                got = activation_lines(sim, ka.index + 1)
+                raise xreal.Failure("click during a late keep-alive: %d activation frames within 4 s" % len(got))
+            took = time.monotonic() - clicked
+            frames = len(activation_lines(sim, ka.index + 1))
+            print("attempt %d: %d frames, activation complete %.2f s after the click" % (attempt, frames, took))
+            check(took <= 2.5, "the activation took %.2f s" % took)
+    finally:
+        s.close()
+
+
+def editor_keys_during_late_sends():
+    """Undo, Space, a click on the switch and a key on a second knob, each while a
+    knob's word waits for its late acknowledgement: the unit's last word for the
+    module must equal the panel's."""
+    s = Session("b")
+    try:
+        sim = s.start_sim(1, ["--answer-delay", "%s=%d" % (MODULE_PARAM, LATE_MS), "--delays-off"])
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)
+        record = p.save_file(s.path("before.qor"))[0]
+        slot = record["chain"].index(3)  # the compressor
+        sim.toggle_delays()
+        wait_for(lambda: "answer delays on" in sim.output(), 5, "delays not switched on")
+        ed = p.editor(p.open_editor(slot), "CompForm")
+
+        notes = []
+
+        def sent(since, step):
+            """The next compressor word from transcript line since; None after 2 s."""
+            try:
+                return sim.wait_line("^ModuleParam block=26 slot=%d " % slot, since=since, timeout=2)
+            except xreal.Failure:
+                notes.append("%s: no word sent" % step)
+                return None
+
+        # Knob 1 turned; Ctrl+Z while its word waits.
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, 8)
+        sent(n, "knob 1")
+        s.key("ctrl+z")
+        ed.drag_to(1, 16)
+        s.release()
+        # Space while the next word waits.
+        sim.wait_quiet(0.6)
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, 6)
+        sent(n, "knob 1 before Space")
+        s.key("space")
+        s.release()
+        # A click on the switch while a word waits.
+        sim.wait_quiet(0.6)
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, -10)
+        sent(n, "knob 1 before the switch")
+        s.release()
+        ed.switch()
+        # A key on knob 2 while knob 1's word waits.
+        ed.touch_pot(2)
+        sim.wait_quiet(0.6)
+        n = sim.count()
+        ed.press_pot(1)
+        ed.drag_to(1, 12)
+        sent(n, "knob 1 before Up on knob 2")
+        s.release()
+        s.key("Up")
+        s.key("Up")
+        sim.wait_quiet(2.0)
+        knobs, lit = ed.shown_positions(ed.pots()), ed.switch_shown_on()
+        ed.close()
+        sim.toggle_delays()
+        sim.wait_quiet(1.0)
+
+        row_lit = p.module_shown_on(slot, 3)
+        held = p.save_file(s.path("after.qor"))[0]["words"][7]
+        live = sim.live_words()[(26, slot)]
+        # A knob agrees with a value when turning it there gives the value, or when
+        # the editor draws the value there (the two mappings do not round-trip).
+        shown = {n: pos for n, pos in zip(ed.pots(), knobs) if n in COMP_KNOBS}
+        played = {n: field(live, *COMP_KNOBS[n][:3]) for n in COMP_KNOBS}
+        agree = all(COMP_KNOBS[n][3](shown[n]) == played[n] or COMP_KNOBS[n][4](played[n]) == shown[n]
+                    for n in COMP_KNOBS)
+        print("panel 0x%08X, unit 0x%08X, knob positions %s, unit plays %s, switch %s; %s"
+              % (held, live, shown, played, "on" if lit else "off", "; ".join(notes) or "every step sent"))
+        check(held == live, "the compressor's word: panel 0x%08X, unit 0x%08X" % (held, live))
+        check(lit == bool(live & 0x10000000), "the editor's switch shows %s, the unit plays it %s"
+              % ("on" if lit else "off", "on" if live & 0x10000000 else "off"))
+        check(row_lit == bool(live & 0x10000000), "the module row shows the compressor %s, the unit plays it %s"
+              % ("on" if row_lit else "off", "on" if live & 0x10000000 else "off"))
+        check(agree, "the knobs stand at %s, the unit plays %s" % (shown, played))
+    finally:
+        s.close()
+
+
+def startup_frames(s):
+    """Frames the unit gets from a start of the panel up to its first idle moment."""
+    sim = s.start_sim(1)
+    app = s.start("Qorremote")
+    Panel(s)
+    sim.wait_quiet(0.5)
+    n = len(sim.incoming())
+    for proc in (app, sim.proc):
+        proc.terminate()
+        proc.wait(10)
+    wait_for(lambda: not os.path.exists(os.path.join(s.ports, "COM1")), 5, "qorsim left its link")
+    return n
+
+
+def pull_cable_during_save(label, frames_into_save, what):
+    """SAVE TO UNIT with the line hung up at a frame of the save and plugged in again
+    300 ms later, under the loss message: after OK the new line must get no area or
+    header frames."""
+    s = Session(label)
+    try:
+        n0 = startup_frames(s)
+        sim = s.start_sim(1, ["--hang-up-after", str(n0 + frames_into_save), "--replug-after", "300"])
+        s.start("Qorremote")
+        p = Panel(s)
+        sim.wait_quiet(0.5)
+        p.button("SaveQORButton")
+        cut = sim.wait_line(r"\(hang-up\)$", timeout=30, text="the line was never cut")
+        print("cut at %r (%s)" % (cut.text, what))
+        s.window(panel.MESSAGE_TITLE, 30)
+        pause(0.6)  # the new line is there before the user answers
+        before_ok = sim.count()
+        p.answer_message()
+        # Later messages of the same failure are answered too.
+        end = time.monotonic() + 4
+        while time.monotonic() < end:
+            if s.windows(panel.MESSAGE_TITLE):
+                p.answer_message()
+                end = time.monotonic() + 4
+            pause(0.1)
+        sim.wait_quiet(1.5)
+        after = [l for l in sim.incoming(before_ok) if l.text.startswith(("MemWrite", "PrepareBlock"))]
+        print("%d area/header frames after OK" % len(after))
+        if after:
+            raise xreal.Failure("%d area/header frames reached the unit after OK, first %r"
+                                % (len(after), after[0].text))
+    finally:
+        s.close()
+
+
+def pull_cable_at_block_preparation():
+    # GetPermissions, then the block preparation.
+    pull_cable_during_save("c1", 1, "block preparation")
+
+
+def pull_cable_mid_area():
+    # GetPermissions, the preparation, one readiness poll, then 40 records of 13 frames.
+    pull_cable_during_save("c2", 3 + 40 * 13, "record 40 of the area")
+
+
+TLQ_MAIN = "^REZorerove - Configuration"
+TLQ_MESSAGE = "^(QOR|REZorerove|KVN|KELTRAVON)$"
+
+
+def start_tlq(s):
+    """Starts Tlq, types the default password; returns its main window."""
+    s.start("Tlq", cwd=s.dir)
+    s.window("^REZorerove Configuration$", 20)
+    pause(0.3)
+    s.type("QORdigital")
+    s.key("Return")
+    main = s.window(TLQ_MAIN, 20)
+    pause(0.5)
+    return main
+
+
+def tlq_startup_frames(s):
+    sim = s.start_sim(1)
+    start_tlq(s)
+    sim.wait_quiet(0.5)
+    n = len(sim.incoming())
+    for proc in (s.app, sim.proc):
+        proc.terminate()
+        proc.wait(10)
+    wait_for(lambda: not os.path.exists(os.path.join(s.ports, "COM1")), 5, "qorsim left its link")
+    return n
+
+
+def tlq_save_cut_mid_record():
+    """Tlq's Save to Unit with the line hung up at the fourth of the record's seven
+    frames and plugged in again under the message: after OK the unit must get
+    neither the end marker nor the closing command."""
+    s = Session("d")
+    try:
+        n0 = tlq_startup_frames(s)
+        # The preparation, one readiness poll, three record frames answered.
+        sim = s.start_sim(1, ["--hang-up-after", str(n0 + 5), "--replug-after", "300"])
+        main = start_tlq(s)
+        sim.wait_quiet(0.5)
+        s.xdo("windowfocus", main)
+        s.key("alt+u")
+        pause(0.3)
+        s.key("t")
+        s.window("^REZorerove$", 10)
+        s.key("alt+y")
+        cut = sim.wait_line(r"\(hang-up\)$", timeout=30, text="the line was never cut")
+        print("cut at %r" % cut.text)
+        box = s.window(TLQ_MESSAGE, 40)
+        pause(0.6)  # the new line is there before the user answers
+        before_ok = sim.count()
+        s.xdo("windowfocus", box)
+        s.key("Return")
+        end = time.monotonic() + 4
+        while time.monotonic() < end:
+            more = s.windows(TLQ_MESSAGE)
+            if more:
+                s.xdo("windowfocus", more[-1])
+                s.key("Return")
+                end = time.monotonic() + 4
+            pause(0.1)
+        sim.wait_quiet(1.5)
+        closing = [l for l in sim.incoming(cut.index + 1)
+                   if l.text.startswith(("MemWrite 0x0005BFFF", "WriteEnd"))]
+        print("%d frames after OK; closing frames after the cut: %s"
+              % (len(sim.incoming(before_ok)), [l.text for l in closing]))
+        check(not closing, "the unit got the closing frames after the cut: %s" % [l.text for l in closing])
+    finally:
+        s.close()
+
+
+def foreign_device_on_com1():
+    """Another device answers the identification on COM1, the unit is on COM2, no
+    port given: the panel must work with COM2."""
+    s = Session("e")
+    try:
+        foreign = s.start_sim(1, ["--identity", "XYZ modem 2000"])
+        unit = s.start_sim(2)
+        s.start("Qorremote")
+        p = Panel(s)
+        # The search may still run when the window shows: the unit has answered first.
+        wait_for(unit.incoming, 20, "COM2 was never probed (COM1 got %d frames)" % len(foreign.incoming()))
+        unit.wait_quiet(0.5)
+        n = unit.count()
+        p.row(2)
+        try:
+            unit.wait_line("^ActivationEnd", since=n, timeout=10)
+        except xreal.Failure:
+            raise xreal.Failure("the unit on COM2 got no activation (COM1 got %d frames, COM2 %d)"
+                                % (len(foreign.incoming()), len(unit.incoming()))) from None
+        print("COM1 got %d frames, COM2 %d" % (len(foreign.incoming()), len(unit.incoming())))
+    finally:
+        s.close()
+
+
+def reconnect_to_unit_playing_another_preset():
+    """Preset 3 selected, the cable pulled, a unit that plays another preset plugged
+    in: the panel may show preset 3 as playing only if that unit got it, so a click
+    on preset 3 must reach the new unit."""
+    s = Session("f")
+    try:
+        old = s.start_sim(1)
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, old, 2)
+        old.proc.terminate()
+        old.proc.wait(10)
+        wait_for(lambda: not os.path.exists(os.path.join(s.ports, "COM1")), 5, "qorsim left its link")
+        pause(1.5)  # the panel notices the loss with its next keep-alive
+        new = s.start_sim(1, ["--active-preset", "0,7"])
+        # The loss is reported once; the panel finds the unit again by itself.
+        end = time.monotonic() + 10
+        while time.monotonic() < end and not new.incoming():
+            if s.windows(panel.MESSAGE_TITLE):
+                p.answer_message()
+            pause(0.1)
+        while s.windows(panel.MESSAGE_TITLE):
+            p.answer_message()
+        check(new.incoming(), "the panel never talked to the new unit")
+        new.wait_quiet(1.0)
+        lit = p.lit_rows()
+        heard = any(l.text.startswith("ActivationEnd") for l in new.incoming())
+        print("after the reconnect rows %s are drawn selected; the new unit %s an activation"
+              % (lit, "got" if heard else "did not get"))
+        check(2 not in lit or heard, "preset 3 is drawn selected, but the new unit never got it")
+        p.row(2)
+        pause(2.0)
+        got = [l.text for l in new.incoming() if l.text.startswith("ActivationEnd")]
+        print("new unit got %d frames, %d activations" % (len(new.incoming()), len(got)))
+        check(got, "the new unit never got preset 3")
+    finally:
+        s.close()
+
+
+TESTS = {f.__name__: f for f in (
+    preset_click_during_late_keepalive,
+    editor_keys_during_late_sends,
+    pull_cable_at_block_preparation,
+    pull_cable_mid_area,
+    tlq_save_cut_mid_record,
+    foreign_device_on_com1,
+    reconnect_to_unit_playing_another_preset,
+)}
+
+if __name__ == "__main__":
+    sys.exit(xreal.run(TESTS, sys.argv))
