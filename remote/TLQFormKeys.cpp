@@ -106,15 +106,10 @@ bool TTLQForm::event(QEvent* e)
 
 bool TTLQForm::tabKey(QKeyEvent* e)
 {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    const int step = qor::tabStep(e);
+    if (step == 0)
         return false;
-    bool next;
-    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
-        next = false;
-    else if (e->key() == Qt::Key_Tab)
-        next = true;
-    else
-        return false;
+    const bool next = step > 0;
     if (!skinOk_ || holderEdit->isVisible())
         return true;  // the holder box keeps the keys until Enter or Esc
     if (busy())

@@ -4,9 +4,21 @@
 #pragma once
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace qor {
+
+// Which way a key moves the keyboard's place: 1 for Tab, -1 for Shift+Tab (Backtab),
+// 0 for any other key, and for Tab with Ctrl or Alt (left to the window system).
+inline int tabStep(const QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return 0;
+    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
+        return -1;
+    return e->key() == Qt::Key_Tab ? 1 : 0;
+}
 
 class FocusFrame : public QWidget {
     Q_OBJECT

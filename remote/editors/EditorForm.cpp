@@ -597,15 +597,10 @@ bool TEditorForm::eventFilter(QObject* o, QEvent* e)
 
 bool TEditorForm::tabKey(QKeyEvent* e)
 {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    const int step = qor::tabStep(e);
+    if (step == 0)
         return false;
-    bool next;
-    if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))
-        next = false;
-    else if (e->key() == Qt::Key_Tab)
-        next = true;
-    else
-        return false;
+    const bool next = step > 0;
     if (!skinOk_ || gestureHeld())
         return true;
     const std::vector<QWidget*> stops = keyStops();

@@ -95,23 +95,6 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
     void TearDown() override { stop(); }
 
-    // Frames the unit received since the last call, oldest first; the keep-alive is
-    // stopped first so that only what the action sent is there.
-    std::vector<QByteArray> takeReceived()
-    {
-        w->Timer1.stop();
-        std::vector<QByteArray> out;
-        for (const auto& f : sim.transcript())
-            if (f.direction == qorsim::Frame::In)
-                out.push_back(f.payload);
-        sim.clearTranscript();
-        return out;
-    }
-    void selectRow(int row)
-    {
-        click(w->presetRows[row]);
-        takeReceived();
-    }
     void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(target, k, m); }
     // The frames of activating the current preset as it now is.
     std::vector<QByteArray> activationFrames()

@@ -11,6 +11,7 @@
 #include "presets/PresetRecord.h"
 #include "remote/MainSkin.h"
 #include "remote/RemoteDialogs.h"
+#include "QuietDialogs.h"
 #include "remote/RemoteProgram.h"
 #include "remote/SkinBitmap.h"
 #include "remote/SkinBudget.h"
@@ -30,29 +31,7 @@
 
 namespace {
 
-class Dialogs : public RemoteDialogs {
-public:
-    bool message(QWidget*, const QString& caption, const QString& text, Icon, bool) override
-    {
-        messages << caption + "|" + text;
-        return true;
-    }
-    bool chooseFile(QWidget*, bool, QString&, int&) override { return false; }
-    bool warnOk(TWarnOkForm&) override { return false; }
-    bool confirmPaste(TWarnYesNoForm&) override { return false; }
-    void about(TAboutBox&) override {}
-    bool openDocument(const QString&) override { return false; }
-    ExitChoice exitQuestion(QWidget*, const QString&, ExitOffer) override { return ExitChoice::Cancel; }
-
-    QStringList messages;
-};
-
-class NoUnit : public SearchUi {
-public:
-    void clearLog() override {}
-    void addLog(const QString&) override {}
-    bool askContinue() override { return true; }
-};
+using Dialogs = QuietDialogs;
 
 // The ratio the windows are drawn at in this run: 1, or 2 under QT_SCALE_FACTOR=2.
 int ratio()
@@ -121,13 +100,7 @@ protected:
         w->show();
         return QTest::qWaitForWindowExposed(w) ? w : nullptr;
     }
-    qor::editors::TEditorForm* editor(const char* formName) const
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<qor::editors::TEditorForm*>(w); e && e->objectName() == formName)
-                return e;
-        return nullptr;
-    }
+    qor::editors::TEditorForm* editor(const char* formName) const { return editorWindow(formName); }
 
     QTemporaryDir skinDir, portDir;
     Dialogs dialogs;

@@ -7,6 +7,7 @@
 
 #include "link/PortSearch.h"
 #include "remote/RemoteDialogs.h"
+#include "QuietDialogs.h"
 #include "remote/RemoteProgram.h"
 #include "remote/TLQForm.h"
 #include "remote/editors/EditorForm.h"
@@ -22,30 +23,7 @@
 
 namespace {
 
-class Dialogs : public RemoteDialogs {
-public:
-    bool message(QWidget*, const QString& caption, const QString& text, Icon, bool) override
-    {
-        messages << caption + "|" + text;
-        return true;
-    }
-    bool chooseFile(QWidget*, bool, QString&, int&) override { return false; }
-    bool warnOk(TWarnOkForm&) override { return false; }
-    bool confirmPaste(TWarnYesNoForm&) override { return false; }
-    void about(TAboutBox&) override {}
-    bool openDocument(const QString&) override { return false; }
-    ExitChoice exitQuestion(QWidget*, const QString&, ExitOffer) override { return ExitChoice::Cancel; }
-
-    QStringList messages;
-};
-
-// No unit anywhere; the user goes on without one.
-class NoUnit : public SearchUi {
-public:
-    void clearLog() override {}
-    void addLog(const QString&) override {}
-    bool askContinue() override { return true; }
-};
+using Dialogs = QuietDialogs;
 
 // Resident memory of this process, in bytes.
 qint64 resident()
@@ -96,13 +74,7 @@ protected:
         return program->start({"-com", "3"}, &search);
     }
     RemoteProgram::Start start() { return start(skinDir.filePath("qor.ini")); }
-    qor::editors::TEditorForm* editor(const char* formName) const
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<qor::editors::TEditorForm*>(w); e && e->objectName() == formName)
-                return e;
-        return nullptr;
-    }
+    qor::editors::TEditorForm* editor(const char* formName) const { return editorWindow(formName); }
 
     QTemporaryDir skinDir, portDir;
     Dialogs dialogs;

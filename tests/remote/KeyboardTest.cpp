@@ -107,21 +107,6 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
     void TearDown() override { stop(); }
 
-    std::vector<QByteArray> takeReceived()
-    {
-        w->Timer1.stop();  // keep-alive ticks would mix into the transcript
-        std::vector<QByteArray> out;
-        for (const auto& f : sim.transcript())
-            if (f.direction == qorsim::Frame::In)
-                out.push_back(f.payload);
-        sim.clearTranscript();
-        return out;
-    }
-    void selectRow(int row)
-    {
-        click(w->presetRows[row]);
-        takeReceived();
-    }
     void keys(const std::vector<Key>& ks)
     {
         for (const Key& k : ks)
@@ -160,18 +145,8 @@ TEST(PanelListKeys, MoveTheMarkAndOnlyEnterPlays)
     };
     for (const Case& c : cases) {
         // A fresh panel each time: the keyboard's place is part of what is tested.
-        struct Rig : PanelRigWith<KeyDialogs> {
-            std::vector<QByteArray> takeReceived()
-            {
-                w->Timer1.stop();
-                std::vector<QByteArray> out;
-                for (const auto& f : sim.transcript())
-                    if (f.direction == qorsim::Frame::In)
-                        out.push_back(f.payload);
-                sim.clearTranscript();
-                return out;
-            }
-        } rig;
+        using Rig = PanelRigWith<KeyDialogs>;
+        Rig rig;
         ASSERT_NO_FATAL_FAILURE(rig.start());
         TTLQForm* w = rig.w;
         if (c.startRow >= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window started from the test skin against a simulated unit on COM3, with
 // the simulator's options chosen by the test and message boxes recorded.
+#include "QuietDialogs.h"
 #include "TestSkin.h"
 
 #include "link/PortSearch.h"
@@ -32,12 +33,7 @@ public:
     QStringList messages;
 };
 
-class RigSearch : public SearchUi {
-public:
-    void clearLog() override {}
-    void addLog(const QString&) override {}
-    bool askContinue() override { return true; }
-};
+using RigSearch = NoUnit;
 
 // Dialogs: how the test answers the program's windows.
 template <class Dialogs>
@@ -77,7 +73,34 @@ struct PanelRigWith {
         sim.clearTranscript();
     }
 
-    // Payloads the unit received since the transcript was last cleared.
+    // Payloads the unit received since the transcript was last cleared, oldest first.
+    std::vector<QByteArray> received() const
+    {
+        std::vector<QByteArray> out;
+        for (const auto& f : sim.transcript())
+            if (f.direction == qorsim::Frame::In)
+                out.push_back(f.payload);
+        return out;
+    }
+
+    // The same, then the transcript emptied; the keep-alive is stopped first so that
+    // only what the action sent is there.
+    std::vector<QByteArray> takeReceived()
+    {
+        w->Timer1.stop();
+        std::vector<QByteArray> out = received();
+        sim.clearTranscript();
+        return out;
+    }
+
+    // Selects a row by a click and forgets its frames.
+    void selectRow(int row)
+    {
+        click(w->presetRows[row]);
+        takeReceived();
+    }
+
+    // Number of frames the unit received since the transcript was last cleared.
     int framesIn() const
     {
         int n = 0;

@@ -106,12 +106,7 @@ public:
     QStringList files;
 };
 
-class QuietSearch : public SearchUi {
-public:
-    void clearLog() override {}
-    void addLog(const QString&) override {}
-    bool askContinue() override { return true; }
-};
+using QuietSearch = NoUnit;
 
 QColor pixelOf(QWidget* w, QPoint p)
 {

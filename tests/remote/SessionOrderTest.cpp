@@ -78,15 +78,6 @@ protected:
             settle();
         }
     }
-
-    std::vector<QByteArray> received() const
-    {
-        std::vector<QByteArray> out;
-        for (const auto& f : sim.transcript())
-            if (f.direction == qorsim::Frame::In)
-                out.push_back(f.payload);
-        return out;
-    }
 };
 
 bool isBackground(const QByteArray& p)
