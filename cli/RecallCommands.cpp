@@ -1,10 +1,12 @@
 // recall, status: what studio automation asks of the unit.
+#include "cli/AskHolder.h"
 #include "cli/CliTransferUi.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/UnitConnection.h"
 #include "cli/Usage.h"
 
+#include "control/ControlProtocol.h"
 #include "presets/PresetRecall.h"
 #include "presets/UnitOperations.h"
 #include "presets/UnitStatus.h"
@@ -28,6 +30,16 @@ int runRecall(const CliOptions& options, const QStringList& args)
                          .arg(args.first()));
         return ExitUsage;
     }
+    // The panel or the service that holds the port plays it as a click on its row would.
+    const HolderAnswer held = askHolder(options, qor::control::recallLine(*preset));
+    if (held.asked) {
+        if (!held.ok) {
+            printMessage(QStringLiteral("qorctl: recall %1: %2").arg(qor::presetNumberText(*preset), held.text));
+            return ExitFailure;
+        }
+        printLine(held.text);
+        return ExitOk;
+    }
     UnitConnection unit;
     qor::PresetMemory memory;
     CliTransferUi ui(false);
@@ -47,6 +59,15 @@ int runStatus(const CliOptions& options, const QStringList& args)
     if (!args.isEmpty()) {
         printCommandUsage("status");
         return ExitUsage;
+    }
+    const HolderAnswer held = askHolder(options, qor::control::statusLine());
+    if (held.asked) {
+        if (!held.ok) {
+            printMessage(QStringLiteral("qorctl: status: %1").arg(held.text));
+            return ExitFailure;
+        }
+        for (const QString& line : qor::UnitStatus::linesOf(held.text)) printLine(line);
+        return ExitOk;
     }
     UnitConnection unit;
     qor::PresetMemory memory;

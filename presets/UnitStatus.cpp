@@ -6,6 +6,8 @@
 #include "presets/PresetRecall.h"
 #include "presets/UnitOperations.h"
 
+#include <cstring>
+
 namespace qor {
 
 namespace {
@@ -40,6 +42,22 @@ QString UnitStatus::oneLine() const
     return QStringLiteral("%1 | firmware %2 | preset %3 | card %4 | from %5")
         .arg(identity, firmware.isEmpty() ? QStringLiteral("unknown") : firmware, activeText(*this), cardText(card),
              source);
+}
+
+QStringList UnitStatus::linesOf(const QString& line)
+{
+    const QStringList f = line.split(QStringLiteral(" | "));
+    static const char* const prefixes[] = {"", "firmware ", "preset ", "card ", "from "};
+    static const char* const names[] = {"Unit: ", "Firmware: ", "Active preset: ", "Card: ", "Answered by: "};
+    if (f.size() != 5)
+        return {line};
+    QStringList out;
+    for (int i = 0; i < 5; ++i) {
+        if (!f[i].startsWith(QLatin1String(prefixes[i])))
+            return {line};
+        out << QLatin1String(names[i]) + f[i].mid(qsizetype(std::strlen(prefixes[i])));
+    }
+    return out;
 }
 
 UnitStatus readUnitStatus(UnitOperations& ops, const QString& identity)

@@ -20,6 +20,8 @@ struct UnitStatus {
     QStringList lines() const;
     // The same on one line, fields separated by " | ".
     QString oneLine() const;
+    // oneLine() read back into lines(); the line as it is when it has another form.
+    static QStringList linesOf(const QString& oneLine);
 };
 
 // Asks the unit on an open line whose identification is `identity`.
