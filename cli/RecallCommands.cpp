@@ -74,7 +74,7 @@ int runStatus(const CliOptions& options, const QStringList& args)
     CliTransferUi ui(false);
     qor::UnitOperations ops(unit.gate, memory, ui);
     if (!unit.open(options)) return ExitFailure;
-    const qor::UnitStatus s = qor::readUnitStatus(ops, unit.identity);
+    const qor::UnitStatus s = qor::readUnitStatus(ops.gate(), unit.identity);
     for (const QString& line : s.lines()) printLine(line);
     if (unit.comm.lost()) {
         printMessage(QStringLiteral("qorctl: status: the line was lost while asking"));

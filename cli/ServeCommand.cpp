@@ -140,7 +140,7 @@ int runServe(const CliOptions& options, const QStringList& args)
             identity = QString::fromLatin1(reinterpret_cast<const char*>(session.comm.rxBuffer()), session.comm.EmpfAnz);
         else
             return qor::control::errAnswer(session.comm.lost() ? linkLostText() : QStringLiteral("QOR Communication Problem"));
-        qor::UnitStatus s = qor::readUnitStatus(ops, identity);
+        qor::UnitStatus s = qor::readUnitStatus(ops.gate(), identity);
         s.source = QStringLiteral("service (%1)").arg(session.comm.portLabel());
         return qor::control::okAnswer(s.oneLine());
     };

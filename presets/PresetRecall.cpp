@@ -56,10 +56,9 @@ QString readFailure(TComm& comm, const QString& what)
 
 } // namespace
 
-bool readUnitPreset(UnitOperations& ops, int displayIndex, PresetRecord& out, QString* error)
+bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error)
 {
-    TComm& comm = ops.comm();
-    LinkGate& gate = ops.gate();
+    TComm& comm = gate.comm();
     const QString name = QStringLiteral("preset %1").arg(presetNumberText(displayIndex));
     auto fail = [&](const QString& text) {
         if (error) *error = text;
@@ -113,7 +112,7 @@ RecallOutcome recallFromUnit(UnitOperations& ops, int displayIndex)
 {
     PresetRecord r;
     QString error;
-    if (!readUnitPreset(ops, displayIndex, r, &error))
+    if (!readUnitPreset(ops.gate(), displayIndex, r, &error))
         return {false, error + QStringLiteral("; nothing sent")};
     PresetMemory& m = ops.memory();
     const int record = DisplayToRecord(displayIndex);

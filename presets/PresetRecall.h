@@ -11,6 +11,9 @@
 namespace qor {
 
 class UnitOperations;
+}
+class LinkGate;
+namespace qor {
 
 // "1".."100" or "A".."C" (either case) to the display index 0..102; nothing for anything else.
 std::optional<int> parsePresetNumber(const QString& word);
@@ -28,7 +31,7 @@ struct RecallOutcome {
 // Reads preset `displayIndex` from the unit (the internal area or the card, each after
 // its header, as the loads read them) into `out`, checked as a load checks it. An empty
 // or damaged slot, a missing card and a failed read are errors.
-bool readUnitPreset(UnitOperations& ops, int displayIndex, PresetRecord& out, QString* error);
+bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error);
 
 // Reads the preset from the unit, makes it the current preset of the operations' image
 // and activates it. Success only when every frame of the activation was acknowledged.

@@ -4,7 +4,7 @@
 #include "link/Commands.h"
 #include "link/FirmwareVersionQuery.h"
 #include "presets/PresetRecall.h"
-#include "presets/UnitOperations.h"
+#include "link/LinkGate.h"
 
 #include <cstring>
 
@@ -60,9 +60,9 @@ QStringList UnitStatus::linesOf(const QString& line)
     return out;
 }
 
-UnitStatus readUnitStatus(UnitOperations& ops, const QString& identity)
+UnitStatus readUnitStatus(LinkGate& gate, const QString& identity)
 {
-    TComm& comm = ops.comm();
+    TComm& comm = gate.comm();
     UnitStatus s;
     s.identity = identity;
     s.source = QStringLiteral("unit (%1)").arg(comm.portLabel());
@@ -70,7 +70,7 @@ UnitStatus readUnitStatus(UnitOperations& ops, const QString& identity)
         s.firmware = QString::asprintf("%x.%02x", v->first, v->second);
 
     const QByteArray ask = Cmd::single(Cmd::GetActivePreset);
-    SendUntil(ops.gate(), ask, Cmd::GetActivePresetTries, TComm::Answered);
+    SendUntil(gate, ask, Cmd::GetActivePresetTries, TComm::Answered);
     if (comm.State == TComm::Answered && comm.EmpfAnz == 2) {
         const uint8_t area = comm.rxBuffer()[0], number = comm.rxBuffer()[1];
         if (area == 0 && number >= 1 && number <= 100)
@@ -78,12 +78,12 @@ UnitStatus readUnitStatus(UnitOperations& ops, const QString& identity)
         else if (area == 1 && number >= 1 && number <= 3)
             s.activePreset = InternalPresets + number - 1;
     }
-    SendUntil(ops.gate(), Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
+    SendUntil(gate, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
     if (comm.State == TComm::Answered && comm.EmpfAnz == 1)
         s.card = comm.rxBuffer()[0] != 0;
     if (s.activePreset >= 0 && (s.activePreset < InternalPresets || s.card == 1)) {
         PresetRecord r;
-        if (readUnitPreset(ops, s.activePreset, r, nullptr))
+        if (readUnitPreset(gate, s.activePreset, r, nullptr))
             s.activeName = QString::fromLatin1(r.name().c_str());
     }
     return s;

@@ -6,7 +6,9 @@
 
 namespace qor {
 
-class UnitOperations;
+}
+class LinkGate;
+namespace qor {
 
 struct UnitStatus {
     QString identity;
@@ -25,6 +27,6 @@ struct UnitStatus {
 };
 
 // Asks the unit on an open line whose identification is `identity`.
-UnitStatus readUnitStatus(UnitOperations& ops, const QString& identity);
+UnitStatus readUnitStatus(LinkGate& gate, const QString& identity);
 
 } // namespace qor

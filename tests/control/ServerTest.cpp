@@ -35,7 +35,7 @@ struct ServerRig : SimRig {
             return o.ok ? okAnswer(o.text) : errAnswer(o.text);
         };
         dispatcher.status = [this] {
-            UnitStatus s = readUnitStatus(ops, QStringLiteral("QOR digital"));
+            UnitStatus s = readUnitStatus(ops.gate(), QStringLiteral("QOR digital"));
             s.source = QStringLiteral("service");
             return okAnswer(s.oneLine());
         };
