@@ -6,6 +6,8 @@
 #include "control/ControlDispatcher.h"
 #include "control/ControlName.h"
 #include "control/ControlServer.h"
+#include "control/StatusOnly.h"
+#include "link/PortSearch.h"
 #include "link/UnitSession.h"
 #include "presets/PresetRecall.h"
 #include "presets/UnitStatus.h"
@@ -288,4 +290,43 @@ TEST(ControlServer, LocalSocketAnswersTheSameAndIsServedOnce)
 
     rig.server.closeLocal();
     EXPECT_FALSE(askLocal(name, "STATUS\n", 1000).served);
+}
+
+TEST(ControlServer, TheConfigurationProgramAnswersStatusOnly)
+{
+    SimRig rig;
+    // The rig's own line gives the port up: the session opens it itself.
+    rig.comm.Com = 0;
+    rig.comm.Device.clear();
+    rig.comm.Open();
+    UnitSession session;
+    struct QuietSearch : SearchUi {
+        void clearLog() override {}
+        void addLog(const QString&) override {}
+        bool askContinue() override { return true; }
+    } search;
+    ASSERT_TRUE(session.start({"-com", rig.sim.devicePath()}, search));
+    ASSERT_TRUE(session.connected());
+    StatusOnlyControl control(session, "Tlq");
+    ASSERT_FALSE(control.socketName().isEmpty());
+
+    auto ask = [&](const QByteArray& line) {
+        Asked asked;
+        QEventLoop loop;
+        std::thread t([&] {
+            asked = askLocal(control.socketName(), line, 20000);
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+        loop.exec();
+        t.join();
+        EXPECT_TRUE(asked.served);
+        return asked.answer;
+    };
+    rig.sim.clearTranscript();
+    const QByteArray status = ask("STATUS\n");
+    EXPECT_TRUE(status.startsWith("OK QOR digital | firmware 2.16 | preset 1 ")) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("| card present | from Tlq (" + rig.sim.devicePath().toUtf8() + ")")) << status.toStdString();
+    const int frames = inFrames(rig);
+    EXPECT_EQ(ask("RECALL 12\n"), "ERR Tlq takes STATUS only; recall presets with the remote panel or qorctl");
+    EXPECT_EQ(inFrames(rig), frames);
 }
