@@ -1,7 +1,7 @@
 #pragma once
 // The name of the local control socket of the program that holds a port: one name per
-// device (a link such as /dev/serial/by-id/... and the device it points to share it) and
-// per user, so `qorctl -com X` finds the panel that opened the same X.
+// device path (as given, made absolute; a link and its target are two names) and per user,
+// so `qorctl -com X` finds the panel or service that opened the same X.
 #include <QString>
 
 namespace qor::control {

@@ -125,15 +125,16 @@ TEST(QorctlServe, RecallAndStatusGoThroughTheService)
 TEST(QorctlServe, APulledCableIsFoundAgainAndTheNextRecallWorks)
 {
     ServeRig rig;
-    rig.sim.unplug(1500);
+    rig.sim.unplug(3000);
     EXPECT_TRUE(rig.waitForLog("Connection to the QOR digital lost.")) << rig.log.toStdString();
     // While the cable is out: a clear refusal, not a hang.
     auto r = rig.qorctl({"recall", "12"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(waitUntil([&] { return rig.sim.pluggedIn(); }, 5000));
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString() << rig.log.toStdString();
+    EXPECT_TRUE(r.err.contains("qorctl: recall 12: ")) << r.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return rig.sim.pluggedIn(); }, 6000));
     EXPECT_TRUE(rig.waitForLog("unit found again on COM3")) << rig.log.toStdString();
     r = rig.qorctl({"recall", "12"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << rig.log.toStdString();
     EXPECT_EQ(r.out, rig.name(11) + "\n");
 }
 

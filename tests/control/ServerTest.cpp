@@ -265,9 +265,11 @@ TEST(ControlServer, LocalSocketAnswersTheSameAndIsServedOnce)
 {
     ServerRig rig;
     const QString name = localSocketName(rig.sim.devicePath());
-    // The link and the pty behind it name the same socket.
-    EXPECT_EQ(name, localSocketName(rig.sim.ptyPath()));
+    // The path as given names it, also while nothing is behind it (an unplugged adapter).
+    EXPECT_EQ(name, localSocketName(rig.dir.filePath("sub/../COM1")));
     EXPECT_NE(name, localSocketName(rig.dir.filePath("COM2")));
+    EXPECT_EQ(localSocketName(rig.dir.filePath("COM9")), localSocketName(rig.dir.filePath("COM9")));
+    EXPECT_EQ(localSocketName("tcp://10.0.0.1:4001"), localSocketName("TCP://10.0.0.1:4001"));
     QString error;
     ASSERT_TRUE(rig.server.listenLocal(name, &error)) << error.toStdString();
 
