@@ -102,7 +102,8 @@ public:
     // selects `record` and plays it on the unit; when the unit does not take it the
     // selection goes back. Nothing happens for the preset already selected. Called with
     // the session token held. 0 when selected (or already), 1 when the unit did not take it.
-    int selectPreset(int record);
+    // The recall is logged with `source` (the name box's tooltip, stderr).
+    int selectPreset(int record, const QString& source = QStringLiteral("panel click"));
 
     // ---- the unit going away and coming back ----
     // Whether the unit answers on Comm1 (the link gate is open). While it does not, the

@@ -98,6 +98,7 @@ TEST(PanelControl, RecallMovesTheSelectionAndSendsTheFramesOfAClick)
     PanelRig::click(w->presetRows[row]);
     EXPECT_EQ(w->memory.currentPreset, record);
     EXPECT_EQ(activationFrames(rig.sim), byRequest);
+    EXPECT_TRUE(w->nameLabel->toolTip().contains("recall 71 from panel click: OK 71 ")) << w->nameLabel->toolTip().toStdString();
 
     // Asking for the preset already selected is a click on the selected row: nothing sent.
     rig.sim.clearTranscript();
