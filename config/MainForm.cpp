@@ -1,6 +1,7 @@
 #include "config/MainForm.h"
 
 #include "config/AboutBox.h"
+#include "control/StatusOnly.h"
 #include "config/Poti.h"
 #include "config/DialogFont.h"
 #include "config/MaintenanceHooks.h"
@@ -147,6 +148,7 @@ bool TMainForm::startUp(const QStringList& args)
     if (!session.start(args, *SearchForm))
         return false;
     setUnitPresent(session.connected());
+    control_ = std::make_unique<qor::control::StatusOnlyControl>(session, QStringLiteral("Tlq"));
     doc_.newConfiguration(*this);
     return true;
 }

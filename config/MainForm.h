@@ -14,6 +14,7 @@
 
 #include <memory>
 
+namespace qor::control { class StatusOnlyControl; }
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -42,6 +43,8 @@ public:
     // The start-up step when the window is about to be shown: port search,
     // then a new configuration. False when the user chose to end the program.
     bool startUp(const QStringList& args);
+    // The port's control socket while the unit answers: scripts ask `qorctl status` here.
+    qor::control::StatusOnlyControl* control() const { return control_.get(); }
     void setUnitPresent(bool present);
     bool unitPresent() const { return unitPresent_; }
 
@@ -145,6 +148,7 @@ private:
     ConfigRecord baseline_;
     QString documentTitle_;
     bool showing_ = false;
+    std::unique_ptr<qor::control::StatusOnlyControl> control_;
 };
 
 }  // namespace qor::config

@@ -46,7 +46,7 @@ int answerDataBytes(uint8_t code)
 
 }  // namespace
 
-TComm::TComm(QObject* parent) : QObject(parent), port_(makeSerialPort()), factory_(&makeSerialPort)
+TComm::TComm(QObject* parent) : QObject(parent), port_(makeDevicePort()), factory_(&makeDevicePort)
 {
     connect(port_.get(), &Port::deviceGone, this, &TComm::markLost);
 }
@@ -98,7 +98,7 @@ void TComm::setPortFactory(PortFactory factory)
 
 std::unique_ptr<Port> TComm::newPort() const
 {
-    return factory_ ? factory_() : makeSerialPort();
+    return factory_ ? factory_() : makeDevicePort();
 }
 
 void TComm::Open()

@@ -59,5 +59,10 @@ signals:
 
 using PortFactory = std::function<std::unique_ptr<Port>()>;
 
-// The QSerialPort-based port used by the programs.
+// The QSerialPort-based port.
 std::unique_ptr<Port> makeSerialPort();
+// A unit behind a serial device server in raw TCP mode, named "tcp://HOST:PORT".
+std::unique_ptr<Port> makeTcpPort();
+bool isTcpDevice(const QString& device);
+// The port the programs use: serial, or TCP for "tcp://" names, chosen at each open.
+std::unique_ptr<Port> makeDevicePort();

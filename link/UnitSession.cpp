@@ -104,6 +104,12 @@ void UnitSession::lineLost()
     // Already found again.
     if (!comm.lost())
         return;
+    // A line that drops under a probe while the unit is away (a device server that takes
+    // the connection, then closes it) is no new loss: the user has been told, the probes go on.
+    if (!gate.connected) {
+        comm.takeLossReport();
+        return;
+    }
     // Probe the port that went away first, then the others the search knew.
     std::vector<ProbeTarget> ports{{comm.Com, comm.Device}};
     for (const ProbeTarget& t : probe_)

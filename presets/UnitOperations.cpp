@@ -141,9 +141,12 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
     // (silent unit, line gone) ends the activation: the rest would only pile up time-outs
     // while the panel claimed a preset the unit never got. A refusal is an answer.
     bool failed = false;
+    activationRefusals_ = 0;
     auto heard = [&] {
         if (!failed && gate_.connected && (comm().State == TComm::TimedOut || comm().lost()))
             failed = true;
+        if (!failed && gate_.connected && comm().State == TComm::Refused)
+            ++activationRefusals_;
         return !failed;
     };
     auto param = [&](int block, int slot, uint32_t word) {
@@ -192,13 +195,22 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
         if (!lost) Timer1.start();
         return 1;
     }
+    // The closing frames change nothing the panel shows; one left unacknowledged is only counted.
+    auto closing = [&] {
+        if (gate_.connected && comm().State != TComm::Acknowledged)
+            ++activationRefusals_;
+    };
     Timer1Timer();
     SendUntil(gate_, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered);
     const uint8_t* rx = comm().rxBuffer();
     if (comm().State == TComm::Answered && rx[0] * 256 + rx[1] >= 0x210) {
         gate_.SendCommand(Cmd::single(Cmd::ActivationEnd));
+        closing();
     } else {
-        for (uint32_t v = 4; v <= 8; ++v) gate_.SendModuleParam(3, 0, v);
+        for (uint32_t v = 4; v <= 8; ++v) {
+            gate_.SendModuleParam(3, 0, v);
+            closing();
+        }
     }
     ui_.ShowWaitbar(0, 100);
     Timer1.start();

@@ -35,6 +35,10 @@ public:
     // Sends any record to the processing chain in the same way (the stored side of a
     // comparison); the image is not touched. 0 / 1 as ActivatePreset.
     int ActivateRecord(const PresetRecord& record);
+    // Frames of the last activation the unit refused (0x05), and closing frames it left
+    // unanswered. The panel goes on as the unit answered; a script that must know the
+    // preset plays checks it.
+    int activationRefusals() const { return activationRefusals_; }
     // Keep-alive tick (Timer1 calls it when the session token is free; the bulk transfers
     // and the activation call it within their action). A background wait: user input that
     // arrives meanwhile is handled after it.
@@ -63,6 +67,7 @@ private:
     LinkGate& gate_;
     PresetMemory& memory_;
     TransferUi& ui_;
+    int activationRefusals_ = 0;
 };
 
 } // namespace qor

@@ -3,6 +3,7 @@
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
 #include "remote/AboutBox.h"
+#include "remote/PanelControl.h"
 #include "link/FirmwareVersionQuery.h"
 #include "remote/RemoteEditors.h"
 #include "remote/TLQForm.h"
@@ -18,7 +19,8 @@ RemoteProgram::RemoteProgram(RemoteDialogs& dialogs, const QString& skinFile)
 
 RemoteProgram::~RemoteProgram()
 {
-    // The About window queries the unit through the main window's Comm1: it goes first.
+    // The About window and the control socket use the main window's Comm1: they go first.
+    control_.reset();
     about_.reset();
     warnOk_.reset();
     warnYesNo_.reset();
@@ -54,5 +56,6 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
     about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(),
                                          [w]() { return qor::QueryFirmwareVersion(w->Comm1); });
     main_->setAboutBox(about_.get());
+    control_ = std::make_unique<PanelControl>(*w);
     return Start::Ready;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PanelControl;
 class RemoteDialogs;
 class RemoteEditors;
 class SearchUi;
@@ -34,6 +35,8 @@ public:
     TWarnYesNoForm* warnYesNoForm() const { return warnYesNo_.get(); }
     TAboutBox* aboutBox() const { return about_.get(); }
     RemoteEditors* editors() const { return editors_.get(); }
+    // The local control socket of the port the panel holds.
+    PanelControl* control() const { return control_.get(); }
 
 private:
     RemoteDialogs& dialogs_;
@@ -44,4 +47,5 @@ private:
     std::unique_ptr<TWarnYesNoForm> warnYesNo_;
     std::unique_ptr<TWarnOkForm> warnOk_;
     std::unique_ptr<TAboutBox> about_;
+    std::unique_ptr<PanelControl> control_;
 };

@@ -104,6 +104,13 @@ public:
     // take it (the user has been told), else 0.
     int ActivatePreset();
 
+    // What a click on a preset's row does, for the row and for requests from outside:
+    // selects `record` and plays it on the unit; when the unit does not take it the
+    // selection goes back. Nothing happens for the preset already selected. Called with
+    // the session token held. 0 when selected (or already), 1 when the unit did not take it.
+    // The recall is logged with `source` (the name box's tooltip, stderr).
+    int selectPreset(int record, const QString& source = QStringLiteral("panel click"));
+
     // ---- the unit going away and coming back ----
     // Whether the unit answers on Comm1 (the link gate is open). While it does not, the
     // module row stays covered, saying so, and the ports in `probe` are asked about once

@@ -111,23 +111,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     listMark_ = presetlist::positionOfRow(i, memory.listOffset);  // the keys go on from here
-    const int rec = presetlist::recordOfRow(i, memory.listOffset);
-    if (rec == memory.currentPreset)
-        return;
-    const int before = memory.currentPreset;
-    memory.currentPreset = rec;
-    comparing = false;  // the new preset's activation replaces whatever played
-    ShowPresetList();
-    ShowModuleChain();
-    if (ActivatePreset() != 0) {
-        // The unit did not take it: the panel must not show it as playing.
-        memory.currentPreset = before;
-        ShowPresetList();
-        if (current())
-            ShowModuleChain();
-        else
-            inactiveCover->show();
-    }
+    selectPreset(presetlist::recordOfRow(i, memory.listOffset));
 }
 
 // ---------------------------------------------------------------- module row

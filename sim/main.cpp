@@ -2,6 +2,7 @@
 
 #include "sim/FactoryImage.h"
 #include "sim/Simulator.h"
+#include "sim/TcpBridge.h"
 
 #include <QFile>
 #include <QStringList>
@@ -31,6 +32,8 @@ const char* const Usage =
     "  --active-preset AREA,N   active preset reported (default 0,1)\n"
     "  --identity TEXT          identification text (default \"QOR digital\")\n"
     "  --no-card                no smart card in the slot\n"
+    "  --listen ADDRESS:PORT    also serve the line over TCP, as a serial device server in raw\n"
+    "                           mode does (one client at a time; loopback addresses only)\n"
     "faults:\n"
     "  --silent                 answer nothing\n"
     "  --refuse                 refuse every frame (0x05)\n"
@@ -118,6 +121,8 @@ int main(int argc, char** argv)
     uint8_t version[2] = {0x02, 0x16};
     uint8_t permissions[2] = {1, 0};
     uint8_t active[2] = {0, 1};
+    QString listenAddress;
+    int listenPort = 0;
 
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -180,6 +185,15 @@ int main(int argc, char** argv)
             if (!code || !ms)
                 return usageError(QStringLiteral("--answer-delay needs CODE=MS, e.g. 0x36=400"));
             faults.answerDelayMs[uint8_t(*code)] = *ms;
+        } else if (a == "--listen") {
+            const qsizetype colon = value(&v) ? v.lastIndexOf(QLatin1Char(':')) : -1;
+            const auto n = colon > 0 ? number(v.mid(colon + 1), 1, 65535) : std::nullopt;
+            if (!n)
+                return usageError(QStringLiteral("--listen needs ADDRESS:PORT, e.g. 127.0.0.1:4001"));
+            listenAddress = v.left(colon);
+            if (listenAddress.startsWith(QLatin1Char('[')) && listenAddress.endsWith(QLatin1Char(']')))
+                listenAddress = listenAddress.mid(1, listenAddress.size() - 2);
+            listenPort = *n;
         } else if (a == "--version") {
             if (!value(&v) || !bytePair(v, 16, '.', &version[0], &version[1]))
                 return usageError(QStringLiteral("--version needs X.YY in hex digits, e.g. 2.16"));
@@ -230,6 +244,15 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s -> %s\n", qPrintable(sim.devicePath()), qPrintable(sim.ptyPath()));
+    qorsim::TcpBridge bridge;
+    if (!listenAddress.isEmpty()) {
+        if (!bridge.start(listenAddress, listenPort, sim.devicePath(), &error)) {
+            std::fprintf(stderr, "qorsim: --listen: %s\n", qPrintable(error));
+            sim.stop();
+            return 1;
+        }
+        std::printf("tcp://%s:%d -> %s\n", qPrintable(listenAddress), bridge.port(), qPrintable(sim.devicePath()));
+    }
     std::fflush(stdout);
 
     int sig = 0;
@@ -249,6 +272,7 @@ int main(int argc, char** argv)
         std::printf("answer delays %s\n", delaysOn ? "on" : "off");
         std::fflush(stdout);
     }
+    bridge.stop();
     sim.stop();
 
     if (!savePath.isEmpty() && !sim.saveImage(savePath, &error)) {

@@ -1,0 +1,44 @@
+#include "cli/AskHolder.h"
+
+#include "control/ControlClient.h"
+#include "control/ControlName.h"
+#include "link/Port.h"
+
+#include <QStringList>
+
+namespace qorctl {
+
+namespace {
+
+// A recall may wait for the panel's running action before it runs.
+constexpr int AnswerTimeoutMs = 60000;
+
+} // namespace
+
+HolderAnswer askHolder(const CliOptions& options, const QByteArray& line)
+{
+    QStringList devices;
+    if (!options.device.isEmpty())
+        devices << options.device;
+    else if (options.com > 0)
+        devices << portDevice(options.com);
+    else
+        for (int com = 1; com <= 4; ++com) devices << portDevice(com);
+    HolderAnswer out;
+    for (const QString& device : devices) {
+        const qor::control::Asked a = qor::control::askLocal(qor::control::localSocketName(device), line, AnswerTimeoutMs);
+        if (!a.served)
+            continue;
+        out.asked = true;
+        if (!a.error.isEmpty()) {
+            out.text = a.error;
+            return out;
+        }
+        out.ok = a.answer.startsWith("OK");
+        out.text = QString::fromUtf8(a.answer.mid(a.answer.startsWith("OK") ? 2 : a.answer.startsWith("ERR") ? 3 : 0)).trimmed();
+        return out;
+    }
+    return out;
+}
+
+} // namespace qorctl

@@ -1,0 +1,213 @@
+// serve: holds the unit's port without a window for studio automation. Keeps the line alive,
+// finds the unit again after a pulled cable, and takes recall and status requests on the
+// port's local control socket and, with --listen, over TCP.
+#include "cli/CliTransferUi.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/Usage.h"
+
+#include "control/ControlDispatcher.h"
+#include "control/ControlName.h"
+#include "control/ControlServer.h"
+#include "link/Commands.h"
+#include "link/LinkLost.h"
+#include "link/PortSearch.h"
+#include "link/UnitSession.h"
+#include "presets/PresetRecall.h"
+#include "presets/UnitOperations.h"
+#include "presets/UnitStatus.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace qorctl {
+
+namespace {
+
+const char* const kServeUsage = "serve [--listen HOST:PORT [--token-file FILE]]";
+
+class ServeSearchUi : public SearchUi {
+public:
+    void clearLog() override {}
+    void addLog(const QString&) override {}
+    // A service goes on without the unit and keeps looking for it.
+    bool askContinue() override { return true; }
+};
+
+void log(const QString& line)
+{
+    printMessage(QStringLiteral("qorctl serve: ") + line);
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
+}
+
+// The token: the first line of the file, without its line end. Empty on failure (said why).
+QByteArray readToken(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        printMessage(QStringLiteral("qorctl: serve: cannot read the token file %1: %2").arg(path, f.errorString()));
+        return {};
+    }
+    QByteArray token = f.readLine(qor::control::MaxLineBytes + 2);
+    while (token.endsWith('\n') || token.endsWith('\r')) token.chop(1);
+    token = token.trimmed();
+    if (token.size() < 16) {
+        printMessage(QStringLiteral("qorctl: serve: the token in %1 is shorter than 16 characters").arg(path));
+        return {};
+    }
+    for (const char c : token)
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) {
+            printMessage(QStringLiteral("qorctl: serve: the token in %1 may hold printable ASCII only, no spaces").arg(path));
+            return {};
+        }
+    return token;
+}
+
+int runServe(const CliOptions& options, const QStringList& args)
+{
+    QString listen, tokenFile;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--listen") && i + 1 < args.size()) {
+            listen = args[++i];
+        } else if (args[i] == QLatin1String("--token-file") && i + 1 < args.size()) {
+            tokenFile = args[++i];
+        } else {
+            printCommandUsage(kServeUsage);
+            return ExitUsage;
+        }
+    }
+    QHostAddress address;
+    quint16 port = 0;
+    QByteArray token;
+    if (!listen.isEmpty()) {
+        QString error;
+        if (!qor::control::parseListenAddress(listen, &address, &port, &error)) {
+            printMessage(QStringLiteral("qorctl: serve: --listen: ") + error);
+            return ExitUsage;
+        }
+        if (!tokenFile.isEmpty() && (token = readToken(tokenFile)).isEmpty())
+            return ExitFailure;
+        if (!address.isLoopback() && token.isEmpty()) {
+            printMessage(QStringLiteral("qorctl: serve: %1 is not a loopback address: listening there needs --token-file")
+                             .arg(address.toString()));
+            return ExitUsage;
+        }
+    } else if (!tokenFile.isEmpty()) {
+        printMessage(QStringLiteral("qorctl: serve: --token-file goes with --listen"));
+        return ExitUsage;
+    }
+
+    UnitSession session;
+    qor::PresetMemory memory;
+    CliTransferUi ui(false);
+    qor::UnitOperations ops(session.gate, memory, ui);
+    session.tellLoss = [] { log(linkLostText() + QStringLiteral(" Looking for it again.")); };
+
+    QStringList searchArgs;
+    if (!options.device.isEmpty()) searchArgs << QStringLiteral("-com") << options.device;
+    else if (options.com > 0) searchArgs << QStringLiteral("-com") << QString::number(options.com);
+    ServeSearchUi searchUi;
+    session.start(searchArgs, searchUi);
+    if (session.connected())
+        log(QStringLiteral("unit found on %1").arg(session.comm.portLabel()));
+    else
+        log(QStringLiteral("no unit on %1; looking again every second").arg(session.searchedLabels().join(QStringLiteral(", "))));
+    ops.Timer1.start();
+
+    qor::control::ControlDispatcher dispatcher(session.comm);
+    dispatcher.recall = [&](int preset) {
+        if (!session.connected())
+            return qor::control::errAnswer(QStringLiteral("the unit does not answer; looking for it again"));
+        const qor::RecallOutcome o = qor::recallFromUnit(ops, preset);
+        return o.ok ? qor::control::okAnswer(o.text) : qor::control::errAnswer(o.text);
+    };
+    dispatcher.status = [&] {
+        if (!session.connected())
+            return qor::control::errAnswer(QStringLiteral("the unit does not answer; looking for it again"));
+        QString identity;
+        if (SendUntil(session.gate, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0)
+            identity = QString::fromLatin1(reinterpret_cast<const char*>(session.comm.rxBuffer()), session.comm.EmpfAnz);
+        else
+            return qor::control::errAnswer(session.comm.lost() ? linkLostText() : QStringLiteral("QOR Communication Problem"));
+        qor::UnitStatus s = qor::readUnitStatus(ops.gate(), identity);
+        s.source = QStringLiteral("service (%1)").arg(session.comm.portLabel());
+        return qor::control::okAnswer(s.oneLine());
+    };
+    QObject::connect(&dispatcher, &qor::control::ControlDispatcher::logged, [](const QString& line) { log(line); });
+
+    qor::control::ControlServer server(dispatcher);
+    QObject::connect(&server, &qor::control::ControlServer::logged, [](const QString& line) { log(line); });
+    // The socket is named after the port in use; after a reconnect elsewhere it follows.
+    auto serveLocal = [&] {
+        const QString name = qor::control::localSocketName(session.comm.deviceName());
+        if (server.localName() == name) return true;
+        QString error;
+        if (!server.listenLocal(name, &error)) {
+            log(QStringLiteral("local control socket for %1: %2").arg(session.comm.portLabel(), error));
+            return false;
+        }
+        return true;
+    };
+    if (!session.comm.deviceName().isEmpty() && !serveLocal())
+        return ExitFailure;
+    QObject::connect(&session, &UnitSession::connectionChanged, [&](bool connected) {
+        if (connected) {
+            log(QStringLiteral("unit found again on %1").arg(session.comm.portLabel()));
+            serveLocal();
+            ops.Timer1.start();
+        }
+    });
+    if (!listen.isEmpty()) {
+        QString error;
+        if (!server.listenTcp(address, port, token, &error)) {
+            printMessage(QStringLiteral("qorctl: serve: ") + error);
+            return ExitFailure;
+        }
+        log(QStringLiteral("listening on %1:%2%3")
+                .arg(address.toString())
+                .arg(server.tcpPort())
+                .arg(token.isEmpty() ? QString() : QStringLiteral(" (AUTH required)")));
+    }
+
+    // SIGTERM (systemd stop) and SIGINT end the service cleanly: the socket file goes.
+    if (::pipe(signalPipe) != 0) return ExitFailure;
+    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    QCoreApplication::exec();
+    log(QStringLiteral("stopped"));
+    return ExitOk;
+}
+
+} // namespace
+
+QORCTL_COMMAND(serve, {"serve", kServeUsage, "Hold the unit's port for studio automation",
+                       "Opens the unit's port and keeps it: the keep-alive runs, and after a pulled cable the\n"
+                       "unit is looked for again once a second. Meanwhile `qorctl recall` and `qorctl status`\n"
+                       "(same -com) are answered through this service, one request at a time.\n"
+                       "\n"
+                       "  --listen HOST:PORT   also take requests over TCP, one line each:\n"
+                       "                         RECALL 12  ->  OK 12 News\n"
+                       "                         STATUS     ->  OK <one line>\n"
+                       "                         anything else -> ERR <reason>\n"
+                       "                       HOST must be a loopback address (127.0.0.1, ::1) unless\n"
+                       "  --token-file FILE    is given: then each client first sends AUTH <token>, the\n"
+                       "                       token being the first line of FILE (16 characters or more).\n"
+                       "Lines are limited to 128 characters, idle clients are closed after 30 s and at most\n"
+                       "16 are served at once. Every request is logged on stderr with its source and result.\n"
+                       "Runs until stopped (SIGTERM, Ctrl+C).\n",
+                       &runServe});
+
+} // namespace qorctl

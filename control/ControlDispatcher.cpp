@@ -1,0 +1,108 @@
+#include "control/ControlDispatcher.h"
+
+#include "link/UnitSession.h"
+#include "presets/PresetRecall.h"
+
+#include <QElapsedTimer>
+
+namespace qor::control {
+
+namespace {
+
+qint64 nowMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+QString describe(const Request& r)
+{
+    switch (r.kind) {
+    case Request::Recall: return QStringLiteral("recall %1").arg(qor::presetNumberText(r.preset));
+    case Request::Status: return QStringLiteral("status");
+    default: return QStringLiteral("request");
+    }
+}
+
+} // namespace
+
+ControlDispatcher::ControlDispatcher(TComm& comm, QObject* parent) : QObject(parent), comm_(comm)
+{
+    // The token comes back deep inside the action's handler: look again afterwards.
+    connect(&comm_, &TComm::actionsEnded, this, &ControlDispatcher::pump, Qt::QueuedConnection);
+    // A transaction may wait without a token (the search, a probe); and the deadline of a
+    // waiting request must pass even when nothing ends. A slow look, never a spin.
+    retry_.setInterval(100);
+    connect(&retry_, &QTimer::timeout, this, &ControlDispatcher::pump);
+}
+
+void ControlDispatcher::submit(const Request& request, const QString& source,
+                               std::function<void(const QByteArray&)> answer)
+{
+    queue_.push_back({request, source, std::move(answer), nowMs() + waitMs});
+    // Never from inside the caller (a socket's signal): the request runs from the event loop.
+    QTimer::singleShot(0, this, &ControlDispatcher::pump);
+}
+
+void ControlDispatcher::finish(Job& job, const QByteArray& answer)
+{
+    QByteArray shown = answer;
+    if (shown.endsWith('\n'))
+        shown.chop(1);
+    emit logged(QStringLiteral("%1 from %2: %3").arg(describe(job.request), job.source, QString::fromUtf8(shown)));
+    if (job.answer)
+        job.answer(answer);
+}
+
+QByteArray ControlDispatcher::run(const Request& r)
+{
+    switch (r.kind) {
+    case Request::Recall:
+        return recall ? recall(r.preset) : errAnswer(QStringLiteral("recall is not supported here"));
+    case Request::Status:
+        return status ? status() : errAnswer(QStringLiteral("status is not supported here"));
+    default:
+        return errAnswer(r.error.isEmpty() ? QStringLiteral("bad request") : r.error);
+    }
+}
+
+void ControlDispatcher::pump()
+{
+    // One at a time: a request that arrives while one runs (inside its waits) queues.
+    if (running_)
+        return;
+    while (!queue_.empty()) {
+        Job& front = queue_.front();
+        if (front.request.kind != Request::Recall && front.request.kind != Request::Status) {
+            Job job = std::move(front);
+            queue_.pop_front();
+            finish(job, run(job.request));
+            continue;
+        }
+        SessionToken token = SessionToken::take(comm_);
+        if (!token) {
+            if (nowMs() < front.deadline) {
+                retry_.start();
+                return;
+            }
+            Job job = std::move(front);
+            queue_.pop_front();
+            finish(job, errAnswer(QStringLiteral("busy: the unit is in use by another action")));
+            continue;
+        }
+        Job job = std::move(front);
+        queue_.pop_front();
+        running_ = true;
+        const QByteArray answer = run(job.request);
+        token.release();
+        running_ = false;
+        finish(job, answer);
+    }
+    retry_.stop();
+}
+
+} // namespace qor::control

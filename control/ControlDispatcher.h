@@ -1,0 +1,61 @@
+#pragma once
+// Requests from outside (the local control socket, TCP clients) as actions of the program:
+// one at a time, each with the session token held, so it never runs under the user's
+// action, a transfer or the keep-alive. A request that finds the token taken waits for it
+// up to `waitMs`, then is answered "busy".
+#include "control/ControlProtocol.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+class TComm;
+
+namespace qor::control {
+
+class ControlDispatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit ControlDispatcher(TComm& comm, QObject* parent = nullptr);
+
+    // What the program does for each request, with the token held; each returns the whole
+    // answer line (okAnswer / errAnswer). Unset: answered "not supported here".
+    std::function<QByteArray(int preset)> recall;
+    std::function<QByteArray()> status;
+
+    // How long a request waits for the user's action (or a transfer) to end.
+    int waitMs = 10000;
+
+    // Queues a request; `answer` is called once with the answer line, after this returns.
+    // `source` names the requester in the log ("socket", "tcp 127.0.0.1:40312").
+    void submit(const Request& request, const QString& source, std::function<void(const QByteArray&)> answer);
+
+    // Requests queued or running.
+    int pending() const { return int(queue_.size()) + (running_ ? 1 : 0); }
+
+signals:
+    // One line per request and its result, for the program's log or status area.
+    void logged(const QString& line);
+
+private:
+    struct Job {
+        Request request;
+        QString source;
+        std::function<void(const QByteArray&)> answer;
+        qint64 deadline = 0;
+    };
+    void pump();
+    void finish(Job& job, const QByteArray& answer);
+    QByteArray run(const Request& request);
+
+    TComm& comm_;
+    std::deque<Job> queue_;
+    bool running_ = false;
+    QTimer retry_;
+};
+
+} // namespace qor::control

@@ -1,0 +1,113 @@
+#include "control/ControlProtocol.h"
+
+#include "presets/PresetRecall.h"
+
+#include <QList>
+
+namespace qor::control {
+
+namespace {
+
+bool printable(QByteArrayView line)
+{
+    for (const char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+Request invalid(const QString& why)
+{
+    Request r;
+    r.error = why;
+    return r;
+}
+
+QByteArray oneLine(const QString& text)
+{
+    QByteArray out = text.toUtf8();
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return out;
+}
+
+} // namespace
+
+Request parseRequest(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > MaxLineBytes)
+        return invalid(QStringLiteral("line too long"));
+    if (!printable(line))
+        return invalid(QStringLiteral("only printable ASCII is accepted"));
+    const QByteArray trimmed = line.toByteArray().trimmed();
+    const qsizetype space = trimmed.indexOf(' ');
+    const QByteArray word = (space < 0 ? trimmed : trimmed.left(space)).toUpper();
+    const QByteArray rest = space < 0 ? QByteArray() : trimmed.mid(space + 1).trimmed();
+    if (word.isEmpty())
+        return invalid(QStringLiteral("empty request"));
+    if (word == "RECALL") {
+        const auto preset = rest.contains(' ') ? std::nullopt : qor::parsePresetNumber(QString::fromLatin1(rest));
+        if (!preset)
+            return invalid(QStringLiteral("RECALL needs one preset: 1 to 100, or A, B, C"));
+        Request r;
+        r.kind = Request::Recall;
+        r.preset = *preset;
+        return r;
+    }
+    if (word == "STATUS") {
+        if (!rest.isEmpty())
+            return invalid(QStringLiteral("STATUS takes nothing after it"));
+        Request r;
+        r.kind = Request::Status;
+        return r;
+    }
+    if (word == "AUTH") {
+        if (rest.isEmpty())
+            return invalid(QStringLiteral("AUTH needs the token"));
+        Request r;
+        r.kind = Request::Auth;
+        r.token = rest;
+        return r;
+    }
+    return invalid(QStringLiteral("unknown request (RECALL N, STATUS)"));
+}
+
+QByteArray okAnswer(const QString& text)
+{
+    return text.isEmpty() ? QByteArray("OK\n") : "OK " + oneLine(text) + '\n';
+}
+
+QByteArray errAnswer(const QString& reason)
+{
+    return "ERR " + oneLine(reason) + '\n';
+}
+
+QByteArray recallLine(int displayIndex)
+{
+    return "RECALL " + qor::presetNumberText(displayIndex).toLatin1() + '\n';
+}
+
+QByteArray statusLine()
+{
+    return QByteArrayLiteral("STATUS\n");
+}
+
+bool sameToken(const QByteArray& a, const QByteArray& b)
+{
+    // Every byte of the longer one is looked at whatever the contents.
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0u;
+        const unsigned y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0u;
+        diff |= x ^ y;
+    }
+    return diff == 0 && !a.isEmpty();
+}
+
+} // namespace qor::control

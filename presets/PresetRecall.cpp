@@ -1,0 +1,137 @@
+#include "presets/PresetRecall.h"
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/LinkLost.h"
+#include "presets/UnitOperations.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qor {
+
+std::optional<int> parsePresetNumber(const QString& word)
+{
+    const QString w = word.trimmed();
+    if (w.size() == 1) {
+        const QChar c = w.at(0).toUpper();
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('C'))
+            return InternalPresets + (c.unicode() - 'A');
+    }
+    // Digits only: no sign, no spaces inside, no leading zeros run-away ("0012" is 12).
+    if (w.isEmpty() || w.size() > 3 || !std::all_of(w.begin(), w.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return std::nullopt;
+    const int n = w.toInt();
+    if (n < 1 || n > InternalPresets)
+        return std::nullopt;
+    return n - 1;
+}
+
+QString presetNumberText(int displayIndex)
+{
+    if (displayIndex >= InternalPresets)
+        return QString(QChar('A' + (displayIndex - InternalPresets)));
+    return QString::number(displayIndex + 1);
+}
+
+QString presetNowPlaying(int displayIndex, const PresetRecord& record)
+{
+    return presetNumberText(displayIndex) + QLatin1Char(' ') + QString::fromLatin1(record.name().c_str());
+}
+
+namespace {
+
+bool answered16(const TComm& c) { return c.State == TComm::Answered && c.EmpfAnz == 16; }
+
+QString readFailure(TComm& comm, const QString& what)
+{
+    if (comm.lost()) {
+        comm.takeLossReport();
+        return linkLostText();
+    }
+    if (comm.State == TComm::Refused)
+        return QStringLiteral("the unit refused to read %1").arg(what);
+    return QStringLiteral("the unit did not answer reading %1").arg(what);
+}
+
+} // namespace
+
+bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error)
+{
+    TComm& comm = gate.comm();
+    const QString name = QStringLiteral("preset %1").arg(presetNumberText(displayIndex));
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (displayIndex < 0 || displayIndex >= InternalPresets + 3)
+        return fail(QStringLiteral("no such preset"));
+    const int record = DisplayToRecord(displayIndex);
+    const bool card = record >= CardFirstRecord;
+    auto read = [&](uint32_t address) {
+        const QByteArray ask = card ? Cmd::smartCardRead(static_cast<uint16_t>(address)) : Cmd::memRead(address);
+        SendUntil(gate, ask, card ? Cmd::SmartCardReadTries : Cmd::MemReadTries, TComm::Answered);
+        return answered16(comm);
+    };
+
+    if (card) {
+        SendUntil(gate, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
+        if (comm.State != TComm::Answered || comm.EmpfAnz != 1)
+            return fail(readFailure(comm, QStringLiteral("the card slot")));
+        if (comm.rxBuffer()[0] == 0)
+            return fail(QStringLiteral("no smart card in the unit: %1 is on the card").arg(name));
+    }
+    // The header first, as a load reads it: an area without one holds no presets.
+    if (!read(card ? Cmd::CardHeaderAddress : Cmd::PresetAreaHeaderAddress))
+        return fail(readFailure(comm, card ? QStringLiteral("the card header") : QStringLiteral("the preset area header")));
+    AreaHeader header;
+    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    if (header.magic() != AreaHeader::Magic)
+        return fail(card ? QStringLiteral("the smart card holds no presets (Invalid smartcard data.)")
+                         : QStringLiteral("the unit's preset area holds no presets (Invalid Preset Data.)"));
+
+    const uint32_t base = card ? Cmd::CardPresetsAddress + static_cast<uint32_t>(record - CardFirstRecord) * PresetRecord::Size
+                               : Cmd::PresetRecordsAddress + static_cast<uint32_t>(record) * PresetRecord::Size;
+    PresetRecord r;
+    for (int done = 0; done < PresetRecord::Size; done += 16) {
+        if (!read(base + static_cast<uint32_t>(done)))
+            return fail(readFailure(comm, name));
+        std::memcpy(r.bytes.data() + done, comm.rxBuffer(), 16);
+    }
+    const bool blank = std::all_of(r.bytes.begin(), r.bytes.end(), [](uint8_t b) { return b == 0xFF; })
+        || std::all_of(r.bytes.begin(), r.bytes.end(), [](uint8_t b) { return b == 0x00; });
+    if (blank)
+        return fail(QStringLiteral("%1 is empty on the unit").arg(name));
+    if (ValidatePreset(r) != 0)
+        return fail(QStringLiteral("%1 on the unit is damaged (wrong checksum or invalid data)").arg(name));
+    out = r;
+    return true;
+}
+
+RecallOutcome recallFromUnit(UnitOperations& ops, int displayIndex)
+{
+    PresetRecord r;
+    QString error;
+    if (!readUnitPreset(ops.gate(), displayIndex, r, &error))
+        return {false, error + QStringLiteral("; nothing sent")};
+    PresetMemory& m = ops.memory();
+    const int record = DisplayToRecord(displayIndex);
+    m.presets[record] = r;
+    m.currentPreset = record;
+    TComm& comm = ops.comm();
+    if (ops.ActivatePreset() != 0 || ops.activationRefusals() > 0) {
+        if (comm.lost()) {
+            comm.takeLossReport();
+            return {false, linkLostText()};
+        }
+        if (ops.activationRefusals() > 0)
+            return {false, QStringLiteral("the unit refused %1 of the preset's frames; preset %2 may not be playing")
+                               .arg(ops.activationRefusals())
+                               .arg(presetNumberText(displayIndex))};
+        return {false, QStringLiteral("the unit stopped answering during the activation; preset %1 may not be playing")
+                           .arg(presetNumberText(displayIndex))};
+    }
+    return {true, presetNowPlaying(displayIndex, r)};
+}
+
+} // namespace qor

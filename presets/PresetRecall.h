@@ -1,0 +1,40 @@
+#pragma once
+// Recalling one preset by its number, as studio automation asks for it: the preset is
+// read from where the unit keeps it and sent to the processing chain with the frames of
+// a click on its row.
+#include "presets/PresetMemory.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qor {
+
+class UnitOperations;
+}
+class LinkGate;
+namespace qor {
+
+// "1".."100" or "A".."C" (either case) to the display index 0..102; nothing for anything else.
+std::optional<int> parsePresetNumber(const QString& word);
+// The display index as users name it: "12", "A".
+QString presetNumberText(int displayIndex);
+// "12 News": number and name, as a recall answers.
+QString presetNowPlaying(int displayIndex, const PresetRecord& record);
+
+struct RecallOutcome {
+    bool ok = false;
+    // ok: "12 News"; otherwise why not, one line.
+    QString text;
+};
+
+// Reads preset `displayIndex` from the unit (the internal area or the card, each after
+// its header, as the loads read them) into `out`, checked as a load checks it. An empty
+// or damaged slot, a missing card and a failed read are errors.
+bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error);
+
+// Reads the preset from the unit, makes it the current preset of the operations' image
+// and activates it. Success only when every frame of the activation was acknowledged.
+RecallOutcome recallFromUnit(UnitOperations& ops, int displayIndex);
+
+} // namespace qor

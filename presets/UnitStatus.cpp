@@ -1,0 +1,92 @@
+#include "presets/UnitStatus.h"
+
+#include "link/Comm.h"
+#include "link/Commands.h"
+#include "link/FirmwareVersionQuery.h"
+#include "presets/PresetRecall.h"
+#include "link/LinkGate.h"
+
+#include <cstring>
+
+namespace qor {
+
+namespace {
+
+QString activeText(const UnitStatus& s)
+{
+    if (s.activePreset < 0)
+        return QStringLiteral("unknown");
+    const QString number = presetNumberText(s.activePreset);
+    return s.activeName.isEmpty() ? number : number + QLatin1Char(' ') + s.activeName;
+}
+
+QString cardText(int card)
+{
+    return card < 0 ? QStringLiteral("unknown") : card ? QStringLiteral("present") : QStringLiteral("none");
+}
+
+} // namespace
+
+QStringList UnitStatus::lines() const
+{
+    return {QStringLiteral("Unit: %1").arg(identity),
+            QStringLiteral("Firmware: %1").arg(firmware.isEmpty() ? QStringLiteral("unknown") : firmware),
+            QStringLiteral("Active preset: %1").arg(activeText(*this)),
+            QStringLiteral("Card: %1").arg(cardText(card)),
+            QStringLiteral("Answered by: %1").arg(source)};
+}
+
+QString UnitStatus::oneLine() const
+{
+    // Names the unit reports could hold the separator; they are shown as they are.
+    return QStringLiteral("%1 | firmware %2 | preset %3 | card %4 | from %5")
+        .arg(identity, firmware.isEmpty() ? QStringLiteral("unknown") : firmware, activeText(*this), cardText(card),
+             source);
+}
+
+QStringList UnitStatus::linesOf(const QString& line)
+{
+    const QStringList f = line.split(QStringLiteral(" | "));
+    static const char* const prefixes[] = {"", "firmware ", "preset ", "card ", "from "};
+    static const char* const names[] = {"Unit: ", "Firmware: ", "Active preset: ", "Card: ", "Answered by: "};
+    if (f.size() != 5)
+        return {line};
+    QStringList out;
+    for (int i = 0; i < 5; ++i) {
+        if (!f[i].startsWith(QLatin1String(prefixes[i])))
+            return {line};
+        out << QLatin1String(names[i]) + f[i].mid(qsizetype(std::strlen(prefixes[i])));
+    }
+    return out;
+}
+
+UnitStatus readUnitStatus(LinkGate& gate, const QString& identity)
+{
+    TComm& comm = gate.comm();
+    UnitStatus s;
+    s.identity = identity;
+    s.source = QStringLiteral("unit (%1)").arg(comm.portLabel());
+    if (const auto v = QueryFirmwareVersion(comm))
+        s.firmware = QString::asprintf("%x.%02x", v->first, v->second);
+
+    const QByteArray ask = Cmd::single(Cmd::GetActivePreset);
+    SendUntil(gate, ask, Cmd::GetActivePresetTries, TComm::Answered);
+    if (comm.State == TComm::Answered && comm.EmpfAnz == 2) {
+        const uint8_t area = comm.rxBuffer()[0], number = comm.rxBuffer()[1];
+        if (area == 0 && number >= 1 && number <= 100)
+            s.activePreset = number - 1;
+        else if (area == 1 && number >= 1 && number <= 3)
+            s.activePreset = InternalPresets + number - 1;
+    }
+    SendUntil(gate, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
+    if (comm.State == TComm::Answered && comm.EmpfAnz == 1)
+        s.card = comm.rxBuffer()[0] != 0;
+    if (s.activePreset >= 0 && (s.activePreset < InternalPresets || s.card == 1)) {
+        PresetRecord r;
+        if (readUnitPreset(gate, s.activePreset, r, nullptr))
+            s.activeName = QString::fromLatin1(r.name().c_str());
+    }
+    return s;
+}
+
+} // namespace qor

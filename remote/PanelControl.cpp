@@ -1,0 +1,80 @@
+#include "remote/PanelControl.h"
+
+#include "control/ControlName.h"
+#include "link/Commands.h"
+#include "link/LinkLost.h"
+#include "presets/PresetRecall.h"
+#include "presets/UnitStatus.h"
+#include "remote/TLQForm.h"
+
+#include <QLineEdit>
+#include <QTime>
+
+using namespace qor::control;
+
+PanelControl::PanelControl(TTLQForm& window, QObject* parent)
+    : QObject(parent), w_(window), dispatcher_(window.Comm1), server_(dispatcher_)
+{
+    dispatcher_.recall = [this](int preset) { return recall(preset); };
+    dispatcher_.status = [this] { return status(); };
+    connect(&dispatcher_, &ControlDispatcher::logged, this, [this](const QString& line) {
+        last_ = QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), line);
+        // The name box shows what plays; its tooltip tells who asked for it last.
+        w_.nameLabel->setToolTip(last_);
+        qInfo("%s", qPrintable(line));
+    });
+    connect(&w_.session, &UnitSession::connectionChanged, this, [this](bool connected) {
+        if (connected) follow();
+    });
+    follow();
+}
+
+void PanelControl::follow()
+{
+    if (!w_.unitConnected())
+        return;
+    const QString name = localSocketName(w_.Comm1.deviceName());
+    if (server_.localName() == name)
+        return;
+    QString error;
+    if (!server_.listenLocal(name, &error))
+        qWarning("control socket for %s: %s", qPrintable(w_.Comm1.portLabel()), qPrintable(error));
+}
+
+QByteArray PanelControl::recall(int displayIndex)
+{
+    if (!w_.unitConnected())
+        return errAnswer(QStringLiteral("the panel has no connection to the unit"));
+    // The list holds start-up placeholders until presets are loaded (from the unit or a
+    // file): playing one would put a default preset on air under the number asked for.
+    if (w_.marks.loads() == 0)
+        return errAnswer(QStringLiteral("the panel's presets were not read from the unit (LOAD FROM UNIT first)"));
+    // A name being typed is the user's action.
+    if (w_.nameEdit && w_.nameEdit->isVisible())
+        return errAnswer(QStringLiteral("busy: a preset name is being edited on the panel"));
+    const int record = qor::DisplayToRecord(displayIndex);
+    if (displayIndex < qor::InternalPresets) {
+        w_.memory.scrollToPreset(displayIndex + 1);
+        w_.PlaceElevator();
+        w_.ShowPresetList();
+    }
+    if (w_.selectPreset(record, QStringLiteral("a script")) != 0 || w_.ops.activationRefusals() > 0) {
+        if (w_.Comm1.lost())
+            return errAnswer(linkLostText());
+        return errAnswer(QStringLiteral("the unit did not take preset %1").arg(qor::presetNumberText(displayIndex)));
+    }
+    return okAnswer(qor::presetNowPlaying(displayIndex, w_.memory.presets[record]));
+}
+
+QByteArray PanelControl::status()
+{
+    if (!w_.unitConnected())
+        return errAnswer(QStringLiteral("the panel has no connection to the unit"));
+    TComm& comm = w_.Comm1;
+    if (SendUntil(w_.Link, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) != 0)
+        return errAnswer(comm.lost() ? linkLostText() : QStringLiteral("QOR Communication Problem"));
+    const QString identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
+    qor::UnitStatus s = qor::readUnitStatus(w_.Link, identity);
+    s.source = QStringLiteral("panel (%1)").arg(comm.portLabel());
+    return okAnswer(s.oneLine());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The panel shares the unit: while it holds the port it serves that port's local control
+// socket, so scripts (`qorctl recall`, `qorctl status`) reach the unit through it. A recall
+// is the click on the preset's row; status asks the unit. Each request is an action of the
+// panel with the session token held; it waits for the user's action to end, up to a limit.
+#include "control/ControlDispatcher.h"
+#include "control/ControlServer.h"
+
+#include <QObject>
+
+class TTLQForm;
+
+class PanelControl : public QObject {
+    Q_OBJECT
+public:
+    explicit PanelControl(TTLQForm& window, QObject* parent = nullptr);
+
+    // Serves the socket of the port in use (again after a reconnect found the unit elsewhere).
+    void follow();
+    QString socketName() const { return server_.localName(); }
+    qor::control::ControlDispatcher& dispatcher() { return dispatcher_; }
+
+    // The last request and its result, as the panel shows it (the name box's tooltip).
+    const QString& lastLine() const { return last_; }
+
+private:
+    QByteArray recall(int displayIndex);
+    QByteArray status();
+
+    TTLQForm& w_;
+    qor::control::ControlDispatcher dispatcher_;
+    qor::control::ControlServer server_;
+    QString last_;
+};

@@ -1,0 +1,134 @@
+#include "sim/TcpBridge.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qorsim {
+
+TcpBridge::~TcpBridge()
+{
+    stop();
+}
+
+bool TcpBridge::start(const QString& address, int port, const QString& device, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        stop();
+        return false;
+    };
+    stop();
+    stopping_ = false;
+    device_ = device;
+    sockaddr_storage sa{};
+    socklen_t len = 0;
+    const QByteArray host = address.toLatin1();
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&sa);
+    if (inet_pton(AF_INET, host.constData(), &v4->sin_addr) == 1) {
+        if ((ntohl(v4->sin_addr.s_addr) >> 24) != 127)
+            return fail(QStringLiteral("%1 is not a loopback address").arg(address));
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(uint16_t(port));
+        len = sizeof(sockaddr_in);
+    } else if (inet_pton(AF_INET6, host.constData(), &v6->sin6_addr) == 1) {
+        if (!IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr))
+            return fail(QStringLiteral("%1 is not a loopback address").arg(address));
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(uint16_t(port));
+        len = sizeof(sockaddr_in6);
+    } else {
+        return fail(QStringLiteral("%1 is no numeric address").arg(address));
+    }
+    listenFd_ = ::socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
+    const int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), len) != 0 || ::listen(listenFd_, 4) != 0)
+        return fail(QStringLiteral("cannot listen on %1:%2: %3").arg(address).arg(port).arg(QString::fromLocal8Bit(strerror(errno))));
+    sockaddr_storage bound{};
+    socklen_t boundLen = sizeof bound;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &boundLen);
+    port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
+                                              : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    if (::pipe2(wakeFd_, O_CLOEXEC) != 0) return fail(QString::fromLocal8Bit(strerror(errno)));
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void TcpBridge::stop()
+{
+    stopping_ = true;
+    if (wakeFd_[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const auto n = ::write(wakeFd_[1], &c, 1);
+    }
+    if (thread_.joinable()) thread_.join();
+    for (int* fd : {&listenFd_, &wakeFd_[0], &wakeFd_[1]}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    port_ = 0;
+}
+
+void TcpBridge::run()
+{
+    while (!stopping_) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            const int one = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            serve(client);
+            ::close(client);
+        }
+    }
+}
+
+void TcpBridge::serve(int client)
+{
+    // The line as a device server has it: opened while a client is connected.
+    const int line = ::open(device_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line < 0) return;  // unplugged: the client is dropped at once
+    termios t{};
+    if (::tcgetattr(line, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(line, TCSANOW, &t);
+    }
+    char buf[512];
+    while (!stopping_) {
+        pollfd fds[3] = {{client, POLLIN, 0}, {line, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[2].revents) break;
+        if (fds[0].revents) {
+            const ssize_t n = ::read(client, buf, sizeof buf);
+            if (n <= 0) break;  // the client went
+            if (::write(line, buf, size_t(n)) != n) break;
+        }
+        if (fds[1].revents) {
+            const ssize_t n = ::read(line, buf, sizeof buf);
+            if (n <= 0) break;  // the line hung up: the client is dropped
+            if (::send(client, buf, size_t(n), MSG_NOSIGNAL) != n) break;
+        }
+    }
+    ::close(line);
+}
+
+} // namespace qorsim

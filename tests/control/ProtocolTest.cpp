@@ -1,0 +1,88 @@
+// The control line protocol: what each line asks for, and what is refused.
+#include "control/ControlProtocol.h"
+
+#include <gtest/gtest.h>
+
+using namespace qor::control;
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    Request::Kind kind;
+    int preset;
+    const char* tokenOrError;  // Auth: the token; Invalid: a part of the reason
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class ControlLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ControlLine, Parses)
+{
+    const LineCase& c = GetParam();
+    const Request r = parseRequest(QByteArrayView(c.line));
+    EXPECT_EQ(r.kind, c.kind) << r.error.toStdString();
+    if (c.kind == Request::Recall) {
+        EXPECT_EQ(r.preset, c.preset);
+    } else if (c.kind == Request::Auth) {
+        EXPECT_EQ(r.token, QByteArray(c.tokenOrError));
+    } else if (c.kind == Request::Invalid) {
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.tokenOrError))) << r.error.toStdString();
+    }
+}
+
+const LineCase lines[] = {
+    {"RECALL 12", Request::Recall, 11, ""},
+    {"recall 1", Request::Recall, 0, ""},
+    {"Recall 100\r", Request::Recall, 99, ""},
+    {"RECALL A", Request::Recall, 100, ""},
+    {"RECALL c", Request::Recall, 102, ""},
+    {"  RECALL   7  ", Request::Recall, 6, ""},
+    {"STATUS", Request::Status, -1, ""},
+    {"status\r", Request::Status, -1, ""},
+    {"AUTH s3cret token", Request::Auth, -1, "s3cret token"},
+    {"RECALL", Request::Invalid, -1, "RECALL needs one preset"},
+    {"RECALL 0", Request::Invalid, -1, "RECALL needs one preset"},
+    {"RECALL 101", Request::Invalid, -1, "RECALL needs one preset"},
+    {"RECALL D", Request::Invalid, -1, "RECALL needs one preset"},
+    {"RECALL 1 2", Request::Invalid, -1, "RECALL needs one preset"},
+    {"RECALL -3", Request::Invalid, -1, "RECALL needs one preset"},
+    {"RECALL 0x0C", Request::Invalid, -1, "RECALL needs one preset"},
+    {"STATUS now", Request::Invalid, -1, "STATUS takes nothing"},
+    {"AUTH", Request::Invalid, -1, "AUTH needs the token"},
+    {"", Request::Invalid, -1, "empty request"},
+    {"   ", Request::Invalid, -1, "empty request"},
+    {"SAVE 12", Request::Invalid, -1, "unknown request"},
+    {"RECALL\t12", Request::Invalid, -1, "printable ASCII"},
+    {"RECALL 12\x01", Request::Invalid, -1, "printable ASCII"},
+    {"RECALL \xC3\xA9", Request::Invalid, -1, "printable ASCII"},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, ControlLine, ::testing::ValuesIn(lines));
+
+TEST(ControlLine, OverlongLinesAreRefusedWhateverTheyHold)
+{
+    EXPECT_EQ(parseRequest(QByteArray(MaxLineBytes, ' ')).kind, Request::Invalid);  // empty, but in length
+    const Request r = parseRequest("RECALL 12" + QByteArray(MaxLineBytes, ' '));
+    EXPECT_EQ(r.kind, Request::Invalid);
+    EXPECT_TRUE(r.error.contains("line too long"));
+}
+
+TEST(ControlAnswer, IsAlwaysOneLine)
+{
+    EXPECT_EQ(okAnswer("12 News"), "OK 12 News\n");
+    EXPECT_EQ(okAnswer(), "OK\n");
+    EXPECT_EQ(errAnswer("two\nlines\r\x01"), "ERR two lines  \n");
+    EXPECT_EQ(recallLine(11), "RECALL 12\n");
+    EXPECT_EQ(recallLine(101), "RECALL B\n");
+}
+
+TEST(ControlToken, ComparesWholeContents)
+{
+    EXPECT_TRUE(sameToken("abc", "abc"));
+    EXPECT_FALSE(sameToken("abc", "abd"));
+    EXPECT_FALSE(sameToken("abc", "abcd"));
+    EXPECT_FALSE(sameToken("abcd", "abc"));
+    EXPECT_FALSE(sameToken("", ""));  // no token never authorises
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// `qorctl serve` as a service runs it, against the simulator on a pty: qorctl's own recall
+// and status go through it, a pulled cable is survived, and a flood of TCP connections
+// does not stop the keep-alive.
+#include "../presets/SimRig.h"
+
+#include "presets/PresetRecall.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace qor;
+
+namespace {
+
+template <class F>
+bool waitUntil(F done, int ms)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(ms);
+    while (!done() && deadline.isActive()) {
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+        tick.start(20);
+        loop.exec();
+    }
+    return done();
+}
+
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+struct ServeRig {
+    QTemporaryDir dir;
+    qorsim::Simulator sim;
+    PresetMemory onUnit = asWritten(sampleUnitMemory());
+    QProcess serve;
+    QString log;
+    quint16 port = freePort();
+
+    ServeRig()
+    {
+        QString error;
+        EXPECT_TRUE(sim.start(dir.path(), 3, &error)) << error.toStdString();
+        putOnUnit(sim, onUnit);
+        serve.setProcessEnvironment(env());
+        QObject::connect(&serve, &QProcess::readyReadStandardError,
+                         [this] { log += QString::fromLocal8Bit(serve.readAllStandardError()); });
+        serve.start(qorctlPath(), {"-com", "3", "serve", "--listen", QStringLiteral("127.0.0.1:%1").arg(port)});
+        EXPECT_TRUE(waitForLog("listening on 127.0.0.1:")) << log.toStdString();
+    }
+    ~ServeRig()
+    {
+        serve.terminate();
+        if (!serve.waitForFinished(5000)) serve.kill();
+    }
+    static QString qorctlPath() { return qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorctl"; }
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("QOR_PORT_DIR", dir.path());
+        return e;
+    }
+    bool waitForLog(const QString& text, int ms = 10000)
+    {
+        return waitUntil([&] { return log.contains(text); }, ms);
+    }
+    struct Result {
+        int exitCode = -1;
+        QString out, err;
+    };
+    // qorctl run beside the service; the event loop goes on meanwhile (the service logs).
+    Result qorctl(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.start(qorctlPath(), QStringList{"-q", "-com", "3"} + args);
+        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
+        return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+                QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    QString name(int displayIndex) const
+    {
+        return presetNumberText(displayIndex) + " " +
+               QString::fromStdString(onUnit.presets[DisplayToRecord(displayIndex)].name());
+    }
+    int keepAlives() const
+    {
+        int n = 0;
+        for (const auto& f : sim.transcript())
+            n += f.direction == qorsim::Frame::In && !f.payload.isEmpty() && uint8_t(f.payload[0]) == 0x36;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(QorctlServe, RecallAndStatusGoThroughTheService)
+{
+    ServeRig rig;
+    auto r = rig.qorctl({"recall", "12"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, rig.name(11) + "\n");
+    EXPECT_TRUE(rig.waitForLog("recall 12 from socket: OK " + rig.name(11))) << rig.log.toStdString();
+    r = rig.qorctl({"status"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("Card: present\nAnswered by: service (COM3)\n")) << r.out.toStdString();
+    r = rig.qorctl({"recall", "A"});
+    EXPECT_EQ(r.out, rig.name(100) + "\n");
+    // A refusal from the unit comes back as the service's ERR, with exit status 1.
+    rig.sim.setUnitMemory(qorsim::PresetRecordsAddress + 22 * 128, QByteArray(128, char(0xFF)));
+    r = rig.qorctl({"recall", "12"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("qorctl: recall 12: preset 12 is empty on the unit; nothing sent")) << r.err.toStdString();
+}
+
+TEST(QorctlServe, APulledCableIsFoundAgainAndTheNextRecallWorks)
+{
+    ServeRig rig;
+    rig.sim.unplug(3000);
+    EXPECT_TRUE(rig.waitForLog("Connection to the QOR digital lost.")) << rig.log.toStdString();
+    // While the cable is out: a clear refusal, not a hang.
+    auto r = rig.qorctl({"recall", "12"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString() << rig.log.toStdString();
+    EXPECT_TRUE(r.err.contains("qorctl: recall 12: ")) << r.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return rig.sim.pluggedIn(); }, 6000));
+    EXPECT_TRUE(rig.waitForLog("unit found again on COM3")) << rig.log.toStdString();
+    r = rig.qorctl({"recall", "12"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << rig.log.toStdString();
+    EXPECT_EQ(r.out, rig.name(11) + "\n");
+}
+
+TEST(QorctlServe, AHundredConnectionsDoNotStopTheKeepAlive)
+{
+    ServeRig rig;
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 100; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QHostAddress::LocalHost, rig.port);
+    }
+    const int before = rig.keepAlives();
+    waitUntil([] { return false; }, 3500);
+    EXPECT_GE(rig.keepAlives() - before, 2);
+    EXPECT_TRUE(rig.log.contains("turned away: 16 clients already")) << rig.log.toStdString();
+    // Once the flood has gone, a client gets in and has its recall answered (the service
+    // may take a moment to see all of them close).
+    flood.clear();
+    QByteArray got;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpSocket c;
+        got.clear();
+        QObject::connect(&c, &QTcpSocket::readyRead, [&] { got += c.readAll(); });
+        c.connectToHost(QHostAddress::LocalHost, rig.port);
+        waitUntil([&] { return c.state() == QAbstractSocket::ConnectedState || !got.isEmpty(); }, 3000);
+        c.write("RECALL 12\n");
+        waitUntil([&] { return got.contains('\n'); }, 20000);
+        if (!got.startsWith("ERR busy: too many clients")) break;
+        waitUntil([] { return false; }, 200);
+    }
+    EXPECT_EQ(got, "OK " + rig.name(11).toUtf8() + "\n");
+}
