@@ -23,6 +23,13 @@ PresetMarks::PresetMarks(const PresetMemory& memory) : memory_(memory), stored_(
 {
 }
 
+void PresetMarks::markPlaceholders()
+{
+    markStored(PresetCoverage::Internal);
+    markStored(PresetCoverage::Card);
+    internalKnown_ = false;
+}
+
 void PresetMarks::markStored(PresetCoverage coverage, int record, bool loaded)
 {
     switch (coverage) {

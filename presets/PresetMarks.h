@@ -26,6 +26,10 @@ public:
     // `loaded` tells a load from a save; loads replace presets and are counted.
     void markStored(PresetCoverage coverage, int record = -1, bool loaded = false);
 
+    // Everything counts as stored as it is now, but the internal presets as placeholders:
+    // internalKnown() is false until they are loaded or saved.
+    void markPlaceholders();
+
     // The holder name alone, for a load that empties it without reading a card.
     void markHolderStored();
 

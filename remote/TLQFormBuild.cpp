@@ -278,9 +278,9 @@ void TTLQForm::build()
     for (int i = 12; i < AreaHeader::Size; ++i)  // no area CRC until a save computes it
         memory.internalHeader.bytes[i] = 0;
     memory.cardHeader = memory.internalHeader;
-    // The start-up presets count as stored: only what the user changes is marked.
-    marks.markStored(PresetCoverage::Internal);
-    marks.markStored(PresetCoverage::Card);
+    // The start-up presets count as stored: only what the user changes is marked. They
+    // are placeholders, not the unit's presets, until a load or a save.
+    marks.markPlaceholders();
 
     memory.currentPreset = -1;
     describeControls();

@@ -513,3 +513,24 @@ TEST_F(EditSafety, WhileBPlaysEveryViewShowsB)
     });
     EXPECT_EQ(lit(), !storedOn);
 }
+
+// The start-up list holds placeholders: SAVE TO UNIT asks before it writes them over the
+// unit's presets, and No writes nothing; the name box says the names are not the unit's.
+TEST_F(EditSafety, PlaceholdersAreNotSavedOverTheUnitWithoutAQuestion)
+{
+    EXPECT_EQ(w->nameLabel->shownText(), TTLQForm::PlaceholderHint);
+    dialogs.answerYes = false;
+    click(w->saveQorButton);
+    EXPECT_TRUE(takeReceived().empty()) << "placeholders written after No";
+    EXPECT_TRUE(dialogs.messages.contains(QString("QOR: ") + TTLQForm::PlaceholderSaveQuestion));
+    // Yes writes them; from then on the unit holds what the list shows: no hint, and the
+    // next save asks nothing.
+    dialogs.messages.clear();
+    dialogs.answerYes = true;
+    click(w->saveQorButton);
+    EXPECT_GT(takeReceived().size(), 1000u);
+    EXPECT_NE(w->nameLabel->shownText(), TTLQForm::PlaceholderHint);
+    dialogs.messages.clear();
+    click(w->saveQorButton);
+    EXPECT_FALSE(dialogs.messages.contains(QString("QOR: ") + TTLQForm::PlaceholderSaveQuestion));
+}

@@ -45,6 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start());
+        w->marks.markStored(qor::PresetCoverage::Internal);  // as after a load: no placeholder question
         click(w->presetRows[0]);
         settle();
     }
