@@ -30,6 +30,8 @@ from xreal import Session  # noqa: E402
 
 # Within the link's 500 ms answer window: late, never lost.
 DELAYS = "0x36=350,0x73=120,0xF1=300"
+# A quiet line for longer than any of those delays: no action of the panel is running.
+QUIET = 0.6
 SWITCHABLE = {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}
 DRAGGABLE = {2, 3, 4, 5, 6, 7, 11, 12, 13, 14}
 ON_BIT = 0x10000000
@@ -114,8 +116,9 @@ class Soak:
             row = self.rng.randrange(17)
             self.note("row %d" % row)
             # A press while the panel is busy is ignored by design: the row is
-            # clicked once the line is idle but for keep-alives.
-            self.sim.wait_quiet(0.3)
+            # clicked once the line is idle but for keep-alives, for longer than the
+            # latest answer (an activation waits up to 300 ms for its version answer).
+            self.sim.wait_quiet(QUIET)
             n = self.sim.count()
             self.p.row(row)
             if row + 1 != self.current:
@@ -135,7 +138,7 @@ class Soak:
             slots = [i for i, k in enumerate(chain) if k in panel.EDITOR_SECTION]
             slot = self.rng.choice(slots)
             self.note("open editor of slot %d" % slot)
-            self.sim.wait_quiet(0.3)  # a press while a word is sent is ignored by design
+            self.sim.wait_quiet(QUIET)  # a press while a word is sent is ignored by design
             wid = self.p.open_editor(slot)
             self.editor = (self.p.editor(wid, panel.EDITOR_SECTION[chain[slot]]), slot)
         elif r < 0.85 and chain:
