@@ -49,7 +49,6 @@ public:
     bool unitPresent() const { return unitPresent_; }
 
     void ShowRecord();
-    void CollectRecord();
 
     ConfigDocument& document() { return doc_; }
     ConfigTransfers& transfers() { return transfers_; }

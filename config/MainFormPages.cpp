@@ -227,9 +227,4 @@ void TMainForm::ShowRecord()
     showRecord(doc_.record);
 }
 
-void TMainForm::CollectRecord()
-{
-    collectRecord(doc_.record);
-}
-
 }  // namespace qor::config

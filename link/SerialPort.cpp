@@ -157,17 +157,14 @@ public:
                 QThread::msleep(ulong(ms));
             return;
         }
+        // Never nested: TComm runs one transaction at a time and refuses a Send made from
+        // a handler that runs inside this wait.
         bool woken = false;
-        bool* outer = woken_;
         woken_ = &woken;
-        const int outerLeft = outer ? timer_.remainingTime() : -1;
         timer_.start(ms);
         while (!woken) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        woken_ = outer;
-        if (outer && outerLeft >= 0)
-            timer_.start(outerLeft);
-        else
-            timer_.stop();
+        woken_ = nullptr;
+        timer_.stop();
     }
 
     void waitForBytes(int count, int ms) override

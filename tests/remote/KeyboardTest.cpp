@@ -229,7 +229,9 @@ TEST_F(PanelKeys, TabGoesRoundTheButtonsTheNameTheModulesAndTheList)
 
 TEST_F(PanelKeys, EnterAndSpacePressTheFramedButton)
 {
-    // SAVE TO UNIT: the transfer talks to the unit.
+    // SAVE TO UNIT: the transfer talks to the unit (the list as if loaded, so no
+    // question about placeholders comes first).
+    w->marks.markStored(qor::PresetCoverage::Internal);
     keys({{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Return}});
     EXPECT_EQ(w->keyTarget(), w->saveQorButton);
     EXPECT_FALSE(takeReceived().empty());

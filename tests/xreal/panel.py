@@ -107,6 +107,14 @@ class Panel:
         self.s.gone("^Save As$")
         return xreal.read_presets(path)
 
+    def answer_yes(self, timeout=30):
+        """Waits for a "QOR" question and presses Yes (Alt+Y; Enter would answer No)."""
+        w = self.s.window(MESSAGE_TITLE, timeout)
+        self.s.xdo("windowfocus", w)
+        self.s.key("alt+y")
+        self.s.gone(MESSAGE_TITLE)
+        return w
+
     def answer_message(self, timeout=30):
         """Waits for a "QOR" message box and presses its OK button (Return)."""
         w = self.s.window(MESSAGE_TITLE, timeout)

@@ -175,6 +175,8 @@ def pull_cable_during_save(label, frames_into_save, what):
         p = Panel(s)
         sim.wait_quiet(0.5)
         p.button("SaveQORButton")
+        # The start-up list holds placeholders: the panel asks before writing them.
+        p.answer_yes()
         cut = sim.wait_line(r"\(hang-up\)$", timeout=30, text="the line was never cut")
         print("cut at %r (%s)" % (cut.text, what))
         s.window(panel.MESSAGE_TITLE, 30)
