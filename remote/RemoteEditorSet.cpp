@@ -11,6 +11,11 @@ class EditorSet : public RemoteEditors {
 public:
     bool open(int kind) override { return editors && editors->open(kind); }
     bool skinOk() const override { return editors && editors->skinOk(); }
+    void closeAll() override
+    {
+        if (editors)
+            editors->closeAll();
+    }
     void refresh() override
     {
         if (editors)

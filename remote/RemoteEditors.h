@@ -15,6 +15,8 @@ public:
     virtual bool skinOk() const = 0;
     // Redraws an open editor from its record (after an undo or redo changed it).
     virtual void refresh() = 0;
+    // Closes an open editor (the preset it edits is no longer what the unit plays).
+    virtual void closeAll() = 0;
 };
 
 // The ten editors, created once and hidden, in start-up order, bound to the main window.

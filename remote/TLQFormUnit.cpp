@@ -4,6 +4,7 @@
 
 #include "link/Commands.h"
 #include "remote/RemoteDialogs.h"
+#include "remote/RemoteEditors.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -36,6 +37,10 @@ void TTLQForm::setUnitConnected(bool connected, std::vector<ProbeTarget> probe)
 
 void TTLQForm::connectionChanged(bool connected)
 {
+    // An editor open on a preset the unit no longer plays, or cannot hear of, would send
+    // its knobs to whatever the unit plays next.
+    if (editors_)
+        editors_->closeAll();
     if (!connected) {
         Timer1.stop();
         comparing = false;

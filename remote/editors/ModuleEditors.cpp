@@ -76,14 +76,23 @@ bool TModuleEditors::open(int kind)
     return true;
 }
 
+std::vector<TEditorForm*> TModuleEditors::all() const
+{
+    return {agc.get(), comp.get(), dees.get(), delay.get(), eq.get(),
+            expander.get(), input.get(), reverb.get(), lim.get(), sub.get()};
+}
+
+void TModuleEditors::closeAll()
+{
+    for (TEditorForm* f : all())
+        if (f && f->isVisible())
+            f->close();
+}
+
 void TModuleEditors::refresh()
 {
-    for (TEditorForm* f : {static_cast<TEditorForm*>(agc.get()), static_cast<TEditorForm*>(comp.get()),
-                           static_cast<TEditorForm*>(dees.get()), static_cast<TEditorForm*>(delay.get()),
-                           static_cast<TEditorForm*>(eq.get()), static_cast<TEditorForm*>(expander.get()),
-                           static_cast<TEditorForm*>(input.get()), static_cast<TEditorForm*>(reverb.get()),
-                           static_cast<TEditorForm*>(lim.get()), static_cast<TEditorForm*>(sub.get())})
-        if (f->isVisible()) {
+    for (TEditorForm* f : all())
+        if (f && f->isVisible()) {
             // An undo or redo may have taken its module out of the preset.
             if (f->slot() < 0)
                 f->close();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -46,8 +47,11 @@ public:
     // and shows it modally. False when the kind has no editor.
     bool open(int kind) override;
     void refresh() override;
+    void closeAll() override;
 
     EditorHost& host() { return host_; }
+    // The ten windows, in start-up order.
+    std::vector<TEditorForm*> all() const;
 
     std::unique_ptr<TAGCForm> agc;
     std::unique_ptr<TCompForm> comp;

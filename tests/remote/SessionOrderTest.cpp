@@ -6,6 +6,10 @@
 #include "TestSkin.h"
 
 #include "link/Commands.h"
+#include "remote/editors/EditorForm.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -215,6 +219,32 @@ TEST_F(LossReport, OneMessageALossAndNoReconnectUnderIt)
     EXPECT_EQ(reconnectedUnderMessage, 0);
     EXPECT_EQ(dialogs.messages,
               QStringList(2, "Connection to the QOR digital lost. Check the cable and the adapter."));
+}
+
+} // namespace
+
+namespace {
+
+// An editor open when the line goes: it closes, so no knob of a preset the unit no
+// longer plays reaches the unit once it is back.
+TEST_F(LossReport, AnOpenEditorClosesWhenTheLineGoes)
+{
+    click(w->presetRows[0]);
+    w->reconnect.intervalMs = 20;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* e = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
+        if (!e)
+            return;
+        w->Timer1.start(50);  // the keep-alive notices the loss
+        sim.unplug(100);
+        closed = QTest::qWaitFor([&] { return !e->isVisible(); }, 5000);
+        if (!closed)
+            e->close();
+    });
+    click(w->moduleImages[10], testskin::editPoint());
+    EXPECT_TRUE(closed) << "the editor stayed open over a lost line";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected() && !w->busy(); }, 5000));
 }
 
 } // namespace
