@@ -483,10 +483,10 @@ def tlq_click_during_busy_save_changes_nothing():
         s.close()
 
 
-def tlq_escape_ends_busy_save():
-    """Save to Unit while the unit prepares its block for 185 polls: Escape on the
-    progress window ends the wait; no record frame and no marker reach the unit."""
-    s = Session("j")
+def tlq_busy_save_given_up(label, give_up):
+    """Save to Unit while the unit prepares its block for 185 polls: giving up on
+    the progress window ends the wait; no record frame and no marker reach the unit."""
+    s = Session(label)
     try:
         image = s.path("unit.img")
         sim = s.start_sim(1, ["--blank", "--busy-polls", "185", "--save", image])
@@ -500,8 +500,7 @@ def tlq_escape_ends_busy_save():
         progress = s.window("^Processing$", 10)
         pause(0.3)
         pressed = time.monotonic()
-        s.xdo("windowfocus", progress)
-        s.key("Escape")
+        give_up(s, progress)
         s.window(TLQ_MESSAGE, 15)
         took = time.monotonic() - pressed
         answered = tlq_answer_messages(s, 1.5)
@@ -510,14 +509,26 @@ def tlq_escape_ends_busy_save():
         after = [l.text for l in sim.incoming(prep.index + 1) if not l.text.startswith(("MemRead", "KeepAlive"))]
         record_frames = written_record(sim, prep.index + 1)
         record, stored = unit_image(s, sim, image)
-        print("message %.1f s after Escape; %d answered; after the preparation (polls aside): %s; marker 0x%02X"
+        print("message %.1f s after giving up; %d answered; after the preparation (polls aside): %s; marker 0x%02X"
               % (took, answered, after, stored))
         check(not record_frames, "record frames reached the unit: %s" % sorted(record_frames))
         check(not any(re.search(MARKER_LINE, t) for t in after), "the unit got the marker")
         check(stored != 0x55, "the unit's memory holds the marker 0x55")
-        check(took < 10, "the wait ended %.1f s after Escape" % took)
+        check(took < 10, "the wait ended %.1f s after giving up" % took)
     finally:
         s.close()
+
+
+def tlq_escape_ends_busy_save():
+    def escape(s, progress):
+        s.xdo("windowfocus", progress)
+        s.key("Escape")
+    tlq_busy_save_given_up("j1", escape)
+
+
+def tlq_cancel_ends_busy_save():
+    # The progress window's Cancel button (126, 64, 75 x 25).
+    tlq_busy_save_given_up("j2", lambda s, progress: s.click(progress, 163, 76))
 
 
 def tlq_exit_asks_before_dropping_edits():
@@ -618,6 +629,7 @@ TESTS = {f.__name__: f for f in (
     tlq_failed_load_keeps_edits,
     tlq_click_during_busy_save_changes_nothing,
     tlq_escape_ends_busy_save,
+    tlq_cancel_ends_busy_save,
     tlq_exit_asks_before_dropping_edits,
     foreign_device_on_com1,
     reconnect_to_unit_playing_another_preset,
