@@ -304,16 +304,25 @@ def tlq_edit(s, main, where):
              "the title does not mark the edit: %r" % tlq_title(s, main))
 
 
-def tlq_menu(s, main, menu, item):
-    s.xdo("windowfocus", main)
-    s.key("alt+" + menu)
-    pause(0.3)
-    s.key(item)
+def tlq_menu(s, main, menu, item, shows):
+    """A menu item by its keys; returns the window it opens (title matching shows).
+    A loaded machine may take the item's key before the menu is open: then the
+    menu is closed and the keys go again."""
+    for attempt in range(3):
+        s.xdo("windowfocus", main)
+        s.key("alt+" + menu)
+        pause(0.3)
+        s.key(item)
+        try:
+            return wait_for(lambda: (s.windows(shows) or [None])[-1], 8)
+        except xreal.Failure:
+            s.key("Escape")
+            s.key("Escape")
+    return s.window(shows, 1)
 
 
 def tlq_save_to_unit(s, main):
-    tlq_menu(s, main, "u", "t")
-    s.window(TLQ_QUESTION, 10)
+    tlq_menu(s, main, "u", "t", TLQ_QUESTION)
     s.key("alt+y")
 
 
@@ -412,8 +421,7 @@ def tlq_failed_load_keeps_edits():
         pause(0.3)
         before = page_pixels(s, main)
         n = sim.count()
-        tlq_menu(s, main, "u", "f")
-        box = s.window(TLQ_QUESTION, 10)  # "Save changes?"
+        box = tlq_menu(s, main, "u", "f", TLQ_QUESTION)  # "Save changes?"
         _, _, w, h = s.geometry(box)
         s.click(box, w // 2, h - 23)  # Discard, between Save and Cancel
         sim.wait_line("^MemRead", since=n, timeout=10, text="Load from Unit read nothing")
@@ -466,8 +474,7 @@ def tlq_click_during_busy_save_changes_nothing():
         check(written[4] & 1 == 0, "the unit got 44.1 kHz, clicked during the save")
         # What the window shows, saved to a file, is what the unit holds.
         shown = s.path("shown.tlq")
-        tlq_menu(s, main, "f", "a")
-        dialog = s.window("Save", 10)
+        dialog = tlq_menu(s, main, "f", "a", "Save")
         pause(0.5)
         s.xdo("windowfocus", dialog)
         s.type(shown)
@@ -540,8 +547,7 @@ def tlq_exit_asks_before_dropping_edits():
         main = start_tlq(s)
         tlq_edit(s, main, TLQ_44KHZ)
         title = tlq_title(s, main)
-        tlq_menu(s, main, "f", "x")
-        box = s.window(TLQ_QUESTION, 10)
+        box = tlq_menu(s, main, "f", "x", TLQ_QUESTION)
         pause(0.3)
         s.xdo("windowfocus", box)
         s.key("Escape")
