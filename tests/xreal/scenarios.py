@@ -458,7 +458,9 @@ def tlq_click_during_busy_save_changes_nothing():
         s.window("^Processing$", 10)
         s.click(main, *TLQ_44KHZ)
         s.click(main, *TLQ_RADICAL_READ[:1] + (TLQ_RADICAL_READ[1] + 18,))  # Disable
+        clicked = sim.count()
         end = sim.wait_line("^WriteEnd", since=prep.index + 1, timeout=60, text="the save never ended")
+        check(end.index >= clicked, "the save had ended before the clicks")
         s.gone("^Processing$", 10)
         answered = tlq_answer_messages(s, 1.5)
         pause(0.3)
