@@ -201,7 +201,8 @@ def need_tools():
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             raise Skip("%s is not installed" % tool)
-    for path in [os.path.join(BIN, n) for n in ("Qorremote", "Tlq", "qorsim")] + [XGRAB]:
+    # The programs themselves are checked as they are started: a case needs only its own.
+    for path in (os.path.join(BIN, "qorsim"), XGRAB):
         if not os.access(path, os.X_OK):
             raise Skip("%s is not built" % path)
     if not os.path.exists(os.path.join(SKIN, "qor.ini")):
@@ -315,6 +316,8 @@ class Session:
     # -- programs
 
     def start(self, program, args=(), cwd=None):
+        if not os.access(os.path.join(BIN, program), os.X_OK):
+            raise Skip("%s is not built" % os.path.join(BIN, program))
         log = open(self.path(program + ".log"), "w")
         self.app = subprocess.Popen([os.path.join(BIN, program)] + list(args), cwd=cwd or self.skin, env=self.env,
                                     stdout=log, stderr=subprocess.STDOUT)
