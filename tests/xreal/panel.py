@@ -112,7 +112,8 @@ class Panel:
         w = self.s.window(MESSAGE_TITLE, timeout)
         self.s.xdo("windowfocus", w)
         self.s.key("alt+y")
-        self.s.gone(MESSAGE_TITLE)
+        # This box only: what Yes starts may show a message of the same title at once.
+        xreal.wait_for(lambda: w not in self.s.windows(MESSAGE_TITLE), 10, "the question is still shown")
         return w
 
     def answer_message(self, timeout=30):
