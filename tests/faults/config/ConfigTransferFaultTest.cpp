@@ -93,6 +93,9 @@ const Row rows[] = {
     {Transfer::SaveToUnit, Fault::SilentAtEnd, false, {AskUnit, SaveFrameFailed}, 56, false},
     {Transfer::SaveToUnit, Fault::NeverReady, false, {AskUnit, PrepareFailed}, 0},
     {Transfer::SaveToUnit, Fault::LateUnder, true, {AskUnit}, 56, true},
+    // Acknowledgements that come after their window: the first write (the marker
+    // cleared) fails through all its tries, nothing is taken for done.
+    {Transfer::SaveToUnit, Fault::LateOverWrites, false, {AskUnit, SaveFrameFailed}, 0},
     // Cancelled while the unit prepares its block: nothing written, no marker.
     {Transfer::SaveToUnit, Fault::Cancel, false,
      {AskUnit, "QOR: Save to Unit cancelled.\nThe configuration was not saved."}, 0},
@@ -108,6 +111,8 @@ const Row rows[] = {
     // A line that is gone leaves the record as it was.
     {Transfer::LoadFromUnit, Fault::HangUp, false, {Lost}, 0},
     {Transfer::LoadFromUnit, Fault::LateUnder, true, {}, 56},
+    // Reads answered after their window: none is taken, nothing is loaded.
+    {Transfer::LoadFromUnit, Fault::LateOverReads, false, {UnitFrameFailed}, 0},
 
     {Transfer::SaveToCard, Fault::Clean, true, {AskCard}, 56},
     {Transfer::SaveToCard, Fault::Silent, false, {AskCard, CardFrameFailed}, 0},

@@ -26,6 +26,8 @@ namespace faultsc {
 enum class Fault {
     Clean, Silent, Refuse, BadChecksum, Noise, SilentAfter, BusyPolls, HangUp, CardAbsent, SilentAtEnd, NeverReady,
     LateUnder,  // every write and read answered late, but inside the answer window
+    LateOverWrites,  // every write acknowledged after its answer window has closed
+    LateOverReads,   // every read answered after its answer window has closed
     Cancel      // the user cancels while the unit prepares its block (slow readiness)
 };
 
@@ -44,6 +46,8 @@ inline const char* faultName(Fault f)
     case Fault::SilentAtEnd: return "SilentAtEnd";
     case Fault::NeverReady: return "NeverReady";
     case Fault::LateUnder: return "LateUnderTheWindow";
+    case Fault::LateOverWrites: return "WritesLateOverTheWindow";
+    case Fault::LateOverReads: return "ReadsLateOverTheWindow";
     case Fault::Cancel: return "Cancel";
     }
     return "?";
@@ -53,8 +57,10 @@ inline const char* faultName(Fault f)
 // slow-readiness rows: each costs one 500 ms answer window.
 inline constexpr int SlowPolls = 2;
 
-// A late answer that still falls inside the 500 ms answer window.
+// A late answer that still falls inside the 500 ms answer window, and one that comes
+// after it has closed (and must never be counted for a later frame).
 inline constexpr int LateAnswerMs = 250;
+inline constexpr int TooLateAnswerMs = 600;
 
 // `mid` is the number of frames the unit answers before the line goes quiet
 // or is closed: chosen per transfer so that the break falls in its middle.
@@ -84,6 +90,8 @@ inline void applyFault(qorsim::Simulator& sim, Fault f, int mid, int end = -1)
         faults.answerDelayMs[0x31] = LateAnswerMs;
         faults.answerDelayMs[0xB0] = LateAnswerMs;
         break;
+    case Fault::LateOverWrites: faults.answerDelayMs[0x31] = TooLateAnswerMs; break;
+    case Fault::LateOverReads: faults.answerDelayMs[0xB0] = TooLateAnswerMs; break;
     case Fault::Cancel: faults.busyPolls = SlowPolls; break;
     }
     sim.setFaults(faults);

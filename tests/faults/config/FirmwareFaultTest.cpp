@@ -64,6 +64,8 @@ const Row rows[] = {
     {Fault::SilentAtEnd, UpdateResult::NotAcknowledged, RecordBytes * Records},
     {Fault::NeverReady, UpdateResult::NotReady, 0},
     {Fault::LateUnder, UpdateResult::Done, RecordBytes * Records},
+    // Acknowledgements after their window: the first write fails, nothing counts as done.
+    {Fault::LateOverWrites, UpdateResult::NotAcknowledged, 0},
     // Cancelled while the unit prepares its first block.
     {Fault::Cancel, UpdateResult::Cancelled, 0},
 #endif
@@ -112,9 +114,9 @@ TEST_P(FirmwareFaults, Table)
     EXPECT_FALSE(ui.visible);
     EXPECT_TRUE(ui.buttons);
     if (row.result == UpdateResult::NotAcknowledged) {
-        EXPECT_EQ(updater.detail(), row.fault == Fault::SilentAtEnd
-                                        ? QStringLiteral("marker at 0x05037f not acknowledged")
-                                        : QStringLiteral("line 4: write at 0x04101a not acknowledged"));
+        EXPECT_EQ(updater.detail(), row.fault == Fault::SilentAtEnd      ? QStringLiteral("marker at 0x05037f not acknowledged")
+                                    : row.fault == Fault::LateOverWrites ? QStringLiteral("clearing the marker at 0x05037f not acknowledged")
+                                                                         : QStringLiteral("line 4: write at 0x04101a not acknowledged"));
     }
 
     // The unit: the image as far as it got, nothing beyond, the marker only after success.
