@@ -235,6 +235,11 @@ class Session:
         })
         for k in ("XAUTHORITY", "WAYLAND_DISPLAY"):
             self.env.pop(k, None)
+        # Built with the sanitizers: libxkbcommon hands strndup() a keymap name that is
+        # not NUL-terminated, which is allowed, but strict string checks report it as an
+        # overflow in Qt's X11 start-up, before any code of ours runs.
+        if self.env.get("ASAN_OPTIONS"):
+            self.env["ASAN_OPTIONS"] += ":strict_string_checks=0"
 
     def _copy_skin(self):
         """The programs write the skin file's Warnings section: each session works on
