@@ -202,6 +202,8 @@ protected:
 TEST_P(ConfigFaults, Table)
 {
     const Row& row = GetParam();
+    if (faultsc::timingRowsSkipped(row.fault))
+        GTEST_SKIP() << "a timing row: see timingRowsSkipped";
     unit.start();
     auto& sim = unit.sim;
     sim.setUnitMemory(ConfigAddress, unitRecordBytes());

@@ -62,6 +62,20 @@ inline constexpr int SlowPolls = 2;
 inline constexpr int LateAnswerMs = 250;
 inline constexpr int TooLateAnswerMs = 600;
 
+// The rows with answers after their window rely on the link's quiet-line guard (150 ms
+// after a failed round) catching an answer that is 100 ms past the window. Built with the
+// sanitizers, both sides run slowly enough to push it past the guard, which no timing can
+// tell from an answer to the next frame: those rows run in the plain build only.
+inline bool timingRowsSkipped(Fault f)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return f == Fault::LateOverWrites || f == Fault::LateOverReads;
+#else
+    (void)f;
+    return false;
+#endif
+}
+
 // `mid` is the number of frames the unit answers before the line goes quiet
 // or is closed: chosen per transfer so that the break falls in its middle.
 // `end`: frames answered in the SilentAtEnd rows, where only the closing

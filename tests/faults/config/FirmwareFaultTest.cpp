@@ -82,6 +82,8 @@ protected:
 TEST_P(FirmwareFaults, Table)
 {
     const Row& row = GetParam();
+    if (faultsc::timingRowsSkipped(row.fault))
+        GTEST_SKIP() << "a timing row: see timingRowsSkipped";
     unit.start();
     auto& sim = unit.sim;
     const QByteArray image = patternBytes(RecordBytes * Records, 5);
