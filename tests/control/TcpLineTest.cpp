@@ -121,7 +121,11 @@ TEST(TcpLineSession, AClosedConnectionIsThePulledCableAndTheUnitIsFoundAgain)
         void addLog(const QString&) override {}
         bool askContinue() override { return true; }
     } search;
-    ASSERT_TRUE(session.start({"-com", rig.device()}, search));
+    // The simulator's bridge serves one connection at a time; the search's trial
+    // connection may still hold it when the session connects (a race of the test's
+    // stand-in, not of the link): search again, as a user would.
+    for (int i = 0; i < 3 && !session.connected(); ++i)
+        ASSERT_TRUE(session.start({"-com", rig.device()}, search));
     ASSERT_TRUE(session.connected());
     int losses = 0;
     session.tellLoss = [&] { ++losses; };
