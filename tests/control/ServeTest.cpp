@@ -1,6 +1,7 @@
 // `qorctl serve` as a service runs it, against the simulator on a pty: qorctl's own recall
 // and status go through it, a pulled cable is survived, and a flood of TCP connections
 // does not stop the keep-alive.
+#include "Waiting.h"
 #include "../presets/SimRig.h"
 
 #include "presets/PresetRecall.h"
@@ -14,22 +15,6 @@
 using namespace qor;
 
 namespace {
-
-template <class F>
-bool waitUntil(F done, int ms)
-{
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(ms);
-    while (!done() && deadline.isActive()) {
-        QEventLoop loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-        tick.start(20);
-        loop.exec();
-    }
-    return done();
-}
 
 quint16 freePort()
 {

@@ -1,5 +1,6 @@
 // The control listeners with the real serial code against the simulator: answers, refusals,
 // one transaction at a time, waiting for the session token.
+#include "Waiting.h"
 #include "../presets/SimRig.h"
 
 #include "control/ControlClient.h"
@@ -57,24 +58,6 @@ struct ServerRig : SimRig {
     }
 };
 
-// Sleeps in the event loop until `done` or `ms` passed.
-template <class F>
-bool waitUntil(F done, int ms, QObject* wakeOn = nullptr, const char* signal = nullptr)
-{
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(ms);
-    while (!done() && deadline.isActive()) {
-        QEventLoop loop;
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QTimer tick;  // the state may change without a signal to this loop
-        QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-        tick.start(20);
-        if (wakeOn && signal) QObject::connect(wakeOn, signal, &loop, SLOT(quit()));
-        loop.exec();
-    }
-    return done();
-}
 
 struct Client {
     QTcpSocket socket;
@@ -302,11 +285,7 @@ TEST(ControlServer, TheConfigurationProgramAnswersStatusOnly)
     rig.comm.Device.clear();
     rig.comm.Open();
     UnitSession session;
-    struct QuietSearch : SearchUi {
-        void clearLog() override {}
-        void addLog(const QString&) override {}
-        bool askContinue() override { return true; }
-    } search;
+    QuietSearch search;
     ASSERT_TRUE(session.start({"-com", rig.sim.devicePath()}, search));
     ASSERT_TRUE(session.connected());
     StatusOnlyControl control(session, "Tlq");

@@ -1,5 +1,6 @@
 // The unit behind a serial device server (tcp://HOST:PORT), here the simulator's TCP
 // bridge on loopback: the same frames, time-outs and lost-line handling as on a pty.
+#include "Waiting.h"
 #include "../presets/SimRig.h"
 
 #include "link/PortSearch.h"
@@ -51,22 +52,6 @@ struct TcpRig {
     }
 };
 
-template <class F>
-bool waitUntil(F done, int ms)
-{
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(ms);
-    while (!done() && deadline.isActive()) {
-        QEventLoop loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-        tick.start(20);
-        loop.exec();
-    }
-    return done();
-}
-
 struct TcpFault {
     const char* what;
     qorsim::Faults faults;
@@ -116,11 +101,7 @@ TEST(TcpLineSession, AClosedConnectionIsThePulledCableAndTheUnitIsFoundAgain)
 {
     TcpRig rig;
     UnitSession session;
-    struct QuietSearch : SearchUi {
-        void clearLog() override {}
-        void addLog(const QString&) override {}
-        bool askContinue() override { return true; }
-    } search;
+    QuietSearch search;
     // The simulator's bridge serves one connection at a time; the search's trial
     // connection may still hold it when the session connects (a race of the test's
     // stand-in, not of the link): search again, as a user would.
