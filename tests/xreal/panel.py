@@ -2,6 +2,7 @@
 
 import os
 import struct
+import subprocess
 import time
 
 import xreal
@@ -29,6 +30,66 @@ def bmp_size(path):
     return w, abs(h)
 
 
+def button_rects(shot):
+    """Push buttons of a dialog's bottom row, left to right, as x1, y1, x2, y2: their
+    outlines are the lowest long dark lines on the dialog's plain background."""
+    bg = shot.pixel(1, shot.height - 2)
+
+    def dark_runs(y):
+        runs, start = [], None
+        for x in range(shot.width + 1):
+            dark = x < shot.width and sum(abs(a - b) for a, b in zip(shot.pixel(x, y), bg)) > 120
+            if dark and start is None:
+                start = x
+            elif not dark and start is not None:
+                if x - start > 20:
+                    runs.append((start, x - 1))
+                start = None
+        return runs
+
+    bottom = next((y for y in range(shot.height - 1, -1, -1) if dark_runs(y)), None)
+    if bottom is None:
+        return []
+    runs = dark_runs(bottom)
+    top = next((y for y in range(bottom - 4, -1, -1) if dark_runs(y) == runs), None)
+    if top is None:
+        return []
+    return [(x1, top, x2, bottom) for x1, x2 in runs]
+
+
+def button_ink(shot, r):
+    """How much darker than the button's face each pixel inside its outline is, 0..255."""
+    rows = []
+    for y in range(r[1] + 3, r[3] - 2):
+        line = [sum(shot.pixel(x, y)) // 3 for x in range(r[0] + 3, r[2] - 2)]
+        face = max(line)
+        rows.append([max(0, face - v) for v in line])
+    return rows
+
+
+def ink_box(rows, least=64):
+    """The part of an ink map that holds its marks."""
+    ys = [y for y, row in enumerate(rows) if max(row) >= least]
+    xs = [x for x in range(len(rows[0]) if rows else 0) if any(row[x] >= least for row in rows)]
+    if not ys or not xs:
+        return []
+    return [row[xs[0]:xs[-1] + 1] for row in rows[ys[0]:ys[-1] + 1]]
+
+
+def ink_distance(a, b):
+    """Mean ink difference of two marks laid over each other by their top-left corners;
+    marks of other sizes count as far apart."""
+    if not a or not b:
+        return 1e9
+    if abs(len(a) - len(b)) > 2 or abs(len(a[0]) - len(b[0])) > 2:
+        return 1e6 + abs(len(a[0]) - len(b[0]))
+    h, w = max(len(a), len(b)), max(len(a[0]), len(b[0]))
+
+    def at(m, x, y):
+        return m[y][x] if y < len(m) and x < len(m[0]) else 0
+    return sum(abs(at(a, x, y) - at(b, x, y)) for y in range(h) for x in range(w)) / (w * h)
+
+
 class Panel:
     def __init__(self, session, skin_dir=None):
         self.s = session
@@ -37,6 +98,7 @@ class Panel:
         self.pot_file = os.path.join(self.skin_dir, self.skin["TLQForm"].get("pot_bmp", "pot.bmp"))
         self.pot_side = bmp_size(self.pot_file)[1]
         self._strip = None
+        self._labels = {}
         self.wid = session.window(MAIN_TITLE, 20)
 
     def r(self, section, key="xy"):
@@ -85,6 +147,34 @@ class Panel:
              for k in ("bmp_unselect", "bmp_select")]
         return d[1] < d[0]
 
+    def shown_kind(self, slot):
+        """The module kind whose picture, lit or not, the slot's image shows."""
+        shot = self.s.grab(self.wid)
+        at = self.r("Device%d" % slot)
+        w, h = at[2] - at[0] + 1, at[3] - at[1] + 1
+        looks = [xreal.image_file(os.path.join(self.skin_dir, self.skin["TLQForm"][k]), self.s.dir)
+                 for k in ("bmp_unselect", "bmp_select")]
+        scores = []
+        for kind, image in HOME_IMAGE.items():
+            home = self.r("Device%d" % image)
+            scores += [(shot.distance(at[0], at[1], look, home[0], home[1], w, h, 3), kind) for look in looks]
+        return min(scores)[1]
+
+    def drag_module(self, slot, to):
+        """Drags the module image of a slot by its picture (above its edit area) onto
+        another slot's image, with the pointer moving in steps as a hand would."""
+        dev, target, edit = self.r("Device%d" % slot), self.r("Device%d" % to), self.r("EditButton")
+        dy = edit[1] // 2
+        x, y = xreal.centre(dev)[0], dev[1] + dy
+        tx = xreal.centre(target)[0]
+        self.s.press(self.wid, x, y)
+        step = 4 if tx > x else -4
+        gx, gy, _, _ = self.s.geometry(self.wid)
+        for px in list(range(x + step, tx, step)) + [tx]:
+            self.s.xdo("mousemove", gx + px, gy + y)
+            time.sleep(0.01)
+        self.s.release()
+
     def switch_module(self, slot):
         self.s.click(self.wid, *self.module_point(slot, "OnOff"))
 
@@ -115,6 +205,33 @@ class Panel:
         # This box only: what Yes starts may show a message of the same title at once.
         xreal.wait_for(lambda: w not in self.s.windows(MESSAGE_TITLE), 10, "the question is still shown")
         return w
+
+    def message_labels(self, wid, labels):
+        """The buttons of a message box, left to right, as (label, centre): each
+        button's label is the one of `labels` its pixels show."""
+        shot = self.s.grab(wid)
+        buttons = button_rects(shot)
+        check(buttons, "no buttons found in the message box")
+        out = []
+        for r in buttons:
+            found = ink_box(button_ink(shot, r))
+            scores = []
+            for label in labels:
+                drawn = self.drawn_label(label)
+                scores.append((ink_distance(found, drawn), label))
+            scores.sort()
+            out.append((scores[0][1], xreal.centre(r)))
+        return out
+
+    def drawn_label(self, label):
+        if label not in self._labels:
+            path = os.path.join(self.s.dir, "label-%d.ppm" % len(self._labels))
+            subprocess.run([xreal.XGRAB, "--text", label, path], env=self.s.env, check=True, timeout=30,
+                           capture_output=True)
+            img = xreal.read_ppm(path)
+            self._labels[label] = ink_box([[255 - sum(img.pixel(x, y)) // 3 for x in range(img.width)]
+                                           for y in range(img.height)])
+        return self._labels[label]
 
     def answer_message(self, timeout=30):
         """Waits for a "QOR" message box and presses its OK button (Return)."""

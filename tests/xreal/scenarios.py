@@ -627,6 +627,77 @@ def reconnect_to_unit_playing_another_preset():
         s.close()
 
 
+COMP, EXPANDER, DEESSER = 3, 2, 7
+COMP_BLOCK = 26
+
+
+def comp_words(sim, slot, since):
+    """The compressor-block words the unit got for a slot from transcript line since."""
+    return [p[2] for p in (xreal.module_param(l.text) for l in sim.incoming(since))
+            if p and p[0] == COMP_BLOCK and p[1] == slot]
+
+
+def knobs_agree(shown, word):
+    """True when the compressor knobs shown (pot -> position) stand where the word puts
+    them: turning a knob there gives the word's value, or the editor draws that value
+    there (the two mappings do not round-trip)."""
+    played = {n: field(word, *COMP_KNOBS[n][:3]) for n in COMP_KNOBS}
+    return all(COMP_KNOBS[n][3](shown[n]) == played[n] or COMP_KNOBS[n][4](played[n]) == shown[n]
+               for n in COMP_KNOBS)
+
+
+def editor_follows_module_after_undone_move():
+    """The compressor dragged onto another slot, its editor opened there, the move
+    undone from the editor: the editor's knob words must go to the compressor's slot,
+    not to the slot it left, which now holds another module."""
+    s = Session("l")
+    try:
+        sim = s.start_sim(1)
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)
+        old = 10  # the compressor's place in the preset as the panel starts
+        new = 8
+        check(p.shown_kind(old) == COMP, "slot %d shows kind %d, not the compressor" % (old, p.shown_kind(old)))
+        n = sim.count()
+        p.drag_module(old, new)
+        sim.wait_line("^ActivationEnd", since=n, timeout=10, text="the move was never played")
+        check(p.shown_kind(new) == COMP, "after the drag slot %d shows kind %d, not the compressor"
+              % (new, p.shown_kind(new)))
+        ed = p.editor(p.open_editor(new), "CompForm")
+        n = sim.count()
+        s.xdo("windowfocus", ed.wid)
+        s.key("ctrl+z")
+        sim.wait_line("^ActivationEnd", since=n, timeout=10, text="the undone move was never played")
+        sim.wait_quiet(0.5)
+        row = {slot: p.shown_kind(slot) for slot in (new, new + 1, old)}
+        print("after Ctrl+Z the row shows kinds %s at slots %s" % (list(row.values()), list(row)))
+        check(row[old] == COMP and row[new] == EXPANDER,
+              "after Ctrl+Z the row shows %s, not the compressor back at slot %d" % (row, old))
+        ed.touch_pot(1)
+        # The ratio stands at its left end; its first step keeps 1.0 : 1 and sends nothing,
+        # each of the next three changes the word.
+        s.key("Right")
+        sim.wait_quiet(0.5)
+        n = sim.count()
+        for _ in range(3):
+            s.key("Right")
+            pause(0.1)
+        sim.wait_quiet(1.0)
+        at_old, at_left = comp_words(sim, old, n), comp_words(sim, new, n)
+        shown = dict(zip((1, 2), ed.shown_positions((1, 2))))
+        live = sim.live_words().get((COMP_BLOCK, old))
+        print("three Right keys: %d words to slot %d (the compressor's), %d to slot %d (the expander's);"
+              " the editor shows %s, the unit's compressor word is %s"
+              % (len(at_old), old, len(at_left), new, shown, "0x%08X" % live if live is not None else None))
+        check(not at_left, "%d compressor words went to slot %d, which holds the expander" % (len(at_left), new))
+        check(len(at_old) == 3, "the compressor at slot %d got %d words, not 3" % (old, len(at_old)))
+        check(knobs_agree(shown, live), "the editor shows %s, the unit's compressor word is 0x%08X" % (shown, live))
+        ed.close()
+    finally:
+        s.close()
+
+
 TESTS = {f.__name__: f for f in (
     preset_click_during_late_keepalive,
     editor_keys_during_late_sends,
@@ -641,6 +712,7 @@ TESTS = {f.__name__: f for f in (
     tlq_exit_asks_before_dropping_edits,
     foreign_device_on_com1,
     reconnect_to_unit_playing_another_preset,
+    editor_follows_module_after_undone_move,
 )}
 
 if __name__ == "__main__":
