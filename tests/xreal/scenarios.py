@@ -637,13 +637,17 @@ def comp_words(sim, slot, since):
             if p and p[0] == COMP_BLOCK and p[1] == slot]
 
 
+def knob_agrees(n, position, word):
+    """True when compressor knob n standing at position shows the word's value."""
+    value = field(word, *COMP_KNOBS[n][:3])
+    return COMP_KNOBS[n][3](position) == value or COMP_KNOBS[n][4](value) == position
+
+
 def knobs_agree(shown, word):
     """True when the compressor knobs shown (pot -> position) stand where the word puts
     them: turning a knob there gives the word's value, or the editor draws that value
     there (the two mappings do not round-trip)."""
-    played = {n: field(word, *COMP_KNOBS[n][:3]) for n in COMP_KNOBS}
-    return all(COMP_KNOBS[n][3](shown[n]) == played[n] or COMP_KNOBS[n][4](played[n]) == shown[n]
-               for n in COMP_KNOBS)
+    return all(knob_agrees(n, shown[n], word) for n in COMP_KNOBS)
 
 
 def editor_follows_module_after_undone_move():
@@ -698,6 +702,85 @@ def editor_follows_module_after_undone_move():
         s.close()
 
 
+def activation_words(sim, since, timeout=10, text="no activation"):
+    """{(block, slot): word} of the next whole activation from transcript line since."""
+    end = sim.wait_line("^ActivationEnd", since=since, timeout=timeout, text=text)
+    out = {}
+    for l in sim.incoming(since):
+        if l.index >= end.index:
+            break
+        p = xreal.module_param(l.text)
+        if p:
+            out[(p[0], p[1])] = p[2]
+    return out, end
+
+
+def b_shown_in_row_and_editor():
+    """A module switched on in the row and a compressor knob turned, the editor kept
+    open, F2: the unit plays the stored preset, and the row and the editor show it
+    and the editor takes no keys; F2 again: the edited preset plays and shows again."""
+    s = Session("m")
+    try:
+        sim = s.start_sim(1)
+        s.start("Qorremote")
+        p = Panel(s)
+        n = sim.count()
+        select(p, sim, 0)
+        stored, _ = activation_words(sim, n)
+        dees, comp = 3, 10  # the de-esser's and the compressor's slots as the panel starts
+        check(p.shown_kind(dees) == DEESSER and p.shown_kind(comp) == COMP,
+              "the row shows kinds %d and %d at slots %d and %d" % (p.shown_kind(dees), p.shown_kind(comp), dees, comp))
+        stored_on = p.module_shown_on(dees, DEESSER)
+        p.switch_module(dees)
+        wait_for(lambda: p.module_shown_on(dees, DEESSER) != stored_on, 5, "the switch does not show in the row")
+        ed = p.editor(p.open_editor(comp), "CompForm")
+        stored_knob = ed.shown_positions((1,))[0]
+        ed.touch_pot(1)
+        for _ in range(4):
+            s.key("Right")
+            pause(0.1)
+        sim.wait_quiet(0.8)
+        edited = sim.live_words()
+        edited_knob = ed.shown_positions((1,))[0]
+        check(edited_knob != stored_knob, "the ratio knob did not turn (position %d)" % edited_knob)
+        check(edited[(COMP_BLOCK, comp)] != stored[(COMP_BLOCK, comp)], "the knob sent no new compressor word")
+
+        def shown():
+            return p.module_shown_on(dees, DEESSER), ed.shown_positions((1,))[0]
+
+        def compare(side, words, on):
+            n = sim.count()
+            s.xdo("windowfocus", ed.wid)
+            s.key("F2")
+            got, _ = activation_words(sim, n, text="F2 (%s): no activation" % side)
+            pause(0.3)
+            row_on, editor_knob = shown()
+            wrong = {k: (v, words.get(k)) for k, v in got.items() if words.get(k) != v}
+            print("F2 (%s): %d words played, %d not the %s ones; the row shows the de-esser %s, the editor's"
+                  " ratio knob stands at %d" % (side, len(got), len(wrong), side, "on" if row_on else "off",
+                                                 editor_knob))
+            check(not wrong, "F2 (%s): the unit got other words than the %s preset's: %s"
+                  % (side, side, {"%d/%d" % k: "0x%08X not 0x%08X" % v for k, v in wrong.items() if v[1] is not None}))
+            check(row_on == on, "F2 (%s): the row shows the de-esser %s, the %s preset has it %s"
+                  % (side, "on" if row_on else "off", side, "on" if on else "off"))
+            word = words[(COMP_BLOCK, comp)]
+            check(knob_agrees(1, editor_knob, word), "F2 (%s): the editor's ratio knob stands at %d, the %s"
+                  " preset's ratio is %d" % (side, editor_knob, side, field(word, *COMP_KNOBS[1][:3])))
+
+        compare("stored", stored, stored_on)
+        n = sim.count()
+        s.key("Right")
+        pause(1.0)
+        sent = [l.text for l in sim.incoming(n) if not l.text.startswith("KeepAlive")]
+        print("Right while B plays: %d frames" % len(sent))
+        check(not sent, "a Right key while the stored preset plays sent %s" % sent)
+        check(ed.shown_positions((1,))[0] == stored_knob, "a Right key while the stored preset plays turned the knob")
+        compare("edited", edited, not stored_on)
+        ed.close()
+    finally:
+        s.close()
+
+
 TESTS = {f.__name__: f for f in (
     preset_click_during_late_keepalive,
     editor_keys_during_late_sends,
@@ -713,6 +796,7 @@ TESTS = {f.__name__: f for f in (
     foreign_device_on_com1,
     reconnect_to_unit_playing_another_preset,
     editor_follows_module_after_undone_move,
+    b_shown_in_row_and_editor,
 )}
 
 if __name__ == "__main__":
