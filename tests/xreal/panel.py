@@ -11,6 +11,8 @@ from xreal import check, wait_for
 MAIN_TITLE = "^QOR digital$"
 EDITOR_TITLE = "^Qorremote$"   # the skinned editors carry no title of their own
 MESSAGE_TITLE = "^QOR$"
+# The choices of the question before the program ends with changed presets.
+EXIT_CHOICES = ("Save to Unit", "Save to Card", "Save to File", "Exit without saving", "Cancel")
 
 # Chain kind -> editor skin section.
 EDITOR_SECTION = {2: "ExpanderForm", 3: "CompForm", 4: "SubForm", 6: "AGCForm", 7: "DeesForm", 8: "DelayForm",
@@ -28,6 +30,13 @@ def bmp_size(path):
         head = f.read(26)
     w, h = struct.unpack("<ii", head[18:26])
     return w, abs(h)
+
+
+# Mean ink difference (0..255) above which a label on a button's shaded face is none of
+# the ones drawn; a text on a plain background must come closer: one changed letter
+# (a capital) lies about 30 away.
+LABEL_FAR = 60
+TEXT_NEAR = 15
 
 
 def button_rects(shot):
@@ -58,12 +67,13 @@ def button_rects(shot):
 
 
 def button_ink(shot, r):
-    """How much darker than the button's face each pixel inside its outline is, 0..255."""
+    """How much darker than the button's face each pixel inside its outline is, 0..255
+    (255: black), as xgrab's drawing on white counts it."""
     rows = []
     for y in range(r[1] + 3, r[3] - 2):
         line = [sum(shot.pixel(x, y)) // 3 for x in range(r[0] + 3, r[2] - 2)]
-        face = max(line)
-        rows.append([max(0, face - v) for v in line])
+        face = max(max(line), 1)
+        rows.append([max(0, (face - v) * 255 // face) for v in line])
     return rows
 
 
@@ -77,8 +87,8 @@ def ink_box(rows, least=64):
 
 
 def ink_distance(a, b):
-    """Mean ink difference of two marks laid over each other by their top-left corners;
-    marks of other sizes count as far apart."""
+    """Mean ink difference of two marks laid over each other by their top-left corners,
+    give or take a pixel; marks of other sizes count as far apart."""
     if not a or not b:
         return 1e9
     if abs(len(a) - len(b)) > 2 or abs(len(a[0]) - len(b[0])) > 2:
@@ -86,8 +96,9 @@ def ink_distance(a, b):
     h, w = max(len(a), len(b)), max(len(a[0]), len(b[0]))
 
     def at(m, x, y):
-        return m[y][x] if y < len(m) and x < len(m[0]) else 0
-    return sum(abs(at(a, x, y) - at(b, x, y)) for y in range(h) for x in range(w)) / (w * h)
+        return m[y][x] if 0 <= y < len(m) and 0 <= x < len(m[0]) else 0
+    return min(sum(abs(at(a, x, y) - at(b, x + dx, y)) for y in range(h) for x in range(w))
+               for dx in (-1, 0, 1)) / (w * h)
 
 
 class Panel:
@@ -220,7 +231,7 @@ class Panel:
                 drawn = self.drawn_label(label)
                 scores.append((ink_distance(found, drawn), label))
             scores.sort()
-            out.append((scores[0][1], xreal.centre(r)))
+            out.append((scores[0][1] if scores[0][0] < LABEL_FAR else "?", xreal.centre(r)))
         return out
 
     def drawn_label(self, label):
@@ -232,6 +243,28 @@ class Panel:
             self._labels[label] = ink_box([[255 - sum(img.pixel(x, y)) // 3 for x in range(img.width)]
                                            for y in range(img.height)])
         return self._labels[label]
+
+    def message_says(self, wid, text):
+        """True when a message box's one line of text is text: the marks right of its
+        icon (the coloured part) and above its buttons are the ones xgrab draws for it."""
+        shot = self.s.grab(wid)
+        buttons = button_rects(shot)
+        check(buttons, "no buttons found in the message box")
+        bg = sum(shot.pixel(1, shot.height - 2)) // 3
+        height = buttons[0][1] - 2
+        coloured = [x for y in range(height) for x in range(shot.width)
+                    if max(shot.pixel(x, y)) - min(shot.pixel(x, y)) > 60]
+        left = max(coloured) + 3 if coloured else 0
+        rows = [[max(0, (bg - sum(shot.pixel(x, y)) // 3) * 255 // max(bg, 1)) for x in range(left, shot.width)]
+                for y in range(height)]
+        return ink_distance(ink_box(rows), self.drawn_label(text)) < TEXT_NEAR
+
+    def exit_question(self, timeout=10):
+        """Presses EXIT, waits for the question; returns it and its buttons (label, centre)."""
+        self.button("ExitButton")
+        w = self.s.window(MESSAGE_TITLE, timeout)
+        time.sleep(0.3)  # mapped is not yet drawn
+        return w, self.message_labels(w, EXIT_CHOICES)
 
     def answer_message(self, timeout=30):
         """Waits for a "QOR" message box and presses its OK button (Return)."""

@@ -781,6 +781,103 @@ def b_shown_in_row_and_editor():
         s.close()
 
 
+UNIT_AREA_WRITE = r"^(PrepareBlock|MemWrite 0x0005C)"
+
+
+def choose(s, box, buttons, label):
+    """Clicks the button of a question that shows label."""
+    labels = [b[0] for b in buttons]
+    check(label in labels, "the question offers %s, no \"%s\"" % (labels, label))
+    s.click(box, *dict(buttons)[label])
+
+
+def exit_question_with_changed_card_preset():
+    """Card preset A changed, nothing else: EXIT must offer the card's save; chosen, it
+    writes the card, leaves the unit's 100 presets alone and ends the program."""
+    s = Session("n")
+    try:
+        sim = s.start_sim(1)
+        app = s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 17)
+        p.switch_module(3)
+        sim.wait_quiet(0.5)
+        n = sim.count()
+        box, buttons = p.exit_question()
+        print("the question offers %s" % [b[0] for b in buttons])
+        choose(s, box, buttons, "Save to Card")
+        asked = []
+
+        def ended():
+            if app.poll() is not None:
+                return True
+            more = [w for w in s.windows(panel.MESSAGE_TITLE) if w != box]
+            if more:
+                pause(0.3)  # mapped is not yet drawn
+                asked.extend(b[0] for b in p.message_labels(more[-1], panel.EXIT_CHOICES + ("OK",)))
+            return bool(more)
+        wait_for(ended, 60, "the program neither ended nor asked again within 60 s")
+        card = [l for l in sim.incoming(n) if l.text.startswith("SmartCardWrite")]
+        unit = [l.text for l in sim.incoming(n) if re.search(UNIT_AREA_WRITE, l.text)]
+        print("after the choice: %d card writes, %d writes of the unit's preset area; the program %s"
+              % (len(card), len(unit), "asked again" if asked else "ended"))
+        check(not unit, "the unit's preset area was written: %d frames, first %r" % (len(unit), unit[:1]))
+        check(card, "the card was not written")
+        check(not asked, "a box came up after the card's save, with the buttons %s" % asked)
+    finally:
+        s.close()
+
+
+def exit_question_with_never_ready_unit():
+    """An internal preset changed, EXIT, "Save to Unit" to a unit whose block preparation
+    never reports ready: a message must say so, the program stays open and the next
+    EXIT asks again."""
+    s = Session("o")
+    try:
+        sim = s.start_sim(1, ["--busy-polls", "100", "--refuse-while-busy"])
+        app = s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)
+        p.switch_module(3)
+        sim.wait_quiet(0.5)
+        n = sim.count()
+        box, buttons = p.exit_question()
+        print("the question offers %s" % [b[0] for b in buttons])
+        choose(s, box, buttons, "Save to Unit")
+        sim.wait_line("^PrepareBlock", since=n, timeout=10, text="no block preparation")
+        started = time.monotonic()
+
+        def message():
+            if app.poll() is not None:
+                return "ended"
+            ws = [w for w in s.windows(panel.MESSAGE_TITLE) if w != box]
+            return ws[-1] if ws else None
+        shown = wait_for(message, 60, "no message and the program still runs 60 s after the save began")
+        polls = len([l for l in sim.incoming(n) if l.text.startswith("MemRead")])
+        writes = len([l for l in sim.incoming(n) if l.text.startswith("MemWrite")])
+        print("%d readiness polls, %d area frames; %s %.1f s after the preparation"
+              % (polls, writes, "the program ended" if shown == "ended" else "a message showed",
+                 time.monotonic() - started))
+        check(shown != "ended", "no message showed after the save to a unit that never reported ready;"
+              " the program ended")
+        pause(0.3)
+        check(p.message_says(shown, "Error while Transmission"),
+              "the message does not say \"Error while Transmission\"")
+        p.answer_message()
+        pause(1.0)
+        check(app.poll() is None, "the program ended after the message")
+        again, buttons = p.exit_question()
+        print("EXIT again: the question offers %s" % [b[0] for b in buttons])
+        check("Save to Unit" in [b[0] for b in buttons], "the second question offers %s, no \"Save to Unit\""
+              % [b[0] for b in buttons])
+        s.xdo("windowfocus", again)
+        s.key("Escape")
+        s.gone(panel.MESSAGE_TITLE)
+        check(app.poll() is None, "the program ended after Cancel")
+    finally:
+        s.close()
+
+
 TESTS = {f.__name__: f for f in (
     preset_click_during_late_keepalive,
     editor_keys_during_late_sends,
@@ -797,6 +894,8 @@ TESTS = {f.__name__: f for f in (
     reconnect_to_unit_playing_another_preset,
     editor_follows_module_after_undone_move,
     b_shown_in_row_and_editor,
+    exit_question_with_changed_card_preset,
+    exit_question_with_never_ready_unit,
 )}
 
 if __name__ == "__main__":
