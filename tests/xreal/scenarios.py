@@ -755,12 +755,13 @@ def b_shown_in_row_and_editor():
             got, _ = activation_words(sim, n, text="F2 (%s): no activation" % side)
             pause(0.3)
             row_on, editor_knob = shown()
-            wrong = {k: (v, words.get(k)) for k, v in got.items() if words.get(k) != v}
+            wrong = {k: (got.get(k), v) for k, v in words.items() if got.get(k) != v}
             print("F2 (%s): %d words played, %d not the %s ones; the row shows the de-esser %s, the editor's"
                   " ratio knob stands at %d" % (side, len(got), len(wrong), side, "on" if row_on else "off",
                                                  editor_knob))
             check(not wrong, "F2 (%s): the unit got other words than the %s preset's: %s"
-                  % (side, side, {"%d/%d" % k: "0x%08X not 0x%08X" % v for k, v in wrong.items() if v[1] is not None}))
+                  % (side, side, {"%d/%d" % k: "%s not 0x%08X" % ("none" if v[0] is None else "0x%08X" % v[0], v[1])
+                                  for k, v in wrong.items()}))
             check(row_on == on, "F2 (%s): the row shows the de-esser %s, the %s preset has it %s"
                   % (side, "on" if row_on else "off", side, "on" if on else "off"))
             word = words[(COMP_BLOCK, comp)]
