@@ -829,6 +829,16 @@ def exit_question_with_changed_card_preset():
         s.close()
 
 
+def next_exit(s, p, app):
+    """What a further EXIT does, which tells whether the changes still count as unsaved."""
+    p.button("ExitButton")
+    try:
+        asked = wait_for(lambda: app.poll() is not None or s.windows(panel.MESSAGE_TITLE), 5)
+    except xreal.Failure:
+        return "the next EXIT did nothing"
+    return "the next EXIT %s" % ("ended the program without asking" if asked is True else "asked again")
+
+
 def exit_question_with_never_ready_unit():
     """An internal preset changed, EXIT, "Save to Unit" to a unit whose block preparation
     never reports ready: a message must say so, the program stays open and the next
@@ -846,21 +856,24 @@ def exit_question_with_never_ready_unit():
         print("the question offers %s" % [b[0] for b in buttons])
         choose(s, box, buttons, "Save to Unit")
         sim.wait_line("^PrepareBlock", since=n, timeout=10, text="no block preparation")
-        started = time.monotonic()
+        sim.wait_quiet(1.0, timeout=60)  # the save's last frame
 
         def message():
             if app.poll() is not None:
                 return "ended"
             ws = [w for w in s.windows(panel.MESSAGE_TITLE) if w != box]
             return ws[-1] if ws else None
-        shown = wait_for(message, 60, "no message and the program still runs 60 s after the save began")
+        try:
+            shown = wait_for(message, 5)
+        except xreal.Failure:
+            shown = None
         polls = len([l for l in sim.incoming(n) if l.text.startswith("MemRead")])
         writes = len([l for l in sim.incoming(n) if l.text.startswith("MemWrite")])
-        print("%d readiness polls, %d area frames; %s %.1f s after the preparation"
-              % (polls, writes, "the program ended" if shown == "ended" else "a message showed",
-                 time.monotonic() - started))
-        check(shown != "ended", "no message showed after the save to a unit that never reported ready;"
-              " the program ended")
+        print("%d readiness polls, %d area frames; after the save %s"
+              % (polls, writes, {None: "no message", "ended": "the program ended"}.get(shown, "a message showed")))
+        if shown is None or shown == "ended":
+            raise xreal.Failure("no message after the save to a unit that never reported ready; "
+                                + ("the program ended" if shown else next_exit(s, p, app)))
         pause(0.3)
         check(p.message_says(shown, "Error while Transmission"),
               "the message does not say \"Error while Transmission\"")
