@@ -101,6 +101,17 @@ def ink_distance(a, b):
                for dx in (-1, 0, 1)) / (w * h)
 
 
+def message_ink(shot, height):
+    """The marks of a message box's text: above the given height, right of the icon
+    (the coloured part), as ink 0..255 over the box's background."""
+    bg = max(sum(shot.pixel(1, shot.height - 2)) // 3, 1)
+    coloured = [x for y in range(height) for x in range(shot.width)
+                if max(shot.pixel(x, y)) - min(shot.pixel(x, y)) > 60]
+    left = max(coloured) + 3 if coloured else 0
+    return ink_box([[max(0, (bg - sum(shot.pixel(x, y)) // 3) * 255 // bg) for x in range(left, shot.width)]
+                    for y in range(height)])
+
+
 class Panel:
     def __init__(self, session, skin_dir=None):
         self.s = session
@@ -217,22 +228,24 @@ class Panel:
         xreal.wait_for(lambda: w not in self.s.windows(MESSAGE_TITLE), 10, "the question is still shown")
         return w
 
-    def message_labels(self, wid, labels):
+    def message_labels(self, wid, labels, timeout=5):
         """The buttons of a message box, left to right, as (label, centre): each
-        button's label is the one of `labels` its pixels show."""
-        shot = self.s.grab(wid)
-        buttons = button_rects(shot)
-        check(buttons, "no buttons found in the message box")
-        out = []
-        for r in buttons:
-            found = ink_box(button_ink(shot, r))
-            scores = []
-            for label in labels:
-                drawn = self.drawn_label(label)
-                scores.append((ink_distance(found, drawn), label))
-            scores.sort()
-            out.append((scores[0][1] if scores[0][0] < LABEL_FAR else "?", xreal.centre(r)))
-        return out
+        button's label is the one of `labels` its pixels show ("?" for none). A box
+        just mapped may not be drawn yet: it is looked at again until every button
+        shows one of the labels, or the time is up."""
+        end = time.monotonic() + timeout
+        while True:
+            out = [(self.label_in(shot, r, labels), xreal.centre(r))
+                   for shot in [self.s.grab(wid)] for r in button_rects(shot)]
+            if (out and all(b[0] != "?" for b in out)) or time.monotonic() >= end:
+                check(out, "no buttons found in the message box")
+                return out
+            time.sleep(0.2)
+
+    def label_in(self, shot, r, labels):
+        found = ink_box(button_ink(shot, r))
+        best = min((ink_distance(found, self.drawn_label(label)), label) for label in labels)
+        return best[1] if best[0] < LABEL_FAR else "?"
 
     def drawn_label(self, label):
         if label not in self._labels:
@@ -244,26 +257,24 @@ class Panel:
                                            for y in range(img.height)])
         return self._labels[label]
 
-    def message_says(self, wid, text):
+    def message_says(self, wid, text, timeout=5):
         """True when a message box's one line of text is text: the marks right of its
-        icon (the coloured part) and above its buttons are the ones xgrab draws for it."""
-        shot = self.s.grab(wid)
-        buttons = button_rects(shot)
-        check(buttons, "no buttons found in the message box")
-        bg = sum(shot.pixel(1, shot.height - 2)) // 3
-        height = buttons[0][1] - 2
-        coloured = [x for y in range(height) for x in range(shot.width)
-                    if max(shot.pixel(x, y)) - min(shot.pixel(x, y)) > 60]
-        left = max(coloured) + 3 if coloured else 0
-        rows = [[max(0, (bg - sum(shot.pixel(x, y)) // 3) * 255 // max(bg, 1)) for x in range(left, shot.width)]
-                for y in range(height)]
-        return ink_distance(ink_box(rows), self.drawn_label(text)) < TEXT_NEAR
+        icon (the coloured part) and above its buttons are the ones xgrab draws for it.
+        A box just mapped may not be drawn yet: it is looked at until the time is up."""
+        end = time.monotonic() + timeout
+        while True:
+            shot = self.s.grab(wid)
+            buttons = button_rects(shot)
+            if buttons and ink_distance(message_ink(shot, buttons[0][1] - 2), self.drawn_label(text)) < TEXT_NEAR:
+                return True
+            if time.monotonic() >= end:
+                return False
+            time.sleep(0.2)
 
     def exit_question(self, timeout=10):
         """Presses EXIT, waits for the question; returns it and its buttons (label, centre)."""
         self.button("ExitButton")
         w = self.s.window(MESSAGE_TITLE, timeout)
-        time.sleep(0.3)  # mapped is not yet drawn
         return w, self.message_labels(w, EXIT_CHOICES)
 
     def answer_message(self, timeout=30):

@@ -745,16 +745,24 @@ def b_shown_in_row_and_editor():
         check(edited_knob != stored_knob, "the ratio knob did not turn (position %d)" % edited_knob)
         check(edited[(COMP_BLOCK, comp)] != stored[(COMP_BLOCK, comp)], "the knob sent no new compressor word")
 
-        def shown():
-            return p.module_shown_on(dees, DEESSER), ed.shown_positions((1,))[0]
+        def shown_as(on, word):
+            """The row's de-esser switch and the editor's ratio knob, once they show on and
+            word: the views are redrawn before the activation starts, but the screen may
+            lag behind (3 s at most)."""
+            end = time.monotonic() + 3
+            while True:
+                row_on, knob = p.module_shown_on(dees, DEESSER), ed.shown_positions((1,))[0]
+                if (row_on == on and knob_agrees(1, knob, word)) or time.monotonic() >= end:
+                    return row_on, knob
+                pause(0.1)
 
         def compare(side, words, on):
             n = sim.count()
             s.xdo("windowfocus", ed.wid)
             s.key("F2")
             got, _ = activation_words(sim, n, text="F2 (%s): no activation" % side)
-            pause(0.3)
-            row_on, editor_knob = shown()
+            word = words[(COMP_BLOCK, comp)]
+            row_on, editor_knob = shown_as(on, word)
             wrong = {k: (got.get(k), v) for k, v in words.items() if got.get(k) != v}
             print("F2 (%s): %d words played, %d not the %s ones; the row shows the de-esser %s, the editor's"
                   " ratio knob stands at %d" % (side, len(got), len(wrong), side, "on" if row_on else "off",
@@ -764,7 +772,6 @@ def b_shown_in_row_and_editor():
                                   for k, v in wrong.items()}))
             check(row_on == on, "F2 (%s): the row shows the de-esser %s, the %s preset has it %s"
                   % (side, "on" if row_on else "off", side, "on" if on else "off"))
-            word = words[(COMP_BLOCK, comp)]
             check(knob_agrees(1, editor_knob, word), "F2 (%s): the editor's ratio knob stands at %d, the %s"
                   " preset's ratio is %d" % (side, editor_knob, side, field(word, *COMP_KNOBS[1][:3])))
 
@@ -814,7 +821,6 @@ def exit_question_with_changed_card_preset():
                 return True
             more = [w for w in s.windows(panel.MESSAGE_TITLE) if w != box]
             if more:
-                pause(0.3)  # mapped is not yet drawn
                 asked.extend(b[0] for b in p.message_labels(more[-1], panel.EXIT_CHOICES + ("OK",)))
             return bool(more)
         wait_for(ended, 60, "the program neither ended nor asked again within 60 s")
@@ -874,7 +880,6 @@ def exit_question_with_never_ready_unit():
         if shown is None or shown == "ended":
             raise xreal.Failure("no message after the save to a unit that never reported ready; "
                                 + ("the program ended" if shown else next_exit(s, p, app)))
-        pause(0.3)
         check(p.message_says(shown, "Error while Transmission"),
               "the message does not say \"Error while Transmission\"")
         p.answer_message()
