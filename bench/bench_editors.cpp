@@ -5,6 +5,7 @@
 #include "bench/BenchSupport.h"
 #include "link/Comm.h"
 #include "link/LinkGate.h"
+#include "link/PresetWord.h"
 #include "presets/PresetRecord.h"
 #include "remote/editors/Comp.h"
 #include "sim/Simulator.h"
@@ -73,6 +74,7 @@ struct Rig {
         gate.connected = true;
         qor::ResetPreset(record);
         host.gate = &gate;
+        host.send = [this](int block, int slot, uint32_t word) { SendPresetWord(gate, block, slot, word); };
         loadKnobStrip(skin.iniPath(), host);
     }
 

@@ -1,6 +1,6 @@
 #include "remote/ListCursor.h"
 
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 
 #include <algorithm>
 

@@ -58,7 +58,7 @@ QByteArray PanelControl::recall(int displayIndex)
         w_.PlaceElevator();
         w_.ShowPresetList();
     }
-    if (w_.selectPreset(record, QStringLiteral("a script")) != 0 || w_.ops.activationRefusals() > 0) {
+    if (w_.model.select(record, QStringLiteral("a script")) != 0 || w_.ops.activationRefusals() > 0) {
         if (w_.Comm1.lost())
             return errAnswer(linkLostText());
         return errAnswer(QStringLiteral("the unit did not take preset %1").arg(qor::presetNumberText(displayIndex)));

@@ -40,15 +40,18 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     h.showModuleChain = [&main] { main.ShowModuleChain(); };
     h.brokenSkin = [&main](const QString&) { main.reportBrokenSkin(); };
     TTLQForm* m = &main;
-    h.edited = [m](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
-        m->recordEdit(m->memory.currentPreset, before, UnitNotice::word(block, slot, wordIndex), "Edit");
+    // Every edit goes through the panel's model: its word, its undo step, what the editor shows.
+    qor::PanelModel* model = &main.model;
+    h.send = [model](int block, int slot, uint32_t word) { model->sendWord(block, slot, word); };
+    h.edited = [model](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
+        model->recordEdit(model->memory.currentPreset, before, UnitNotice::word(block, slot, wordIndex), "Edit");
     };
     h.undo = [m] { m->Undo(); };
     h.redo = [m] { m->Redo(); };
     h.compare = [m] { m->ToggleCompare(); };
-    h.readOnly = [m] { return m->comparing; };
-    h.shown = [m] { return m->playing(); };
+    h.readOnly = [model] { return model->comparing(); };
+    h.shown = [model] { return model->playing(); };
     set->editors = std::make_unique<qor::editors::TModuleEditors>(
-        main.skinPath(), h, [m] { return m->current(); }, [m] { return m->slotClicked; });
+        main.skinPath(), h, [model] { return model->current(); }, [m] { return m->slotClicked; });
     return set;
 }

@@ -1,16 +1,12 @@
 #pragma once
-// TTLQForm: the remote panel's main window. Built from the skin file, it shows the
-// preset list, the module row of the current preset and the skin buttons, and
-// owns the preset memory image and the serial component Comm1.
+// TTLQForm: the remote panel's main window. Built from the skin file, it draws the
+// panel model (preset list, the module row and name of what plays, the skin buttons)
+// and turns the user's input into the model's actions.
 
 #include "link/UnitSession.h"
-#include "presets/PresetMarks.h"
-#include "presets/PresetMemory.h"
-#include "presets/PresetTransfers.h"
+#include "panel/PanelModel.h"
 #include "presets/TransferUi.h"
-#include "presets/UnitOperations.h"
 #include "remote/ImageControl.h"
-#include "remote/PresetUndo.h"
 #include "remote/SkinBudget.h"
 #include "remote/SkinValues.h"
 #include "support/WheelNotches.h"
@@ -66,50 +62,29 @@ public:
     // What the skin's pictures may take together; the editors take theirs from it too.
     qor::SkinBudget& skinBudget() { return skinBudget_; }
 
-    // ---- state shared with the transfers and the module editors ----
-    qor::PresetMemory memory;
-    // Which presets differ from what was last loaded or saved.
-    qor::PresetMarks marks{memory};
-    // The edits of this run, one step per gesture; a load that replaces presets clears it.
-    QUndoStack undoStack;
-    // The unit plays the current preset as stored (B) rather than as edited (A).
-    bool comparing = false;
-    qor::PresetRecord presetClipboard{};
+    // ---- what the panel holds and plays: the model this window draws ----
     // The line to the unit, its token, its reconnect and its loss report.
     UnitSession session;
     TComm& Comm1 = session.comm;
     LinkGate& Link = session.gate;  // its `connected` flag is decided by the port search
     Reconnect& reconnect = session.reconnect;
-    // Unit operations (activation, keep-alive timer Timer1) and the five transfers.
-    qor::UnitOperations ops{Link, memory, *this};
-    qor::PresetTransfers presetTransfers{ops};
+    // Presets, selection, A/B, marks, edit history, clipboard; every change goes through it.
+    qor::PanelModel model{session, *this};
+    qor::PresetMemory& memory = model.memory;
+    qor::PresetMarks& marks = model.marks;
+    QUndoStack& undoStack = model.undoStack;
+    qor::UnitOperations& ops = model.ops;
+    qor::PresetTransfers& presetTransfers = model.transfers;
+    QTimer& Timer1 = ops.Timer1;
     // An action runs or a transaction waits: presses, keys and knobs are refused.
-    bool busy() const { return !Comm1.idle(); }
+    bool busy() const { return model.busy(); }
+    qor::PresetRecord* current() { return model.current(); }
+    const qor::PresetRecord* playing() const { return model.playing(); }
+    // The module slot last clicked: the one an editor opens on.
     int slotClicked = 0;
     QPixmap potBitmap;
     int potMoveVelocity = 1;
     int waitbarStep = 0;
-    QTimer& Timer1 = ops.Timer1;
-
-    qor::PresetRecord* current();
-    // What the unit plays of the current preset: the edited record (A), or while comparing
-    // the record as last loaded or saved (B). Every view draws this one.
-    const qor::PresetRecord* playing() const;
-
-    // ---- the link gate ----
-    void SendModuleParam(int block, int slot, uint32_t word);
-    // The keep-alive tick, as Timer1 runs it: skipped while anything runs.
-    void KeepAlive();
-    // Sends the current preset to the unit's processing chain; 1 when the unit did not
-    // take it (the user has been told), else 0.
-    int ActivatePreset();
-
-    // What a click on a preset's row does, for the row and for requests from outside:
-    // selects `record` and plays it on the unit; when the unit does not take it the
-    // selection goes back. Nothing happens for the preset already selected. Called with
-    // the session token held. 0 when selected (or already), 1 when the unit did not take it.
-    // The recall is logged with `source` (the name box's tooltip, stderr).
-    int selectPreset(int record, const QString& source = QStringLiteral("panel click"));
 
     // ---- the unit going away and coming back ----
     // Whether the unit answers on Comm1 (the link gate is open). While it does not, the
@@ -143,15 +118,10 @@ public:
     // Scrolls the preset list by rows (negative: up), within its ends.
     void ScrollPresetList(int rows);
 
-    // ---- edit safety: undo, redo, A/B compare, the question before exit ----
-    // Records one finished edit of `record` for undo; nothing when the record is unchanged.
-    void recordEdit(int record, const qor::PresetRecord& before, UnitNotice notice, const QString& text);
+    // ---- the keys and menu items of undo, redo and A/B (not while a name is typed) ----
     void Undo();
     void Redo();
-    // Switches the unit between the current preset as edited and as stored.
     void ToggleCompare();
-    // Back to the edited preset; tellUnit activates it on the unit.
-    void leaveCompare(bool tellUnit);
     // Asks what to do with changed presets before the program ends; true when it may end.
     bool confirmExit();
     const QString& manualPath() const { return manualPath_; }
@@ -226,7 +196,6 @@ private:
     void Image1MouseDown(TImageControl* image, QMouseEvent* e);
     void Image1MouseMove(TImageControl* image, QMouseEvent* e);
     void Image1MouseUp(TImageControl* image, QMouseEvent* e);
-    void Image1DragDrop(int fromSlot, int toSlot);
     void ButtonMouseDown(TImageControl* b, QMouseEvent* e);
     void ButtonMouseMove(TImageControl* b, QMouseEvent* e);
     void ButtonMouseUp(TImageControl* b, QMouseEvent* e);
@@ -256,16 +225,10 @@ private:
     void drawPasteArmed();
     int rowIndex(const TImageControl* row) const;
     int slotIndex(const TImageControl* image) const;
-    QString presetTitle() const;
     void drawNameLabel();
-    void sendModuleOnOff(int slot, int kind);
-    void connectionChanged(bool connected);
+    // Redraws the parts the model says changed.
+    void modelChanged(int parts);
     void drawCover();
-    void restoreRecord(int record, const qor::PresetRecord& bytes, const UnitNotice& notice);
-    // Runs a load or save button's transfer: back to A first, the edit history dropped
-    // when presets were replaced, the list redrawn with its marks.
-    bool runTransfer(bool (qor::PresetTransfers::*transfer)());
-    QString exitQuestionText() const;
     bool exitConfirmed_ = false;
 
     RemoteDialogs& dialogs_;

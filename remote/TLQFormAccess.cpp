@@ -4,7 +4,7 @@
 #include "remote/TLQForm.h"
 
 #include "modules/ModuleKinds.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 #include "support/AccessibleControl.h"
 #include "support/FocusFrame.h"
 
@@ -53,7 +53,7 @@ void TTLQForm::accessRows()
         // What was selected here plays; before any selection, what the unit reported.
         const bool selected = rec == memory.currentPreset;
         if (selected)
-            name += comparing ? ", playing as stored" : ", playing";
+            name += model.comparing() ? ", playing as stored" : ", playing";
         else if (memory.currentPreset < 0 && unitSaysActive)
             name += ", playing";
         if (marks.changed(rec))

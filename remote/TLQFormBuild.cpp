@@ -3,7 +3,7 @@
 
 #include "link/LinkLost.h"
 #include "remote/MainSkin.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 #include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/SkinBitmap.h"
@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTime>
 
 #include <utility>
 
@@ -54,7 +55,12 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     skinPath_ = QFileInfo(skinFile).absoluteFilePath();
     build();
     session.tellLoss = [this] { MessageBox(linkLostText(), QStringLiteral("QOR"), Icon::Error, Buttons::Ok); };
-    connect(&session, &UnitSession::connectionChanged, this, &TTLQForm::connectionChanged);
+    connect(&model, &qor::PanelModel::changed, this, &TTLQForm::modelChanged);
+    connect(&model, &qor::PanelModel::recalled, this, [this](const QString& line) {
+        // Every recall is told with its source: the name box's tooltip and the program's log.
+        nameLabel->setToolTip(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
+        qInfo("%s", qPrintable(line));
+    });
 }
 
 TTLQForm::~TTLQForm() = default;
@@ -116,11 +122,10 @@ void TTLQForm::build()
     CompareItem = PopupMenu1->addAction("Compare with Stored\tF2");
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         const int c = memory.currentPreset;
-        CompareItem->setEnabled(c >= 0 && popupTarget == c && (comparing || marks.changed(c)));
-        CompareItem->setText(comparing ? "Back to Edited\tF2" : "Compare with Stored\tF2");
+        CompareItem->setEnabled(c >= 0 && popupTarget == c && (model.comparing() || marks.changed(c)));
+        CompareItem->setText(model.comparing() ? "Back to Edited\tF2" : "Compare with Stored\tF2");
     });
     connect(CompareItem, &QAction::triggered, this, [this] { ToggleCompare(); });
-    presetTransfers.setMarks(&marks);
 
     bool failed = false;
     try {
@@ -199,12 +204,7 @@ void TTLQForm::build()
         inactiveCover = new TImageControl(this, m.inactiveCover.toQRect());
         inactiveCover->drawFrom(bmpInactive_);
 
-        // 14. All records default, named after their place in the list.
-        for (int i = 0; i < ImageRecords; ++i) {
-            ResetPreset(memory.presets[i]);
-            memory.presets[i].setName(
-                i < InternalPresets ? "PRESET " + std::to_string(i / 2 + (i % 2) * 50 + 1) : std::string());
-        }
+        model.startWithPlaceholders();
 
         waitbar = new TImageControl(this, m.waitbar.toQRect());
         ShowWaitbar(0, 1);
@@ -274,15 +274,6 @@ void TTLQForm::build()
     nameEdit->raise();
     holderEdit->raise();
 
-    memory.internalHeader.stamp(TodayAsHeaderDate());
-    for (int i = 12; i < AreaHeader::Size; ++i)  // no area CRC until a save computes it
-        memory.internalHeader.bytes[i] = 0;
-    memory.cardHeader = memory.internalHeader;
-    // The start-up presets count as stored: only what the user changes is marked. They
-    // are placeholders, not the unit's presets, until a load or a save.
-    marks.markPlaceholders();
-
-    memory.currentPreset = -1;
     describeControls();
     ShowPresetList();
     nameLabel->drawFrom(bmpUnselect_);

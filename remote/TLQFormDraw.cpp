@@ -2,7 +2,7 @@
 #include "remote/TLQForm.h"
 
 #include "modules/ModuleKinds.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 #include "support/AccessibleControl.h"
 
 #include <QLineEdit>
@@ -11,31 +11,6 @@
 #include <algorithm>
 
 using namespace qor;
-
-PresetRecord* TTLQForm::current()
-{
-    const int c = memory.currentPreset;
-    if (c < 0 || c >= ImageRecords)
-        return nullptr;
-    return &memory.presets[c];
-}
-
-QString TTLQForm::presetTitle() const
-{
-    const int c = memory.currentPreset;
-    if (c < 0 || c >= ImageRecords)
-        return {};
-    return QString("Preset %1: \"%2\"")
-        .arg(presetlist::presetLabel(c), QString::fromLatin1(playing()->name().c_str()));
-}
-
-const PresetRecord* TTLQForm::playing() const
-{
-    const int c = memory.currentPreset;
-    if (c < 0 || c >= ImageRecords)
-        return nullptr;
-    return comparing ? &marks.stored(c) : &memory.presets[c];
-}
 
 void TTLQForm::ShowModuleChain()
 {
@@ -77,8 +52,7 @@ void TTLQForm::ShowModuleChain()
 void TTLQForm::drawNameLabel()
 {
     nameLabel->drawFrom(bmpUnselect_);
-    // While the unit plays the stored preset the box says so first, where it cannot be cut off.
-    QString title = comparing ? "B: stored  " + presetTitle() : presetTitle();
+    QString title = model.title();
     // With nothing selected the box tells that the list's names are not the unit's yet.
     if (title.isEmpty() && !marks.internalKnown())
         title = PlaceholderHint;

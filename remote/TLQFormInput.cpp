@@ -6,7 +6,7 @@
 #include "modules/ModuleKinds.h"
 #include "support/OpenDocument.h"
 #include "remote/ListCursor.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 #include "support/ProfileFile.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteEditors.h"
@@ -111,7 +111,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     listMark_ = presetlist::positionOfRow(i, memory.listOffset);  // the keys go on from here
-    selectPreset(presetlist::recordOfRow(i, memory.listOffset));
+    model.select(presetlist::recordOfRow(i, memory.listOffset), QStringLiteral("panel click"));
 }
 
 // ---------------------------------------------------------------- module row
@@ -168,23 +168,12 @@ void TTLQForm::Image1MouseUp(TImageControl*, QMouseEvent* e)
     QWidget* target = childAt(mapFromGlobal(e->globalPosition().toPoint()));
     for (int t = 1; t <= 10; ++t)
         if (moduleImages[t] == target) {
-            Image1DragDrop(from, t);
+            if (!busy()) {
+                BusyScope scope(Comm1);
+                model.moveModule(from, t);
+            }
             return;
         }
-}
-
-void TTLQForm::Image1DragDrop(int fromSlot, int toSlot)
-{
-    PresetRecord* rec = current();
-    if (!rec || fromSlot == toSlot || busy())
-        return;
-    const PresetRecord before = *rec;
-    leaveCompare(false);  // the activation below plays the edited preset
-    moveChainSlot(rec->bytes.data() + PresetRecord::ChainOffset, ModuleSlots, fromSlot, toSlot);
-    BusyScope scope(Comm1);
-    ShowModuleChain();
-    ActivatePreset();
-    recordEdit(memory.currentPreset, before, UnitNotice::activation(), "Move Module");
 }
 
 void TTLQForm::warningRule(const char* key)
@@ -207,24 +196,14 @@ void TTLQForm::moduleEditArea(int, int kind)
 void TTLQForm::moduleOnOff(int slot, int kind)
 {
     const ModuleKindInfo* k = moduleKindInfo(kind);
-    PresetRecord* rec = current();
+    const PresetRecord* rec = current();
     if (!k || !rec || k->block < 0)
         return;  // the input has no switch
-    const PresetRecord before = *rec;
-    uint32_t word = rec->moduleWord(k->onWord);
-    if (k->warningKey && !(word & ModuleOnBit))
+    if (k->warningKey && !(rec->moduleWord(k->onWord) & ModuleOnBit))
         warningRule(k->warningKey);
-    leaveCompare(true);
-    word ^= ModuleOnBit;
-    rec->setModuleWord(k->onWord, word);
-    {
-        // A row press during the wait would activate a preset whose frames the
-        // port drops (one transaction at a time): keep it out.
-        BusyScope scope(Comm1, BusyScope::KeepCursor);
-        SendModuleParam(k->block, slot + k->slotAdd, word);
-    }
-    ShowModuleChain();
-    recordEdit(memory.currentPreset, before, UnitNotice::word(k->block, slot + k->slotAdd, k->onWord), "Switch");
+    // A row press during the wait would activate a preset whose frames the port drops.
+    BusyScope scope(Comm1, BusyScope::KeepCursor);
+    model.switchModule(slot);
 }
 
 // ---------------------------------------------------------------- copy, paste, rename
@@ -238,7 +217,7 @@ void TTLQForm::CopyItemClick(int record)
 {
     if (record < 0 || record >= ImageRecords)
         return;
-    presetClipboard = memory.presets[record];
+    model.copy(record);
     PasteItem->setEnabled(true);
     pasteButton->setEnabled(true);
     pasteArmed_ = true;
@@ -249,20 +228,8 @@ void TTLQForm::PasteItemClick(int record)
 {
     if (record < 0 || record >= ImageRecords || !pasteArmed_ || !warnYesNo_)
         return;
-    if (!dialogs_.confirmPaste(*warnYesNo_))
-        return;
-    const PresetRecord before = memory.presets[record];
-    memory.presets[record] = presetClipboard;
-    recordEdit(record, before, UnitNotice::activation(), "Paste");
-    ShowPresetList();
-    if (record == memory.currentPreset) {
-        leaveCompare(false);  // the activation below plays the pasted preset
-        // From the popup menu no button holds the flag: without it a row press
-        // during the activation would select a preset the unit never gets.
-        SessionToken token = SessionToken::join(Comm1);
-        ShowModuleChain();
-        ActivatePreset();
-    }
+    if (dialogs_.confirmPaste(*warnYesNo_))
+        model.paste(record);
 }
 
 void TTLQForm::StartNameEdit(QWidget* label)
@@ -285,19 +252,9 @@ void TTLQForm::StartNameEdit(QWidget* label)
 
 void TTLQForm::AcceptName()
 {
-    PresetRecord* rec = current();
-    const PresetRecord before = rec ? *rec : PresetRecord{};
-    if (rec)
-        rec->setName(nameEdit->text().left(PresetRecord::MaxNameLength).toLatin1().toStdString());
     nameEdit->hide();
     setFocus();
-    if (!rec)
-        return;
-    if (!(before == *rec))
-        leaveCompare(true);
-    drawNameLabel();
-    ShowPresetList();
-    recordEdit(memory.currentPreset, before, UnitNotice{}, "Rename");
+    model.rename(nameEdit->text().left(PresetRecord::MaxNameLength).toLatin1().toStdString());
 }
 
 void TTLQForm::CancelName()
@@ -326,9 +283,8 @@ bool TTLQForm::nameEditKey(QLineEdit* edit, int key)
         holderEdit->setText(QString::fromLatin1(memory.holderText().c_str()));
         holderEdit->hide();
     } else if (enter) {
-        memory.setHolderText(holderEdit->text().left(19).toLatin1().toStdString());
         holderEdit->hide();
-        ShowPresetList();
+        model.setHolderName(holderEdit->text().left(19).toLatin1().toStdString());
     } else {
         return false;
     }
@@ -423,19 +379,19 @@ void TTLQForm::ButtonAction(TImageControl* b)
     } else if (b == scrollDownButton) {
         ScrollPresetList(1);
     } else if (b == saveDiskButton) {
-        runTransfer(&PresetTransfers::SaveToDisk);
+        model.run(PanelModel::Transfer::SaveToDisk);
     } else if (b == loadDiskButton) {
-        runTransfer(&PresetTransfers::LoadFromDisk);
+        model.run(PanelModel::Transfer::LoadFromDisk);
     } else if (b == saveCardButton) {
-        runTransfer(&PresetTransfers::SaveToCard);
+        model.run(PanelModel::Transfer::SaveToCard);
     } else if (b == loadQorButton) {
-        runTransfer(&PresetTransfers::LoadFromUnit);
+        model.run(PanelModel::Transfer::LoadFromUnit);
     } else if (b == saveQorButton) {
         // Placeholders the user never touched would overwrite the unit's 100 presets.
-        if (!marks.internalKnown() && marks.changedIn(PresetCoverage::Internal) == 0
+        if (model.onlyPlaceholders()
             && MessageBox(PlaceholderSaveQuestion, "QOR", Icon::Warning, Buttons::YesNo) != Answer::Yes)
             return;
-        runTransfer(&PresetTransfers::SaveToUnit);
+        model.run(PanelModel::Transfer::SaveToUnit);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "remote/TLQForm.h"
 
 #include "remote/ListCursor.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 #include "support/FocusFrame.h"
 
 #include <QKeyEvent>

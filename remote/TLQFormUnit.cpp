@@ -1,8 +1,7 @@
-// The main window's traffic with the unit: the link gate, the preset activation
-// and the keep-alive tick.
+// The main window and the unit: the connection cover, redrawing what the model changed,
+// and what the transfers ask of the window.
 #include "remote/TLQForm.h"
 
-#include "link/Commands.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteEditors.h"
 
@@ -11,54 +10,30 @@
 
 using namespace qor;
 
-void TTLQForm::SendModuleParam(int block, int slot, uint32_t word)
-{
-    Link.SendModuleParam(block, slot, word);
-}
-
-void TTLQForm::KeepAlive()
-{
-    if (SessionToken token = SessionToken::take(Comm1))
-        ops.Timer1Timer();
-}
-
-int TTLQForm::ActivatePreset()
-{
-    return ops.ActivatePreset();
-}
-
 void TTLQForm::setUnitConnected(bool connected, std::vector<ProbeTarget> probe)
 {
     session.setConnected(connected, std::move(probe));
     // Unchanged state emits nothing; the row still needs its cover drawn.
     if (!connected)
-        connectionChanged(false);
+        model.followConnection(false);
 }
 
-void TTLQForm::connectionChanged(bool connected)
+void TTLQForm::modelChanged(int parts)
 {
     // An editor open on a preset the unit no longer plays, or cannot hear of, would send
     // its knobs to whatever the unit plays next.
-    if (editors_)
+    if ((parts & PanelModel::CloseEditors) && editors_)
         editors_->closeAll();
-    if (!connected) {
-        Timer1.stop();
-        comparing = false;
+    if (parts & PanelModel::List)
+        ShowPresetList();
+    if ((parts & PanelModel::Chain) && current())
+        ShowModuleChain();  // draws the name box too
+    else if (parts & PanelModel::Name)
+        drawNameLabel();
+    if (parts & PanelModel::Cover)
         drawCover();
-        return;
-    }
-    // The unit may play anything now: another unit, a preset chosen at its front panel,
-    // or one that the panel selected while it could not send. Show what it plays and
-    // leave the choice to the user; nothing the panel selected counts as playing.
-    SessionToken token = SessionToken::join(Comm1);
-    memory.currentPreset = -1;
-    comparing = false;
-    memory.unitActivePreset = {255, 0};
-    presetTransfers.readUnitActivePreset();
-    drawCover();
-    ShowPresetList();
-    drawNameLabel();
-    Timer1.start();
+    if ((parts & PanelModel::Editors) && editors_)
+        editors_->refresh();
 }
 
 void TTLQForm::drawCover()

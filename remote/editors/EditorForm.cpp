@@ -732,19 +732,14 @@ void TEditorForm::ShowDisplay(int display, const QString& text)
 
 void TEditorForm::sendWord()
 {
-    if (!host_.gate)
+    if (!host_.send)
         return;
     if (slot() < 0) {
         // Its module left the preset (an undone paste): nothing here reaches the unit.
         closeEditor();
         return;
     }
-    // The send is an action of its own: nothing else starts while the word waits.
-    SessionToken token = SessionToken::join(host_.gate->comm());
-    if (def_.block < 0)
-        host_.gate->SendCommand(Cmd::inputSet(word()));
-    else
-        host_.gate->SendModuleParam(def_.block, slot() + def_.slotAdd, word());
+    host_.send(def_.block, slot() + def_.slotAdd, word());
 }
 
 } // namespace qor::editors

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class LinkGate;
@@ -21,7 +22,10 @@ struct PresetRecord;
 namespace qor::editors {
 
 struct EditorHost {
-    LinkGate* gate = nullptr;   // null: nothing is sent
+    LinkGate* gate = nullptr;   // whose line says whether a word still waits; null: no unit
+    // Sends one word of the bound record to the unit (block below 0: the input word), as
+    // the panel's model does for every edit; empty: nothing is sent.
+    std::function<void(int block, int slot, uint32_t word)> send;
     QPixmap knobStrip;          // TLQForm pot_bmp: square frames side by side
     int knobSpeed = 1;          // TLQForm pot_move_velocity; used through knobSpeed(), which bounds it
     QCursor potCursor{Qt::SizeHorCursor};

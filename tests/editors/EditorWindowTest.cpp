@@ -5,6 +5,7 @@
 
 #include "link/Comm.h"
 #include "link/LinkGate.h"
+#include "link/PresetWord.h"
 #include "presets/PresetRecord.h"
 #include "remote/EditorSkin.h"
 #include "remote/SkinBitmap.h"
@@ -69,6 +70,7 @@ protected:
         gate.connected = true;
         qor::ResetPreset(record);
         host.gate = &gate;
+        host.send = [this](int block, int slot, uint32_t word) { SendPresetWord(gate, block, slot, word); };
         host.showModuleChain = [this] { ++chainRedraws; };
         host.brokenSkin = [this](const QString& text) { brokenMessages << text; };
         useSkin(1);

@@ -7,7 +7,7 @@
 #include "remote/AboutBox.h"
 #include "modules/ModuleKinds.h"
 #include "link/FirmwareVersionQuery.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 #include "remote/ProgramVersion.h"
 #include "remote/WarnOkForm.h"
 #include "remote/WarnYesNoForm.h"

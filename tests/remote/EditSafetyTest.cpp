@@ -100,7 +100,7 @@ protected:
     std::vector<QByteArray> activationFrames()
     {
         takeReceived();
-        w->ActivatePreset();
+        w->model.activate();
         return takeReceived();
     }
     // Opens the module editor of `slot` and runs `inside` while it is shown modally.
@@ -197,7 +197,7 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
     selectRow(0);
     key(w, Qt::Key_F2);  // unchanged: nothing to compare
     EXPECT_TRUE(takeReceived().empty());
-    EXPECT_FALSE(w->comparing);
+    EXPECT_FALSE(w->model.comparing());
 
     const qor::PresetRecord stored = w->memory.presets[0];
     dragModule(w, 2, 6);
@@ -205,7 +205,7 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
     takeReceived();
     key(w, Qt::Key_F2);
     const auto b = takeReceived();
-    EXPECT_TRUE(w->comparing);
+    EXPECT_TRUE(w->model.comparing());
     EXPECT_TRUE(w->nameLabel->shownText().startsWith("B: stored")) << w->nameLabel->shownText().toStdString();
     EXPECT_EQ(w->memory.presets[0], edited);  // the image keeps the edits
 
@@ -221,7 +221,7 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
 
     key(w, Qt::Key_F2);
     const auto a = takeReceived();
-    EXPECT_FALSE(w->comparing);
+    EXPECT_FALSE(w->model.comparing());
     EXPECT_EQ(w->nameLabel->shownText(), "Preset 1: \"PRESET 1\"");
     EXPECT_EQ(a, activationFrames());
     w->memory.presets[0] = stored;
@@ -234,9 +234,9 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
     emit w->PopupMenu1->aboutToShow();
     ASSERT_TRUE(w->CompareItem->isEnabled());
     w->CompareItem->trigger();
-    EXPECT_TRUE(w->comparing);
+    EXPECT_TRUE(w->model.comparing());
     selectRow(3);
-    EXPECT_FALSE(w->comparing);
+    EXPECT_FALSE(w->model.comparing());
 }
 
 // What the question before exit does with each answer, through the exit button and
@@ -414,7 +414,7 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
                 last = uint32_t(uint8_t(p[6])) << 24 | uint32_t(uint8_t(p[7])) << 16 | uint32_t(uint8_t(p[8])) << 8
                        | uint8_t(p[9]);
         EXPECT_EQ(last, w->memory.presets[0].moduleWord(7));
-        EXPECT_FALSE(w->comparing);
+        EXPECT_FALSE(w->model.comparing());
         EXPECT_EQ(w->undoStack.count(), 1) << "one gesture, one step";
         w->undoStack.undo();
         EXPECT_EQ(w->memory.presets[0].moduleWord(7), 0x10000A00u) << "one undo brings the gesture back whole";
@@ -454,7 +454,7 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
     // ends the question.
     selectRow(17);  // the first card preset
     w->current()->setName("Card edit");
-    w->recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
+    w->model.recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
     ASSERT_TRUE(w->marks.changedIn(qor::PresetCoverage::Card) > 0);
     ASSERT_EQ(w->marks.changedIn(qor::PresetCoverage::Internal), 0);
     dialogs.exitAnswers = {ExitChoice::SaveToCard};
@@ -469,7 +469,7 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
     // marks stay, and the program stays open.
     selectRow(0);
     w->current()->setName("Internal edit");
-    w->recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
+    w->model.recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
     qorsim::Faults never;
     never.busyPolls = 100;
     never.refuseWhileBusy = true;
@@ -495,19 +495,19 @@ TEST_F(EditSafety, WhileBPlaysEveryViewShowsB)
     auto lit = [&] { return QColor(w->moduleImages[10]->grab().toImage().pixel(2, 2)) == testskin::Select; };
     ASSERT_EQ(lit(), !storedOn);
     key(w, Qt::Key_F2);
-    ASSERT_TRUE(w->comparing);
+    ASSERT_TRUE(w->model.comparing());
     EXPECT_EQ(lit(), storedOn) << "the row shows A while B plays";
     EXPECT_TRUE(w->nameLabel->shownText().startsWith("B: stored"));
     dialogs.file.clear();
     click(w->saveDiskButton);
     EXPECT_EQ(dialogs.fileDialogs, 1);
-    EXPECT_TRUE(w->comparing) << "a cancelled file dialog ended B";
+    EXPECT_TRUE(w->model.comparing()) << "a cancelled file dialog ended B";
     inEditor(10, [&](qor::editors::TEditorForm* e) {
         EXPECT_EQ(bool(e->word() & 0x10000000), storedOn);
         ASSERT_NE(e->readOnlyMark(), nullptr);
         EXPECT_TRUE(e->readOnlyMark()->isVisible());
         key(e, Qt::Key_F2);
-        EXPECT_FALSE(w->comparing);
+        EXPECT_FALSE(w->model.comparing());
         EXPECT_EQ(bool(e->word() & 0x10000000), !storedOn);
         EXPECT_FALSE(e->readOnlyMark()->isVisible());
     });

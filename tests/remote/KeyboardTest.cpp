@@ -297,9 +297,9 @@ TEST_F(PanelKeys, ModuleRowChoosesSwitchesAndOpensEditors)
     EXPECT_TRUE(w->memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
     takeReceived();
     QTest::keyClick(w, Qt::Key_F2);  // compare with the stored preset
-    EXPECT_TRUE(w->comparing);
+    EXPECT_TRUE(w->model.comparing());
     QTest::keyClick(w, Qt::Key_F2);
-    EXPECT_FALSE(w->comparing);
+    EXPECT_FALSE(w->model.comparing());
     takeReceived();
     QTest::keyClick(w, Qt::Key_F1);
     EXPECT_EQ(dialogs.opened.size(), 1);

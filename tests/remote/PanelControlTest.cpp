@@ -7,7 +7,7 @@
 #include "presets/PresetFiles.h"
 #include "presets/PresetRecall.h"
 #include "remote/PanelControl.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -16,7 +16,7 @@
 #include "remote/editors/EditorControls.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 #include "remote/editors/ModuleEditors.h"
 #include "sim/Simulator.h"
 
@@ -614,7 +614,7 @@ TEST_F(Panel, RenamingPreset51)
     w->PopupMenu1->hide();
     EXPECT_FALSE(w->nameEdit->isVisible());
     w->CopyItem->trigger();
-    EXPECT_EQ(w->presetClipboard.name(), "LATE NIGHT");
+    EXPECT_EQ(w->model.clipboard().name(), "LATE NIGHT");
     w->memory.presets[1].setName("MORNING SHOW 2 EXT");
 
     // Escape puts the old name back.
@@ -753,7 +753,7 @@ bool duringKeepAlive(TTLQForm* w, qorsim::Simulator& sim, const std::function<vo
         inside = w->Comm1.busy();
         act();
     });
-    w->KeepAlive();
+    w->model.keepAlive();
     sim.setFaults({});
     QCoreApplication::processEvents();
     return inside;

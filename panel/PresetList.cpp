@@ -1,4 +1,4 @@
-#include "remote/PresetList.h"
+#include "panel/PresetList.h"
 
 namespace qor::presetlist {
 

@@ -1,4 +1,4 @@
-#include "remote/PresetUndo.h"
+#include "panel/PresetUndo.h"
 
 PresetEditCommand::PresetEditCommand(int record, const qor::PresetRecord& before, const qor::PresetRecord& after,
                                      UnitNotice notice, Restore restore, const QString& text)

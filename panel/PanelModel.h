@@ -1,0 +1,145 @@
+#pragma once
+// What the remote panel holds and plays, without a window: the preset image, which
+// preset is selected and which side of it plays (A as edited, B as stored), the marks
+// of unsaved changes, the edit history and the clipboard. Every change goes through
+// here and reaches the unit only through the unit session; the windows (list, module
+// row, name box, editors) draw what `playing()` says and redraw when `changed` tells
+// them which part moved. So no view keeps a copy of the preset that could disagree
+// with the unit or with another view.
+#include "link/UnitSession.h"
+#include "panel/PresetUndo.h"
+#include "presets/PresetMarks.h"
+#include "presets/PresetMemory.h"
+#include "presets/PresetTransfers.h"
+#include "presets/TransferUi.h"
+#include "presets/UnitOperations.h"
+
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+
+#include <string>
+
+namespace qor {
+
+class PanelModel : public QObject {
+    Q_OBJECT
+public:
+    // The parts of the panel a change touched.
+    enum Part {
+        List = 1,           // rows, their marks, the holder name
+        Chain = 2,          // the module row of what plays
+        Name = 4,           // the name box
+        Editors = 8,        // open editors redraw from what plays
+        CloseEditors = 16,  // open editors close: what they edit no longer plays
+        Cover = 32,         // the connection cover
+        Shown = List | Chain | Name | Editors,
+    };
+    // The transfers of the skin's buttons.
+    enum class Transfer { LoadFromUnit, SaveToUnit, LoadFromDisk, SaveToDisk, SaveToCard };
+    // Where the changed presets could be saved before the program ends.
+    struct ExitOffer {
+        bool unit = false;  // internal presets changed
+        bool card = false;  // card presets or the holder name changed
+    };
+
+    // `ui` shows the transfers' messages, file dialogs and wait bar.
+    PanelModel(UnitSession& session, TransferUi& ui, QObject* parent = nullptr);
+
+    UnitSession& session;
+    PresetMemory memory;
+    // Which presets differ from what was last loaded or saved.
+    PresetMarks marks{memory};
+    // The edits of this run, one step per gesture; a load that replaces presets clears it.
+    QUndoStack undoStack;
+    // Activation, keep-alive (its Timer1) and the five transfers.
+    UnitOperations ops;
+    PresetTransfers transfers{ops};
+
+    // An action runs or a transaction waits: presses, keys and knobs are refused.
+    bool busy() const { return !session.comm.idle(); }
+
+    // The selected preset as edited (A); null when none is selected.
+    PresetRecord* current();
+    // What the unit plays of the selected preset: A, or while comparing the record as last
+    // loaded or saved (B). Every view draws this one.
+    const PresetRecord* playing() const;
+    bool comparing() const { return comparing_; }
+    // The name box's title of what plays ("Preset 5: "NAME"", prefixed "B: stored  " while
+    // B plays); empty when nothing is selected.
+    QString title() const;
+
+    // The start-up image: every record default, named after its place in the list, nothing
+    // selected. These are placeholders, not the unit's presets, until a load or a save.
+    void startWithPlaceholders();
+
+    // ---- what the user (or a script) does ----
+    // Actions join the session token of the input that called them; the caller refuses
+    // input while busy(). Undo, redo and the comparison refuse by themselves, as their
+    // keys reach them from the panel and from every editor.
+    // Selects `record` and plays it; when the unit does not take it the selection goes
+    // back. Nothing happens for the preset already selected. 0 when selected (or already),
+    // 1 when the unit did not take it. Tells `recalled` with `source`.
+    int select(int record, const QString& source);
+    // Moves the module in `from` to `to` in the selected preset and plays the result.
+    bool moveModule(int from, int to);
+    // Switches the module in `slot` on or off; false for a module without a switch.
+    bool switchModule(int slot);
+    // Renames the selected preset (cut to the record's length).
+    void rename(const std::string& name);
+    void setHolderName(const std::string& name);
+    void copy(int record);
+    bool clipboardFull() const { return clipboardFull_; }
+    const PresetRecord& clipboard() const { return clipboard_; }
+    // Puts the copied preset in `record`; plays it when `record` is selected.
+    bool paste(int record);
+    // One word of the selected preset, changed by an editor: sent to the unit within
+    // the session (block below 0: the input word).
+    void sendWord(int block, int slot, uint32_t word);
+    // Records one finished edit of `record` for undo; nothing when the record is unchanged.
+    void recordEdit(int record, const PresetRecord& before, UnitNotice notice, const QString& text);
+    void undo();
+    void redo();
+    // Switches the unit between the selected preset as edited and as stored.
+    void toggleCompare();
+    // Back to the edited preset; tellUnit plays it on the unit.
+    void leaveCompare(bool tellUnit);
+    // Runs a transfer: back to A first unless it only writes a file, the edit history
+    // dropped when presets were replaced. True when it succeeded.
+    bool run(Transfer transfer);
+    // True while SAVE TO UNIT would write the start-up placeholders over the unit's
+    // presets: the internal presets were never loaded, saved or edited.
+    bool onlyPlaceholders() const;
+
+    // ---- before the program ends ----
+    ExitOffer exitOffer() const;
+    QString exitQuestionText() const;
+
+    // ---- the unit ----
+    // The keep-alive tick: skipped while anything runs.
+    void keepAlive();
+    // Plays the selected preset as edited; 1 when the unit did not take it (the user has
+    // been told), else 0.
+    int activate();
+
+    // The line came or went (also called when it stays away, to redraw the cover). Gone:
+    // nothing plays that the panel knows of. Back: the unit may play anything, so nothing
+    // is selected and the list shows in bold what the unit reports playing.
+    void followConnection(bool connected);
+
+signals:
+    // Which parts (Part flags) changed; views redraw them.
+    void changed(int parts);
+    // A recall ended: "recall 5 from panel click: OK ...".
+    void recalled(const QString& line);
+
+private:
+    void restoreRecord(int record, const PresetRecord& bytes, const UnitNotice& notice);
+    void tellUnit(const UnitNotice& notice);
+
+    bool comparing_ = false;
+    PresetRecord clipboard_{};
+    bool clipboardFull_ = false;
+};
+
+} // namespace qor

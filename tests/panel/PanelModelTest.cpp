@@ -1,0 +1,247 @@
+// The panel's model without a window, against the unit simulator on a pseudo-terminal:
+// after every step of a sequence of edits, undos, comparisons, pastes and selections the
+// unit plays exactly what the model says plays, and whenever that changed the model told
+// the views to redraw the parts that show it.
+#include "../presets/RecordingUi.h"
+
+#include "link/Commands.h"
+#include "modules/ModuleKinds.h"
+#include "panel/PanelModel.h"
+#include "sim/Simulator.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <ostream>
+#include <map>
+#include <string>
+#include <vector>
+
+using qor::PanelModel;
+using qor::PresetRecord;
+
+namespace {
+
+// The unit's live words, as the last frame for each place left them: ModuleParam by its
+// header (block and slot) in hex, the input word under key "input".
+using UnitWords = std::map<std::string, std::string>;
+
+std::string hex(const QByteArray& b)
+{
+    return b.toHex(' ').toStdString();
+}
+
+// The activation's opening frames (block 3) set the unit up; they are no module's word.
+const QByteArray SetupHeader = Cmd::moduleParam(3, 0, 0).mid(2, 4);
+
+UnitWords unitWords(const std::vector<qorsim::Frame>& transcript)
+{
+    UnitWords live;
+    for (const auto& f : transcript) {
+        if (f.direction != qorsim::Frame::In || f.payload.isEmpty())
+            continue;
+        const QByteArray& p = f.payload;
+        if (uint8_t(p[0]) == Cmd::ModuleParam && p.size() == 10 && uint8_t(p[1]) == Cmd::ModuleParamSelector)
+        {
+            // An activation places every module afresh: words of places left before no longer play.
+            if (p.mid(2, 4) == SetupHeader)
+                live.clear();
+            else
+                live[hex(p.mid(2, 4))] = hex(p.mid(6, 4));
+        } else if (uint8_t(p[0]) == Cmd::InputSet && p.size() == 5) {
+            live["input"] = hex(p.mid(1, 4));
+        }
+    }
+    return live;
+}
+
+// Where each module of `rec` lives on the unit and the word it must hold there.
+UnitWords wordsOf(const PresetRecord& rec)
+{
+    UnitWords want;
+    for (int j = 0; j < PresetRecord::ChainSlots; ++j) {
+        const qor::ModuleKindInfo* k = qor::moduleKindInfo(rec.chain(j));
+        if (!k)
+            continue;
+        if (k->word == 20) {
+            want["input"] = hex(Cmd::inputSet(rec.inputWord()).mid(1, 4));
+        } else if (k->block >= 0) {
+            const QByteArray p = Cmd::moduleParam(k->block, j + k->slotAdd, rec.moduleWord(k->word));
+            want[hex(p.mid(2, 4))] = hex(p.mid(6, 4));
+        }
+    }
+    return want;
+}
+
+struct Rig {
+    QTemporaryDir dir;
+    qorsim::Simulator sim;
+    UnitSession session;
+    RecordingUi ui;
+    PanelModel model{session, ui};
+    int parts = 0;  // what the model told the views since the last step
+
+    Rig()
+    {
+        qputenv("QOR_PORT_DIR", dir.path().toLocal8Bit());
+        QString error;
+        EXPECT_TRUE(sim.start(dir.path(), 1, &error)) << error.toStdString();
+        session.comm.Com = 1;
+        session.comm.Repeat = 3;
+        session.comm.Open();
+        EXPECT_TRUE(session.comm.isOpen());
+        session.gate.connected = true;
+        model.ops.prepareWaitMs = 10;
+        model.startWithPlaceholders();
+        QObject::connect(&model, &PanelModel::changed, [this](int p) { parts |= p; });
+    }
+    ~Rig() { model.ops.Timer1.stop(); }
+};
+
+// One step of a sequence, by name.
+struct Step {
+    const char* name;
+    std::function<void(Rig&)> run;
+};
+
+int slotOf(const PresetRecord& rec, int kind)
+{
+    for (int j = 0; j < PresetRecord::ChainSlots; ++j)
+        if (rec.chain(j) == kind)
+            return j;
+    return -1;
+}
+
+const std::map<std::string, std::function<void(Rig&)>>& steps()
+{
+    static const std::map<std::string, std::function<void(Rig&)>> table = {
+        {"select 1", [](Rig& r) { r.model.select(0, "test"); }},
+        {"select 2", [](Rig& r) { r.model.select(2, "test"); }},
+        {"move phase to 6", [](Rig& r) { r.model.moveModule(2, 6); }},
+        {"move compressor to 8", [](Rig& r) { r.model.moveModule(slotOf(*r.model.current(), qor::ModCompressor), 8); }},
+        {"switch compressor",
+         [](Rig& r) { r.model.switchModule(slotOf(*r.model.current(), qor::ModCompressor)); }},
+        {"compressor word",
+         [](Rig& r) {
+             // What an editor does: change the word where its module is now, send it, record it.
+             PresetRecord* rec = r.model.current();
+             const PresetRecord before = *rec;
+             const qor::ModuleKindInfo* k = qor::moduleKindInfo(qor::ModCompressor);
+             const int slot = slotOf(*rec, qor::ModCompressor) + k->slotAdd;
+             rec->setModuleWord(k->word, rec->moduleWord(k->word) + 0x100);
+             r.model.sendWord(k->block, slot, rec->moduleWord(k->word));
+             r.model.recordEdit(r.model.memory.currentPreset, before, UnitNotice::word(k->block, slot, k->word), "Edit");
+         }},
+        {"rename", [](Rig& r) { r.model.rename("EDITED"); }},
+        {"copy 3", [](Rig& r) { r.model.copy(4); }},
+        {"paste here", [](Rig& r) { r.model.paste(r.model.memory.currentPreset); }},
+        {"undo", [](Rig& r) { r.model.undo(); }},
+        {"redo", [](Rig& r) { r.model.redo(); }},
+        {"compare", [](Rig& r) { r.model.toggleCompare(); }},
+    };
+    return table;
+}
+
+struct Sequence {
+    const char* what;
+    std::vector<std::string> steps;
+    bool comparingAtEnd;
+};
+
+void PrintTo(const Sequence& s, std::ostream* os)
+{
+    *os << s.what;
+}
+
+class OneStory : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(OneStory, TheUnitPlaysWhatTheModelSaysAndEveryChangeIsTold)
+{
+    Rig rig;
+    // A preset that differs from preset 3 everywhere the sequences look.
+    rig.model.memory.presets[4].setModuleWord(7, 0x10000C00u);
+    rig.model.memory.presets[4].setInputWord(0x30u);
+    for (const std::string& name : GetParam().steps) {
+        SCOPED_TRACE(name);
+        const PresetRecord* before = rig.model.playing();
+        const PresetRecord shownBefore = before ? *before : PresetRecord{};
+        const bool comparingBefore = rig.model.comparing();
+        rig.parts = 0;
+        steps().at(name)(rig);
+        const PresetRecord* now = rig.model.playing();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(unitWords(rig.sim.transcript()), wordsOf(*now)) << "the unit plays something else than the panel shows";
+        // Every view of what plays must hear of a change to it; an editor's own word is
+        // drawn by that editor, which redraws the row through its host.
+        int told = 0;
+        if (!(shownBefore == *now) || comparingBefore != rig.model.comparing())
+            told |= PanelModel::Chain | PanelModel::Editors;
+        if (shownBefore.name() != now->name() || comparingBefore != rig.model.comparing())
+            told |= PanelModel::Name;
+        if (name == "compressor word")
+            told = 0;
+        EXPECT_EQ(rig.parts & told, told) << "parts told: " << rig.parts;
+        if (std::string(name) != "compare")
+            EXPECT_FALSE(rig.model.comparing() && !comparingBefore) << "only the comparison starts B";
+    }
+    EXPECT_EQ(rig.model.comparing(), GetParam().comparingAtEnd);
+    EXPECT_TRUE(rig.ui.messages.empty()) << rig.ui.texts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, OneStory,
+    ::testing::Values(
+        Sequence{"a move undone and done again", {"select 1", "move phase to 6", "undo", "redo", "undo"}, false},
+        Sequence{"a knob word after an undone move goes where the module is",
+                 {"select 1", "move compressor to 8", "undo", "compressor word", "undo", "redo"}, false},
+        Sequence{"B and back", {"select 1", "switch compressor", "compare", "compare", "compare"}, true},
+        Sequence{"an edit while B plays ends B", {"select 1", "switch compressor", "compare", "move phase to 6"}, false},
+        Sequence{"an undo while B plays ends B", {"select 1", "compressor word", "switch compressor", "compare", "undo"}, false},
+        Sequence{"a rename while B plays ends B", {"select 1", "compressor word", "compare", "rename"}, false},
+        Sequence{"a paste while B plays ends B", {"select 1", "compressor word", "copy 3", "compare", "paste here", "undo"},
+                 false},
+        Sequence{"another preset while B plays", {"select 1", "switch compressor", "compare", "select 2"}, false},
+        Sequence{"a redo after B", {"select 1", "switch compressor", "undo", "redo", "compare", "compare"}, false}),
+    [](const ::testing::TestParamInfo<Sequence>& info) {
+        std::string n;
+        for (char c : std::string(info.param.what))
+            n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return n;
+    });
+
+// What the exit question offers follows what changed, and a save that never finds the unit
+// ready leaves the marks (so the question comes back).
+TEST(PanelModelExit, OfferFollowsTheChangesAndAFailedSaveKeepsThem)
+{
+    Rig rig;
+    EXPECT_FALSE(rig.model.marks.anyChanged());
+    EXPECT_TRUE(rig.model.onlyPlaceholders());
+
+    rig.model.select(qor::CardFirstRecord, "test");
+    rig.model.rename("CARD EDIT");
+    PanelModel::ExitOffer o = rig.model.exitOffer();
+    EXPECT_TRUE(o.card);
+    EXPECT_FALSE(o.unit) << "a card preset alone must not offer rewriting the unit's 100 presets";
+    EXPECT_TRUE(rig.model.exitQuestionText().contains("CARD EDIT"));
+
+    rig.model.select(0, "test");
+    rig.model.rename("INTERNAL EDIT");
+    o = rig.model.exitOffer();
+    EXPECT_TRUE(o.unit);
+    EXPECT_TRUE(o.card);
+    EXPECT_FALSE(rig.model.onlyPlaceholders());
+
+    // A unit whose block preparation never reports ready.
+    qorsim::Faults f = rig.sim.faults();
+    f.busyPolls = 1000;
+    f.refuseWhileBusy = true;
+    rig.sim.setFaults(f);
+    EXPECT_FALSE(rig.model.run(PanelModel::Transfer::SaveToUnit));
+    EXPECT_TRUE(rig.ui.texts().join('\n').contains("Error while Transmission")) << rig.ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(rig.model.exitOffer().unit) << "a failed save cleared the marks";
+}
+
+} // namespace
