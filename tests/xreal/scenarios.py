@@ -627,6 +627,276 @@ def reconnect_to_unit_playing_another_preset():
         s.close()
 
 
+COMP, EXPANDER, DEESSER = 3, 2, 7
+COMP_BLOCK = 26
+
+
+def comp_words(sim, slot, since):
+    """The compressor-block words the unit got for a slot from transcript line since."""
+    return [p[2] for p in (xreal.module_param(l.text) for l in sim.incoming(since))
+            if p and p[0] == COMP_BLOCK and p[1] == slot]
+
+
+def knob_agrees(n, position, word):
+    """True when compressor knob n standing at position shows the word's value."""
+    value = field(word, *COMP_KNOBS[n][:3])
+    return COMP_KNOBS[n][3](position) == value or COMP_KNOBS[n][4](value) == position
+
+
+def knobs_agree(shown, word):
+    """True when the compressor knobs shown (pot -> position) stand where the word puts
+    them: turning a knob there gives the word's value, or the editor draws that value
+    there (the two mappings do not round-trip)."""
+    return all(knob_agrees(n, shown[n], word) for n in COMP_KNOBS)
+
+
+def editor_follows_module_after_undone_move():
+    """The compressor dragged onto another slot, its editor opened there, the move
+    undone from the editor: the editor's knob words must go to the compressor's slot,
+    not to the slot it left, which now holds another module."""
+    s = Session("l")
+    try:
+        sim = s.start_sim(1)
+        s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)
+        old = 10  # the compressor's place in the preset as the panel starts
+        new = 8
+        check(p.shown_kind(old) == COMP, "slot %d shows kind %d, not the compressor" % (old, p.shown_kind(old)))
+        n = sim.count()
+        p.drag_module(old, new)
+        sim.wait_line("^ActivationEnd", since=n, timeout=10, text="the move was never played")
+        check(p.shown_kind(new) == COMP, "after the drag slot %d shows kind %d, not the compressor"
+              % (new, p.shown_kind(new)))
+        ed = p.editor(p.open_editor(new), "CompForm")
+        n = sim.count()
+        s.xdo("windowfocus", ed.wid)
+        s.key("ctrl+z")
+        sim.wait_line("^ActivationEnd", since=n, timeout=10, text="the undone move was never played")
+        sim.wait_quiet(0.5)
+        row = {slot: p.shown_kind(slot) for slot in (new, new + 1, old)}
+        print("after Ctrl+Z the row shows kinds %s at slots %s" % (list(row.values()), list(row)))
+        check(row[old] == COMP and row[new] == EXPANDER,
+              "after Ctrl+Z the row shows %s, not the compressor back at slot %d" % (row, old))
+        ed.touch_pot(1)
+        # The ratio stands at its left end; its first step keeps 1.0 : 1 and sends nothing,
+        # each of the next three changes the word.
+        s.key("Right")
+        sim.wait_quiet(0.5)
+        n = sim.count()
+        for _ in range(3):
+            s.key("Right")
+            pause(0.1)
+        sim.wait_quiet(1.0)
+        at_old, at_left = comp_words(sim, old, n), comp_words(sim, new, n)
+        shown = dict(zip((1, 2), ed.shown_positions((1, 2))))
+        live = sim.live_words().get((COMP_BLOCK, old))
+        print("three Right keys: %d words to slot %d (the compressor's), %d to slot %d (the expander's);"
+              " the editor shows %s, the unit's compressor word is %s"
+              % (len(at_old), old, len(at_left), new, shown, "0x%08X" % live if live is not None else None))
+        check(not at_left, "%d compressor words went to slot %d, which holds the expander" % (len(at_left), new))
+        check(len(at_old) == 3, "the compressor at slot %d got %d words, not 3" % (old, len(at_old)))
+        check(knobs_agree(shown, live), "the editor shows %s, the unit's compressor word is 0x%08X" % (shown, live))
+        ed.close()
+    finally:
+        s.close()
+
+
+def activation_words(sim, since, timeout=10, text="no activation"):
+    """{(block, slot): word} of the next whole activation from transcript line since."""
+    end = sim.wait_line("^ActivationEnd", since=since, timeout=timeout, text=text)
+    out = {}
+    for l in sim.incoming(since):
+        if l.index >= end.index:
+            break
+        p = xreal.module_param(l.text)
+        if p:
+            out[(p[0], p[1])] = p[2]
+    return out, end
+
+
+def b_shown_in_row_and_editor():
+    """A module switched on in the row and a compressor knob turned, the editor kept
+    open, F2: the unit plays the stored preset, and the row and the editor show it
+    and the editor takes no keys; F2 again: the edited preset plays and shows again."""
+    s = Session("m")
+    try:
+        sim = s.start_sim(1)
+        s.start("Qorremote")
+        p = Panel(s)
+        n = sim.count()
+        select(p, sim, 0)
+        stored, _ = activation_words(sim, n)
+        dees, comp = 3, 10  # the de-esser's and the compressor's slots as the panel starts
+        check(p.shown_kind(dees) == DEESSER and p.shown_kind(comp) == COMP,
+              "the row shows kinds %d and %d at slots %d and %d" % (p.shown_kind(dees), p.shown_kind(comp), dees, comp))
+        stored_on = p.module_shown_on(dees, DEESSER)
+        p.switch_module(dees)
+        wait_for(lambda: p.module_shown_on(dees, DEESSER) != stored_on, 5, "the switch does not show in the row")
+        ed = p.editor(p.open_editor(comp), "CompForm")
+        stored_knob = ed.shown_positions((1,))[0]
+        ed.touch_pot(1)
+        for _ in range(4):
+            s.key("Right")
+            pause(0.1)
+        sim.wait_quiet(0.8)
+        edited = sim.live_words()
+        edited_knob = ed.shown_positions((1,))[0]
+        check(edited_knob != stored_knob, "the ratio knob did not turn (position %d)" % edited_knob)
+        check(edited[(COMP_BLOCK, comp)] != stored[(COMP_BLOCK, comp)], "the knob sent no new compressor word")
+
+        def shown_as(on, word):
+            """The row's de-esser switch and the editor's ratio knob, once they show on and
+            word: the views are redrawn before the activation starts, but the screen may
+            lag behind (3 s at most)."""
+            end = time.monotonic() + 3
+            while True:
+                row_on, knob = p.module_shown_on(dees, DEESSER), ed.shown_positions((1,))[0]
+                if (row_on == on and knob_agrees(1, knob, word)) or time.monotonic() >= end:
+                    return row_on, knob
+                pause(0.1)
+
+        def compare(side, words, on):
+            n = sim.count()
+            s.xdo("windowfocus", ed.wid)
+            s.key("F2")
+            got, _ = activation_words(sim, n, text="F2 (%s): no activation" % side)
+            word = words[(COMP_BLOCK, comp)]
+            row_on, editor_knob = shown_as(on, word)
+            wrong = {k: (got.get(k), v) for k, v in words.items() if got.get(k) != v}
+            print("F2 (%s): %d words played, %d not the %s ones; the row shows the de-esser %s, the editor's"
+                  " ratio knob stands at %d" % (side, len(got), len(wrong), side, "on" if row_on else "off",
+                                                 editor_knob))
+            check(not wrong, "F2 (%s): the unit got other words than the %s preset's: %s"
+                  % (side, side, {"%d/%d" % k: "%s not 0x%08X" % ("none" if v[0] is None else "0x%08X" % v[0], v[1])
+                                  for k, v in wrong.items()}))
+            check(row_on == on, "F2 (%s): the row shows the de-esser %s, the %s preset has it %s"
+                  % (side, "on" if row_on else "off", side, "on" if on else "off"))
+            check(knob_agrees(1, editor_knob, word), "F2 (%s): the editor's ratio knob stands at %d, the %s"
+                  " preset's ratio is %d" % (side, editor_knob, side, field(word, *COMP_KNOBS[1][:3])))
+
+        compare("stored", stored, stored_on)
+        n = sim.count()
+        s.key("Right")
+        pause(1.0)
+        sent = [l.text for l in sim.incoming(n) if not l.text.startswith("KeepAlive")]
+        print("Right while B plays: %d frames" % len(sent))
+        check(not sent, "a Right key while the stored preset plays sent %s" % sent)
+        check(ed.shown_positions((1,))[0] == stored_knob, "a Right key while the stored preset plays turned the knob")
+        compare("edited", edited, not stored_on)
+        ed.close()
+    finally:
+        s.close()
+
+
+UNIT_AREA_WRITE = r"^(PrepareBlock|MemWrite 0x0005C)"
+
+
+def choose(s, box, buttons, label):
+    """Clicks the button of a question that shows label."""
+    labels = [b[0] for b in buttons]
+    check(label in labels, "the question offers %s, no \"%s\"" % (labels, label))
+    s.click(box, *dict(buttons)[label])
+
+
+def exit_question_with_changed_card_preset():
+    """Card preset A changed, nothing else: EXIT must offer the card's save; chosen, it
+    writes the card, leaves the unit's 100 presets alone and ends the program."""
+    s = Session("n")
+    try:
+        sim = s.start_sim(1)
+        app = s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 17)
+        p.switch_module(3)
+        sim.wait_quiet(0.5)
+        n = sim.count()
+        box, buttons = p.exit_question()
+        print("the question offers %s" % [b[0] for b in buttons])
+        choose(s, box, buttons, "Save to Card")
+        asked = []
+
+        def ended():
+            if app.poll() is not None:
+                return True
+            more = [w for w in s.windows(panel.MESSAGE_TITLE) if w != box]
+            if more:
+                asked.extend(b[0] for b in p.message_labels(more[-1], panel.EXIT_CHOICES + ("OK",)))
+            return bool(more)
+        wait_for(ended, 60, "the program neither ended nor asked again within 60 s")
+        card = [l for l in sim.incoming(n) if l.text.startswith("SmartCardWrite")]
+        unit = [l.text for l in sim.incoming(n) if re.search(UNIT_AREA_WRITE, l.text)]
+        print("after the choice: %d card writes, %d writes of the unit's preset area; the program %s"
+              % (len(card), len(unit), "asked again" if asked else "ended"))
+        check(not unit, "the unit's preset area was written: %d frames, first %r" % (len(unit), unit[:1]))
+        check(card, "the card was not written")
+        check(not asked, "a box came up after the card's save, with the buttons %s" % asked)
+    finally:
+        s.close()
+
+
+def next_exit(s, p, app):
+    """What a further EXIT does, which tells whether the changes still count as unsaved."""
+    p.button("ExitButton")
+    try:
+        asked = wait_for(lambda: app.poll() is not None or s.windows(panel.MESSAGE_TITLE), 5)
+    except xreal.Failure:
+        return "the next EXIT did nothing"
+    return "the next EXIT %s" % ("ended the program without asking" if asked is True else "asked again")
+
+
+def exit_question_with_never_ready_unit():
+    """An internal preset changed, EXIT, "Save to Unit" to a unit whose block preparation
+    never reports ready: a message must say so, the program stays open and the next
+    EXIT asks again."""
+    s = Session("o")
+    try:
+        sim = s.start_sim(1, ["--busy-polls", "100", "--refuse-while-busy"])
+        app = s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)
+        p.switch_module(3)
+        sim.wait_quiet(0.5)
+        n = sim.count()
+        box, buttons = p.exit_question()
+        print("the question offers %s" % [b[0] for b in buttons])
+        choose(s, box, buttons, "Save to Unit")
+        sim.wait_line("^PrepareBlock", since=n, timeout=10, text="no block preparation")
+        sim.wait_quiet(1.0, timeout=60)  # the save's last frame
+
+        def message():
+            if app.poll() is not None:
+                return "ended"
+            ws = [w for w in s.windows(panel.MESSAGE_TITLE) if w != box]
+            return ws[-1] if ws else None
+        try:
+            shown = wait_for(message, 5)
+        except xreal.Failure:
+            shown = None
+        polls = len([l for l in sim.incoming(n) if l.text.startswith("MemRead")])
+        writes = len([l for l in sim.incoming(n) if l.text.startswith("MemWrite")])
+        print("%d readiness polls, %d area frames; after the save %s"
+              % (polls, writes, {None: "no message", "ended": "the program ended"}.get(shown, "a message showed")))
+        if shown is None or shown == "ended":
+            raise xreal.Failure("no message after the save to a unit that never reported ready; "
+                                + ("the program ended" if shown else next_exit(s, p, app)))
+        check(p.message_says(shown, "Error while Transmission"),
+              "the message does not say \"Error while Transmission\"")
+        p.answer_message()
+        pause(1.0)
+        check(app.poll() is None, "the program ended after the message")
+        again, buttons = p.exit_question()
+        print("EXIT again: the question offers %s" % [b[0] for b in buttons])
+        check("Save to Unit" in [b[0] for b in buttons], "the second question offers %s, no \"Save to Unit\""
+              % [b[0] for b in buttons])
+        s.xdo("windowfocus", again)
+        s.key("Escape")
+        s.gone(panel.MESSAGE_TITLE)
+        check(app.poll() is None, "the program ended after Cancel")
+    finally:
+        s.close()
+
+
 TESTS = {f.__name__: f for f in (
     preset_click_during_late_keepalive,
     editor_keys_during_late_sends,
@@ -641,6 +911,10 @@ TESTS = {f.__name__: f for f in (
     tlq_exit_asks_before_dropping_edits,
     foreign_device_on_com1,
     reconnect_to_unit_playing_another_preset,
+    editor_follows_module_after_undone_move,
+    b_shown_in_row_and_editor,
+    exit_question_with_changed_card_preset,
+    exit_question_with_never_ready_unit,
 )}
 
 if __name__ == "__main__":
