@@ -40,15 +40,30 @@ private:
 
 PresetTransfers::PresetTransfers(UnitOperations& ops) : ops_(ops), m_(ops.memory()), ui_(ops.ui()) {}
 
-bool PresetTransfers::mayReplace(int changedPresets, bool holderChanged)
+bool PresetTransfers::mayReplace(int changedPresets, bool holderChanged, int changedOnCard, bool holderOnCard)
 {
-    if (changedPresets == 0 && !holderChanged)
+    if (changedPresets == 0 && !holderChanged && changedOnCard == 0 && !holderOnCard)
         return true;
-    const QString what = changedPresets == 0 ? QStringLiteral("The changed card holder name has")
-        : changedPresets == 1               ? QStringLiteral("1 changed preset has")
-                                            : QStringLiteral("%1 changed presets have").arg(changedPresets);
-    return ui_.MessageBox(what + QStringLiteral(" not been saved and will be replaced.\nLoad anyway?"),
-                          QStringLiteral("QOR"), TransferUi::Icon::Warning, TransferUi::Buttons::YesNo)
+    QString text;
+    if (changedPresets > 0 || holderChanged) {
+        const QString what = changedPresets == 0 ? QStringLiteral("The changed card holder name has")
+            : changedPresets == 1               ? QStringLiteral("1 changed preset has")
+                                                : QStringLiteral("%1 changed presets have").arg(changedPresets);
+        text += what + QStringLiteral(" not been saved and will be replaced.\n");
+    }
+    if (changedOnCard > 0 || holderOnCard) {
+        QString what = changedOnCard == 0 ? QString()
+            : changedOnCard == 1          ? QStringLiteral("1 changed card preset")
+                                          : QStringLiteral("%1 changed card presets").arg(changedOnCard);
+        if (holderOnCard)
+            what = what.isEmpty() ? QStringLiteral("The changed card holder name has")
+                                  : what + QStringLiteral(" and the changed card holder name have");
+        else
+            what += changedOnCard == 1 ? QStringLiteral(" has") : QStringLiteral(" have");
+        text += what + QStringLiteral(" not been saved and will be replaced if a card is in the unit.\n");
+    }
+    return ui_.MessageBox(text + QStringLiteral("Load anyway?"), QStringLiteral("QOR"), TransferUi::Icon::Warning,
+                          TransferUi::Buttons::YesNo)
         == TransferUi::Answer::Yes;
 }
 
@@ -84,9 +99,10 @@ bool PresetTransfers::readUnitActivePreset()
 
 bool PresetTransfers::LoadFromUnit()
 {
-    // The unit's load replaces the internal presets, the card presets and the holder name.
-    if (marks_ && !mayReplace(marks_->changedIn(PresetCoverage::Internal) + marks_->changedIn(PresetCoverage::Card),
-                              marks_->holderChanged()))
+    // The unit's load replaces the internal presets, and the card presets and the holder
+    // name when a card is in the unit, which is not known yet.
+    if (marks_ && !mayReplace(marks_->changedIn(PresetCoverage::Internal), false,
+                              marks_->changedIn(PresetCoverage::Card), marks_->holderChanged()))
         return false;
     HourglassScope hourglass(ui_);
     internalTakenOver_ = cardTakenOver_ = cardBrokenOff_ = false;
@@ -99,14 +115,13 @@ bool PresetTransfers::LoadFromUnit()
     // The internal part left the keep-alive as it found it; the rest pauses it again.
     TimerPause pause(ops_.Timer1);
     ops_.Timer1.stop();
-    m_.clearHolderName();
-    if (marks_)
-        marks_->markHolderStored();
+    // The holder name belongs to the card part: it is replaced with the card's presets, and
+    // kept with them when no card is read (emptying it would lose it at the next card save).
     bool cardOk = true;
     if (ops_.QueryCardPresent() != 0) {
         cardOk = LoadCardFromUnit(pause.wasRunning());
         if (cardBrokenOff_) {
-            // The internal presets (and the emptied holder name) are already taken over:
+            // The internal presets are already taken over:
             // the list must show them, not what was there before the load.
             ui_.ShowPresetList();
             ui_.ShowWaitbar(0, 100);

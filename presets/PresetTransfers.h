@@ -61,8 +61,9 @@ public:
     bool readUnitActivePreset();
 
 private:
-    // True when nothing changed would be replaced, or the user said to go on.
-    bool mayReplace(int changedPresets, bool holderChanged);
+    // True when nothing changed would be replaced, or the user said to go on. The last two
+    // are replaced only if a card turns out to be in the unit.
+    bool mayReplace(int changedPresets, bool holderChanged, int changedOnCard = 0, bool holderOnCard = false);
     void markStored(PresetCoverage coverage, int record = -1, bool loaded = false);
     PresetMarks* marks_ = nullptr;
     bool internalTakenOver_ = false;

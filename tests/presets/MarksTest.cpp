@@ -81,6 +81,13 @@ const MarkCase markCases[] = {
      },
      false, All, false},
     {"load from unit", [](MarkRig& r) { return r.transfers.LoadFromUnit(); }, true, 0, true},
+    // The card part (presets and holder name) stays as it was, and so do its marks.
+    {"load from unit without a card",
+     [](MarkRig& r) {
+         r.sim.setCardPresent(false);
+         return r.transfers.LoadFromUnit();
+     },
+     true, CardA | Holder, true},
     {"load from a refusing unit",
      [](MarkRig& r) {
          r.sim.setFaults({.refuse = true});
@@ -162,6 +169,46 @@ TEST(Marks, FileLoadAsksOnlyForChangedPresetsItWouldReplace)
         EXPECT_EQ(rig.marks.loads() > 0, c.replaced) << c.file;
         if (!c.replaced)
             EXPECT_EQ(rig.memory.presets, before.presets) << c.file;
+    }
+}
+
+// LOAD FROM UNIT replaces the card part only when a card is in the unit: the question says so
+// rather than counting the card's changes among those that will be replaced.
+TEST(Marks, UnitLoadAsksAboutTheCardPartAsReplacedOnlyWithACard)
+{
+    struct Case {
+        const char* what;
+        bool internal, card, holder;
+        const char* question;
+    } cases[] = {
+        {"internal", true, false, false, "2 changed presets have not been saved and will be replaced.\nLoad anyway?"},
+        {"card preset", false, true, false,
+         "1 changed card preset has not been saved and will be replaced if a card is in the unit.\nLoad anyway?"},
+        {"holder", false, false, true,
+         "The changed card holder name has not been saved and will be replaced if a card is in the unit.\n"
+         "Load anyway?"},
+        {"all", true, true, true,
+         "2 changed presets have not been saved and will be replaced.\n"
+         "1 changed card preset and the changed card holder name have not been saved and will be replaced if a "
+         "card is in the unit.\nLoad anyway?"},
+    };
+    for (const Case& c : cases) {
+        MarkRig rig;
+        if (!c.internal) {
+            rig.memory.presets[0] = rig.marks.stored(0);
+            rig.memory.presets[4] = rig.marks.stored(4);
+        }
+        if (!c.card)
+            rig.memory.presets[100] = rig.marks.stored(100);
+        if (!c.holder)
+            rig.memory.holderName = PresetMemory().holderName;
+        rig.ui.yesNoAnswer = RecordingUi::Answer::No;
+        const PresetMemory before = rig.memory;
+        rig.ui.clear();
+        EXPECT_FALSE(rig.transfers.LoadFromUnit()) << c.what;
+        EXPECT_EQ(rig.ui.texts().join("|").toStdString(), c.question) << c.what;
+        EXPECT_EQ(rig.memory.presets, before.presets) << c.what;
+        EXPECT_EQ(rig.sim.framesReceived(), 0) << c.what;
     }
 }
 

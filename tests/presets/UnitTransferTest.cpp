@@ -328,8 +328,8 @@ TEST_P(FaultTest, MessageAndImage)
             ASSERT_EQ(rig.memory.presets[i], c.internalTaken ? unit.presets[i] : before.presets[i]) << i;
         for (int i = 100; i < 106; ++i)
             ASSERT_EQ(rig.memory.presets[i], c.cardTaken ? unit.presets[i] : before.presets[i]) << i;
+        // The holder name goes with the card part: replaced with it or kept with it.
         if (c.cardTaken) EXPECT_EQ(rig.memory.holderName, unit.holderName);
-        else if (c.internalTaken) EXPECT_EQ(rig.memory.holderText(), "");
         else EXPECT_EQ(rig.memory.holderText(), "kept");
         EXPECT_EQ(rig.memory.currentPreset, 2);
         // Whenever the image took something over, the list was redrawn from it.

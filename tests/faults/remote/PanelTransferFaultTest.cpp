@@ -30,7 +30,7 @@ enum class Fault { Silent, Refuse, BadChecksum, Noise, SilentMid, SilentSpell, B
 // write of the unit's area header (the last step of a save).
 enum class Where { Half, MidCardArea, CardHeaderRead, UnitHeaderWrite };
 // The program's image afterwards: as before, as after a clean run, or the internal presets
-// of the clean run with the card presets kept and the holder name emptied.
+// of the clean run with the card part (presets and holder name) kept.
 enum class Image { Unchanged, AsClean, InternalOnly };
 // The unit afterwards: untouched, as after a clean run, or a write broken off part-way
 // (new data up to a point, old data after it) with the area's header still the old one
@@ -262,7 +262,7 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
         expectSameImage(now, before, CardFirstRecord, ImageRecords);
         EXPECT_EQ(now.internalHeader, clean.image.internalHeader);
         EXPECT_EQ(now.cardHeader, before.cardHeader);
-        EXPECT_EQ(now.holderText(), "");
+        EXPECT_EQ(now.holderName, before.holderName);
         EXPECT_GT(rig.ui.presetListShown, 0) << "list still shows the presets from before the load";
         break;
     }
