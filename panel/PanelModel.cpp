@@ -306,10 +306,10 @@ void PanelModel::leaveCompare(bool tellUnit)
 
 bool PanelModel::run(Transfer transfer)
 {
-    // Writing a file changes no preset: B may go on playing. Everything else loads
-    // presets or stores the edited ones, after which B is no longer what was stored.
-    if (transfer != Transfer::SaveToDisk)
-        leaveCompare(true);
+    // B plays on through a transfer that replaces and stores nothing (a cancelled dialog,
+    // a refused question, a failure before any preset moved).
+    const int c = memory.currentPreset;
+    const PresetRecord storedBefore = c >= 0 ? marks.stored(c) : PresetRecord{};
     const int loads = marks.loads();
     bool ok = false;
     switch (transfer) {
@@ -319,6 +319,10 @@ bool PanelModel::run(Transfer transfer)
     case Transfer::SaveToDisk: ok = transfers.SaveToDisk(); break;
     case Transfer::SaveToCard: ok = transfers.SaveToCard(); break;
     }
+    // Once the selected preset was loaded or stored, B is no longer what the unit plays
+    // as stored: the preset as it is now plays, and the panel shows it.
+    if (comparing_ && (marks.loads() != loads || !(marks.stored(c) == storedBefore)))
+        leaveCompare(true);
     // The steps recorded before describe presets that are no longer there.
     if (marks.loads() != loads) {
         undoStack.clear();

@@ -104,8 +104,9 @@ public:
     void toggleCompare();
     // Back to the edited preset; tellUnit plays it on the unit.
     void leaveCompare(bool tellUnit);
-    // Runs a transfer: back to A first unless it only writes a file, the edit history
-    // dropped when presets were replaced. True when it succeeded.
+    // Runs a transfer. While B plays it goes on playing unless the selected preset was
+    // loaded or stored; the edit history is dropped when presets were replaced. True when
+    // it succeeded.
     bool run(Transfer transfer);
     // True while SAVE TO UNIT would write the start-up placeholders over the unit's
     // presets: the internal presets were never loaded, saved or edited.

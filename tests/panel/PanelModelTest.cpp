@@ -141,6 +141,38 @@ const std::map<std::string, std::function<void(Rig&)>>& steps()
         {"undo", [](Rig& r) { r.model.undo(); }},
         {"redo", [](Rig& r) { r.model.redo(); }},
         {"compare", [](Rig& r) { r.model.toggleCompare(); }},
+        {"save file",
+         [](Rig& r) {
+             r.ui.fileChoices.push_back({r.dir.filePath("all.qor"), 1});
+             EXPECT_TRUE(r.model.run(PanelModel::Transfer::SaveToDisk));
+         }},
+        {"open file",
+         [](Rig& r) {
+             r.ui.fileChoices.push_back({r.dir.filePath("all.qor"), 1});
+             EXPECT_TRUE(r.model.run(PanelModel::Transfer::LoadFromDisk));
+             r.ui.clear();  // the question
+         }},
+        {"cancel file dialogs",
+         [](Rig& r) {
+             r.ui.fileChoices.push_back({QString(), 1});
+             r.model.run(PanelModel::Transfer::SaveToDisk);
+             r.ui.fileChoices.push_back({QString(), 1});
+             r.model.run(PanelModel::Transfer::LoadFromDisk);
+         }},
+        {"refuse load from unit",
+         [](Rig& r) {
+             r.ui.yesNoAnswer = RecordingUi::Answer::No;
+             EXPECT_FALSE(r.model.run(PanelModel::Transfer::LoadFromUnit));
+             r.ui.yesNoAnswer = RecordingUi::Answer::Yes;
+             r.ui.clear();  // the question
+         }},
+        {"load from unit",
+         [](Rig& r) {
+             r.sim.setCardPresent(false);
+             EXPECT_TRUE(r.model.run(PanelModel::Transfer::LoadFromUnit)) << r.ui.texts().join('|').toStdString();
+             r.ui.clear();  // the question
+         }},
+        {"save to unit", [](Rig& r) { EXPECT_TRUE(r.model.run(PanelModel::Transfer::SaveToUnit)); }},
     };
     return table;
 }
@@ -177,7 +209,7 @@ TEST_P(OneStory, TheUnitPlaysWhatTheModelSaysAndEveryChangeIsTold)
         // Every view of what plays must hear of a change to it; an editor's own word is
         // drawn by that editor, which redraws the row through its host.
         int told = 0;
-        if (!(shownBefore == *now) || comparingBefore != rig.model.comparing())
+        if (!qor::SameContent(shownBefore, *now) || comparingBefore != rig.model.comparing())
             told |= PanelModel::Chain | PanelModel::Editors;
         if (shownBefore.name() != now->name() || comparingBefore != rig.model.comparing())
             told |= PanelModel::Name;
@@ -204,7 +236,18 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"a paste while B plays ends B", {"select 1", "compressor word", "copy 3", "compare", "paste here", "undo"},
                  false},
         Sequence{"another preset while B plays", {"select 1", "switch compressor", "compare", "select 2"}, false},
-        Sequence{"a redo after B", {"select 1", "switch compressor", "undo", "redo", "compare", "compare"}, false}),
+        Sequence{"a redo after B", {"select 1", "switch compressor", "undo", "redo", "compare", "compare"}, false},
+        Sequence{"B plays on through dialogs that change nothing",
+                 {"select 1", "switch compressor", "compare", "cancel file dialogs", "refuse load from unit"}, true},
+        Sequence{"a file save stores the preset: B ends", {"select 1", "switch compressor", "compare", "save file"},
+                 false},
+        Sequence{"a file load replaces the preset: B ends",
+                 {"select 1", "switch compressor", "save file", "compressor word", "compare", "open file"}, false},
+        Sequence{"a save to the unit stores the preset: B ends",
+                 {"select 1", "switch compressor", "compare", "save to unit"}, false},
+        Sequence{"a load from the unit replaces the preset: B ends",
+                 {"select 1", "switch compressor", "save to unit", "compressor word", "compare", "load from unit"},
+                 false}),
     [](const ::testing::TestParamInfo<Sequence>& info) {
         std::string n;
         for (char c : std::string(info.param.what))
