@@ -138,10 +138,11 @@ void Simulator::Impl::hangUp(int replugMs)
     }
     plugged = false;
     replugAt = replugMs >= 0 ? nowNs() + int64_t(replugMs) * 1000000LL : -1;
-    // Gone for good: the link must not lead a later program to the freed pty,
-    // which another process may get and hold. Only our own link goes.
-    if (replugMs < 0)
-        removeLink();
+    // While unplugged the link leads nowhere, as a pulled adapter's device node goes: the
+    // freed pty may be taken by another process (another simulator's line), which a program
+    // probing for its unit would otherwise open and disturb. The replug links the new pty.
+    // Only our own link goes.
+    removeLink();
 }
 
 void Simulator::Impl::removeLink()

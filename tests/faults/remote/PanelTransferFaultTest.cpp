@@ -271,10 +271,10 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
     // 3. The unit.
     expectUnitEnd(row.unit, unitBefore, clean.unit, readUnitMemory(rig.sim));
 
-    // No file appears or changes on the way. A line hung up for good takes the
-    // simulator's port link with it.
+    // No file appears or changes on the way. A line hung up takes the simulator's port
+    // link with it until it is plugged in again.
     FolderSnapshot filesWanted = files;
-    if (!rig.sim.pluggedIn() && rig.sim.faults().replugAfterMs < 0)
+    if (!rig.sim.pluggedIn())
         filesWanted.erase(QFileInfo(rig.sim.devicePath()).fileName());
     EXPECT_EQ(snapshotFolder(rig.dir.path()), filesWanted);
 
