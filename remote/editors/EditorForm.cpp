@@ -1,8 +1,7 @@
 #include "remote/editors/EditorForm.h"
 
-#include "link/Commands.h"
 #include "link/LinkGate.h"
-#include "link/UnitSession.h"
+#include "link/Comm.h"
 #include "presets/PresetRecord.h"
 #include "support/ProfileFile.h"
 #include "remote/SkinBitmap.h"

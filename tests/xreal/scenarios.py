@@ -799,21 +799,30 @@ def choose(s, box, buttons, label):
     s.click(box, *dict(buttons)[label])
 
 
+def change_then_choose_at_exit(s, sim_args, row, choice):
+    """The panel against a simulator started with sim_args: the preset of list row `row`
+    selected, its module in slot 3 switched, EXIT pressed and `choice` clicked in the
+    question. Returns the simulator, the program, the panel, the question box and the
+    transcript's length before the choice."""
+    sim = s.start_sim(1, sim_args)
+    app = s.start("Qorremote")
+    p = Panel(s)
+    select(p, sim, row)
+    p.switch_module(3)
+    sim.wait_quiet(0.5)
+    n = sim.count()
+    box, buttons = p.exit_question()
+    print("the question offers %s" % [b[0] for b in buttons])
+    choose(s, box, buttons, choice)
+    return sim, app, p, box, n
+
+
 def exit_question_with_changed_card_preset():
     """Card preset A changed, nothing else: EXIT must offer the card's save; chosen, it
     writes the card, leaves the unit's 100 presets alone and ends the program."""
     s = Session("n")
     try:
-        sim = s.start_sim(1)
-        app = s.start("Qorremote")
-        p = Panel(s)
-        select(p, sim, 17)
-        p.switch_module(3)
-        sim.wait_quiet(0.5)
-        n = sim.count()
-        box, buttons = p.exit_question()
-        print("the question offers %s" % [b[0] for b in buttons])
-        choose(s, box, buttons, "Save to Card")
+        sim, app, p, box, n = change_then_choose_at_exit(s, [], 17, "Save to Card")
         asked = []
 
         def ended():
@@ -851,16 +860,8 @@ def exit_question_with_never_ready_unit():
     EXIT asks again."""
     s = Session("o")
     try:
-        sim = s.start_sim(1, ["--busy-polls", "100", "--refuse-while-busy"])
-        app = s.start("Qorremote")
-        p = Panel(s)
-        select(p, sim, 0)
-        p.switch_module(3)
-        sim.wait_quiet(0.5)
-        n = sim.count()
-        box, buttons = p.exit_question()
-        print("the question offers %s" % [b[0] for b in buttons])
-        choose(s, box, buttons, "Save to Unit")
+        sim, app, p, box, n = change_then_choose_at_exit(s, ["--busy-polls", "100", "--refuse-while-busy"], 0,
+                                                         "Save to Unit")
         sim.wait_line("^PrepareBlock", since=n, timeout=10, text="no block preparation")
         sim.wait_quiet(1.0, timeout=60)  # the save's last frame
 
