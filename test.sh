@@ -19,6 +19,8 @@ JOBS="${JOBS:-$(nproc)}"
 [ -f "$BUILD_DIR/build.ninja" ] || cmake --preset "$PRESET"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
+# A frame sent without the session token stops the program that sent it, with the call site.
+export QOR_TOKEN_RULE=abort
 # The test preset carries the sanitizer options (halt on the first report, stack traces).
 if (($#)); then
   ctest --preset "$PRESET" --output-on-failure -j "$JOBS" "$@"

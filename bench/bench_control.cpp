@@ -70,7 +70,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < qor::ImageRecords; ++i) memory.presets[i].setName("Bench " + std::to_string(i));
     QuietTransferUi ui;
     qor::UnitOperations ops(gate, memory, ui);
-    comm.Send(Cmd::single(Cmd::Identify));  // settle the line
+    {
+        SessionToken token = SessionToken::join(comm);
+        comm.Send(Cmd::single(Cmd::Identify));  // settle the line
+    }
 
     // Two presets in turn, so every run is a real change.
     int next = 0;
@@ -99,7 +102,10 @@ int main(int argc, char** argv)
         ops.Timer1.stop();
         QElapsedTimer t;
         t.start();
-        allOk = activate(next++ % 2) && allOk;
+        {
+            SessionToken token = SessionToken::join(comm);  // a direct activation is one action
+            allOk = activate(next++ % 2) && allOk;
+        }
         direct.push_back(double(t.nsecsElapsed()) / 1e6);
         ops.Timer1.stop();
 

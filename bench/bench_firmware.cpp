@@ -13,6 +13,7 @@
 #include "config/maintenance/FirmwareUpdater.h"
 #include "config/maintenance/UpdateFile.h"
 #include "config/maintenance/UpdateUi.h"
+#include "link/UnitSession.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "sim/Simulator.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     TComm comm;
     comm.Repeat = 3;
     if (!bench::openLink(comm)) return 1;
+    SessionToken token = SessionToken::join(comm);  // the whole run is one action
     comm.Send(Cmd::single(Cmd::Identify)); // settle the line
     bench::LeanTurns leanTurns(comm, sim);
     QuietUi ui;

@@ -8,6 +8,7 @@
 // Prints one "name value unit" line per figure.
 
 #include "bench/BenchSupport.h"
+#include "link/UnitSession.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "sim/Simulator.h"
@@ -57,6 +58,7 @@ bool run(bool pace, const QString& dir, Result& r)
     sim.setUnitMemory(Cmd::PresetRecordsAddress, image);
     TComm comm;
     if (!bench::openLink(comm)) return false;
+    SessionToken token = SessionToken::join(comm);  // the whole run is one action
     comm.Send(Cmd::single(Cmd::Identify));  // settle the line ("Start" already went out)
     sim.clearTranscript();
     double cpu0 = 0;

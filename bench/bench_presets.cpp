@@ -8,6 +8,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/QuietTransferUi.h"
+#include "link/UnitSession.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/LinkGate.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     TComm comm;
     comm.Repeat = 3;
     if (!bench::openLink(comm)) return 1;
+    SessionToken token = SessionToken::join(comm);  // the whole run is one action
     LinkGate gate(comm);
     gate.connected = true;
     qor::PresetMemory memory;

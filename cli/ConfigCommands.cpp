@@ -2,7 +2,7 @@
 // file and unit transfers on the same code, from the command line.
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/UnitConnection.h"
+#include "cli/CommandSession.h"
 #include "cli/Usage.h"
 #include "config/ConfigDocument.h"
 #include "config/ConfigText.h"
@@ -72,7 +72,7 @@ int runConfigRead(const CliOptions& options, const QStringList& args)
         printMessage(QStringLiteral("Cannot write %1\n%2").arg(args.first(), refusal));
         return ExitFailure;
     }
-    UnitConnection unit;
+    CommandSession unit;
     if (!unit.open(options))
         return ExitFailure;
     CliConfigUi ui(options.quiet);
@@ -100,7 +100,7 @@ int runConfigWrite(const CliOptions& options, const QStringList& args)
     // A refused file must never send the default configuration instead.
     if (!doc.openFile(args.first(), ui))
         return ExitFailure;
-    UnitConnection unit;
+    CommandSession unit;
     if (!unit.open(options))
         return ExitFailure;
     ConfigTransfers transfers(unit.comm, ui);

@@ -2,7 +2,7 @@
 // line, and a check of an update file that needs no unit.
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/UnitConnection.h"
+#include "cli/CommandSession.h"
 #include "cli/Usage.h"
 #include "config/maintenance/FirmwareUpdater.h"
 #include "config/maintenance/UpdateFile.h"
@@ -107,7 +107,7 @@ int runFirmware(const CliOptions& options, const QStringList& args)
 
     // A file that would be refused needs no unit (the update checks it once more).
     if (!fileAccepted(qor::checkUpdateFile(args.first()))) return ExitFailure;
-    UnitConnection unit;
+    CommandSession unit;
     if (!unit.open(options)) return ExitFailure;
     CliUpdateUi ui(options.quiet);
     qor::FirmwareUpdater updater(unit.comm, ui);

@@ -2,7 +2,7 @@
 #include "cli/CliTransferUi.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/UnitConnection.h"
+#include "cli/CommandSession.h"
 #include "cli/Usage.h"
 
 #include "link/LinkLost.h"
@@ -17,7 +17,7 @@ namespace {
 // The preset store of one command, on an opened unit.
 struct Session {
     explicit Session(const CliOptions& o) : ui(!o.quiet) {}
-    UnitConnection unit;
+    CommandSession unit;
     qor::PresetMemory memory;
     CliTransferUi ui;
     qor::UnitOperations ops{unit.gate, memory, ui};
@@ -30,7 +30,7 @@ int runIdentify(const CliOptions& options, const QStringList& args)
         printCommandUsage("identify");
         return ExitUsage;
     }
-    UnitConnection unit;
+    CommandSession unit;
     if (!unit.open(options)) return ExitFailure;
     printLine(QStringLiteral("%1: %2").arg(unit.comm.portLabel(), unit.identity));
     const auto v = qor::QueryFirmwareVersion(unit.comm);

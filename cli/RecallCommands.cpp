@@ -3,7 +3,7 @@
 #include "cli/CliTransferUi.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/UnitConnection.h"
+#include "cli/CommandSession.h"
 #include "cli/Usage.h"
 
 #include "control/ControlProtocol.h"
@@ -40,7 +40,7 @@ int runRecall(const CliOptions& options, const QStringList& args)
         printLine(held.text);
         return ExitOk;
     }
-    UnitConnection unit;
+    CommandSession unit;
     qor::PresetMemory memory;
     CliTransferUi ui(false);
     qor::UnitOperations ops(unit.gate, memory, ui);
@@ -69,7 +69,7 @@ int runStatus(const CliOptions& options, const QStringList& args)
         for (const QString& line : qor::UnitStatus::linesOf(held.text)) printLine(line);
         return ExitOk;
     }
-    UnitConnection unit;
+    CommandSession unit;
     qor::PresetMemory memory;
     CliTransferUi ui(false);
     qor::UnitOperations ops(unit.gate, memory, ui);

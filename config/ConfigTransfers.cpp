@@ -23,16 +23,6 @@ const QString CaptionKeltravon = QStringLiteral("KELTRAVON");
 const QString ErrorText = QStringLiteral("Error while Transmission");
 const QString ErrorTextBang = QStringLiteral("Error while Transmission!");
 
-// Marks a transfer as running for its whole duration.
-class RunningGuard {
-public:
-    explicit RunningGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningGuard() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 ConfigTransfers::ConfigTransfers(TComm& comm, ConfigUi& ui)
@@ -89,13 +79,10 @@ bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 
 bool ConfigTransfers::saveToUnit(ConfigRecord& record)
 {
-    if (running_)
-        return false;
     if (lineIsGone())
         return false;
     if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), QStringLiteral("REZorerove")))
         return false;
-    RunningGuard guard(running_);
     ui_.collectRecord(record);
     ui_.progressShow(QStringLiteral("Load Configuration to QOR"), ConfigRecord::Size);
     processEvents();
@@ -170,9 +157,8 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
 
 bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
 {
-    if (running_ || lineIsGone())
+    if (lineIsGone())
         return false;
-    RunningGuard guard(running_);
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
     processEvents();
     ui_.progressPosition(0);
@@ -200,13 +186,10 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
 
 bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
 {
-    if (running_)
-        return false;
     if (lineIsGone())
         return false;
     if (!ui_.askYesNo(QStringLiteral("Save to ChipCard ?"), CaptionKeltravon))
         return false;
-    RunningGuard guard(running_);
     ui_.collectRecord(record);
     ui_.progressShow(QStringLiteral("Load Configuration to Chipcard"), ConfigRecord::Size);
     ui_.progressPosition(0);
@@ -227,9 +210,8 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
 
 bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
 {
-    if (running_ || lineIsGone())
+    if (lineIsGone())
         return false;
-    RunningGuard guard(running_);
     ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);
     ui_.progressPosition(0);
     ConfigRecord image;

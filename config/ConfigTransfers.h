@@ -1,6 +1,7 @@
 // Moving the configuration record to and from the unit and the chip card.
 // Headless: progress and messages go through ConfigUi, so the window, qorctl
-// and the tests run the same code.
+// and the tests run the same code. The caller holds the session token for the
+// whole transfer, so nothing else starts on the line meanwhile.
 #pragma once
 
 #include "config/ConfigRecord.h"
@@ -34,9 +35,6 @@ public:
     // Lets pending window messages run.
     std::function<void()> processEvents;
 
-    // True while a transfer runs; a second one started meanwhile is refused.
-    bool running() const { return running_; }
-
     // Each returns true when the transfer went through; failures have already
     // been reported through the ConfigUi.
     bool saveToUnit(ConfigRecord& record);
@@ -58,7 +56,6 @@ private:
 
     TComm& comm_;
     ConfigUi& ui_;
-    bool running_ = false;
 };
 
 }  // namespace qor::config

@@ -65,6 +65,8 @@ TMainForm::TMainForm(QWidget* parent)
         connect(p, &TValueControl::OnChange, this, &TMainForm::refreshTitle);
     markUnmodified();
     PageControl1->setCurrentWidget(TabSheet1);
+    // Queued: the token is given back deep inside the action's handler.
+    connect(&Comm1, &TComm::actionsEnded, this, &TMainForm::takeUpPendingClose, Qt::QueuedConnection);
 
     StartForm = new TStartForm(this);
     AboutBox = new TAboutBox(Comm1, this);
@@ -135,12 +137,13 @@ void TMainForm::setUnitPresent(bool present)
 
 void TMainForm::updateMenus()
 {
-    menuBar()->setEnabled(!transferring_);
+    const bool transferring = Comm1.actionRunning();
+    menuBar()->setEnabled(!transferring);
     // The record was taken when the transfer started: no edits meanwhile.
-    PageControl1->setEnabled(!transferring_);
-    UnitMenu->menuAction()->setEnabled(unitPresent_ && !transferring_);
-    FirmwareUpdate1->setEnabled(unitPresent_ && !transferring_);
-    Help1->setEnabled(!transferring_);
+    PageControl1->setEnabled(!transferring);
+    UnitMenu->menuAction()->setEnabled(unitPresent_ && !transferring);
+    FirmwareUpdate1->setEnabled(unitPresent_ && !transferring);
+    Help1->setEnabled(!transferring);
 }
 
 bool TMainForm::startUp(const QStringList& args)
@@ -157,23 +160,36 @@ template <typename F>
 void TMainForm::runTransfer(F&& transfer)
 {
     SessionToken token = SessionToken::take(Comm1);
-    if (!token || transferring_)
+    if (!token)
         return;
-    transferring_ = true;
     updateMenus();
     transfer();
-    transferring_ = false;
+    token.release();
     updateMenus();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // Closing under a running transfer would pull the port away from it.
-    if (transferring_ || !maySetAsideEdits()) {
+    // Closing under a running transfer or request would pull the port away from it: the
+    // close is taken up once the token is given back.
+    if (Comm1.actionRunning()) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    if (!maySetAsideEdits()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void TMainForm::takeUpPendingClose()
+{
+    if (!closePending_ || !Comm1.idle())
+        return;
+    closePending_ = false;
+    close();
 }
 
 bool TMainForm::isModified()

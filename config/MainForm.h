@@ -121,6 +121,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Runs a close that had to wait for the session token.
+    void takeUpPendingClose();
 
 private:
     void buildGeneralPage();
@@ -143,7 +145,8 @@ private:
     ConfigTransfers transfers_;
     std::unique_ptr<ConfigDialogs> dialogs_;
     bool unitPresent_ = false;
-    bool transferring_ = false;
+    // A close that came while a transfer or a request held the session token.
+    bool closePending_ = false;
     ConfigRecord baseline_;
     QString documentTitle_;
     bool showing_ = false;

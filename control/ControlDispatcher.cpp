@@ -34,8 +34,8 @@ ControlDispatcher::ControlDispatcher(TComm& comm, QObject* parent) : QObject(par
 {
     // The token comes back deep inside the action's handler: look again afterwards.
     connect(&comm_, &TComm::actionsEnded, this, &ControlDispatcher::pump, Qt::QueuedConnection);
-    // A transaction may wait without a token (the search, a probe); and the deadline of a
-    // waiting request must pass even when nothing ends. A slow look, never a spin.
+    // The deadline of a waiting request must pass even when nothing ends (a long search).
+    // A slow look, never a spin.
     retry_.setInterval(100);
     connect(&retry_, &QTimer::timeout, this, &ControlDispatcher::pump);
 }
@@ -70,11 +70,22 @@ QByteArray ControlDispatcher::run(const Request& r)
     }
 }
 
+void ControlDispatcher::ending()
+{
+    ending_ = true;
+    pump();
+}
+
 void ControlDispatcher::pump()
 {
     // One at a time: a request that arrives while one runs (inside its waits) queues.
     if (running_)
         return;
+    while (ending_ && !queue_.empty()) {
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        finish(job, errAnswer(QStringLiteral("the program is ending")));
+    }
     while (!queue_.empty()) {
         Job& front = queue_.front();
         if (front.request.kind != Request::Recall && front.request.kind != Request::Status) {

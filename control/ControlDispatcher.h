@@ -34,6 +34,10 @@ public:
     // `source` names the requester in the log ("socket", "tcp 127.0.0.1:40312").
     void submit(const Request& request, const QString& source, std::function<void(const QByteArray&)> answer);
 
+    // The program is ending: what is queued, and whatever comes later, is answered so
+    // instead of waiting for a connection that is about to close.
+    void ending();
+
     // Requests queued or running.
     int pending() const { return int(queue_.size()) + (running_ ? 1 : 0); }
 
@@ -55,6 +59,7 @@ private:
     TComm& comm_;
     std::deque<Job> queue_;
     bool running_ = false;
+    bool ending_ = false;
     QTimer retry_;
 };
 

@@ -210,6 +210,9 @@ void ControlServer::adopt(QIODevice* socket, const QString& source, bool needsAu
                 client->waiting = false;
                 if (!guard) return;
                 guard->write(answer);
+                // Out now: an answer given as the program ends must not die in its buffer.
+                if (auto* l = qobject_cast<QLocalSocket*>(guard.data())) l->flush();
+                else if (auto* t = qobject_cast<QAbstractSocket*>(guard.data())) t->flush();
                 idle->start();
                 // Lines that came meanwhile.
                 QTimer::singleShot(0, guard.data(), [weak] {

@@ -1,6 +1,7 @@
 // Arbitrary bytes from the line into the answer recognition, through the in-memory port.
 // First input byte: bit 0 picks a plain command instead of a data request, bits 1-3 the
 // pacing of the bytes. The rest is what the unit sends back.
+#include "link/UnitSession.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/FakePort.h"
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     comm.Com = 1;
     comm.Open();
     comm.Repeat = 1;
+    SessionToken token = SessionToken::join(comm);
     comm.Send((mode & 1) ? Cmd::prepareBlock(7) : Cmd::memRead(0x5C000));
 
     const bool known = comm.State == 3 || comm.State == 4 || comm.State == 5 || comm.State == 6;

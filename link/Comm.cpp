@@ -2,6 +2,7 @@
 
 #include "link/Frame.h"
 #include "link/LineTiming.h"
+#include "link/TokenRule.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,18 +137,23 @@ int TComm::ReadByte()
     return port_->readByte();
 }
 
-void TComm::Send(const QByteArray& payload)
+void TComm::Send(const QByteArray& payload, std::source_location where)
 {
-    Send(reinterpret_cast<const uint8_t*>(payload.constData()), int(payload.size()));
+    Send(reinterpret_cast<const uint8_t*>(payload.constData()), int(payload.size()), where);
 }
 
-// One transaction at a time. Waiting lets the event loop run, so a timer tick or an input
-// handler may call Send again while we wait for the unit. Such a call is dropped: it
-// writes nothing, reads nothing, and leaves State, EmpfAnz and the receive buffer as the
-// waiting transaction will leave them. Callers that must not lose a command keep to one
-// transaction at a time themselves (busy flags, stopped timers).
-void TComm::Send(const uint8_t* payload, int len)
+// Only the holder of the session token sends, so a timer tick or an input handler that runs
+// while a transaction waits finds the token taken and starts nothing. A call that comes in
+// anyway (code that joined the waiting action) is dropped: it writes nothing, reads nothing,
+// and leaves State, EmpfAnz and the receive buffer as the waiting transaction will leave them.
+void TComm::Send(const uint8_t* payload, int len, std::source_location where)
 {
+    if (actions_ == 0) {
+        tokenrule::report(where, payload && len > 0 ? payload[0] : 0);
+        State = NotSent;
+        EmpfAnz = 0;
+        return;
+    }
     if (busy_) return;
     if (lost_) {
         // The device is gone: nothing to retry until it is opened again.

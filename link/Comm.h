@@ -8,6 +8,7 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 
 enum BR { BR9600, BR19200, BR38400 };
 
@@ -27,6 +28,7 @@ public:
         Refused = 5,       // 0x05 received, or a bad answer
         Answered = 6,      // good answer frame; data in rxBuffer(), count in EmpfAnz
         OpenFailed = 20,   // port not opened, or its device went away (see lost())
+        NotSent = 21,      // sent without the session token: refused, nothing written (TokenRule.h)
     };
 
     static constexpr int RxBufferSize = 40;
@@ -56,9 +58,10 @@ public:
     QString portLabel() const;
     // The next received byte 0..255, or -1. Never blocks.
     int ReadByte();
-    // One transaction; outcome in State, EmpfAnz and rxBuffer().
-    void Send(const uint8_t* payload, int len);
-    void Send(const QByteArray& payload);
+    // One transaction; outcome in State, EmpfAnz and rxBuffer(). The caller holds the
+    // session token (TokenRule.h); `where` names the caller when it does not.
+    void Send(const uint8_t* payload, int len, std::source_location where = std::source_location::current());
+    void Send(const QByteArray& payload, std::source_location where = std::source_location::current());
 
     // Last answer: data bytes, then the unit's checksum byte; zeros when emptied.
     const uint8_t* rxBuffer() const { return rx_; }

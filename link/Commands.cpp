@@ -113,17 +113,17 @@ QByteArray modulePlace(uint32_t word)
 
 }  // namespace Cmd
 
-int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state)
+int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state, std::source_location where)
 {
     for (int i = 0; i < tries; ++i) {
-        comm.Send(payload);
+        comm.Send(payload, where);
         if (comm.State == state) return 0;
     }
     return 1;
 }
 
-int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state)
+int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state, std::source_location where)
 {
     if (!gate.connected) return 1;
-    return SendUntil(gate.comm(), payload, tries, state);
+    return SendUntil(gate.comm(), payload, tries, state, where);
 }

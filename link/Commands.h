@@ -9,6 +9,7 @@
 #include "link/LinkGate.h"
 
 #include <QByteArray>
+#include <source_location>
 #include <cstdint>
 
 class TComm;
@@ -88,7 +89,9 @@ QByteArray modulePlace(uint32_t word);
 }  // namespace Cmd
 
 // Send up to `tries` times until comm.State == state. 0 when reached, 1 otherwise.
-int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state);
+int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state,
+              std::source_location where = std::source_location::current());
 // The same through the remote's link gate. With the gate closed nothing is written,
 // State keeps its value, and the result is 1: a closed gate never reports success.
-int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state);
+int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state,
+              std::source_location where = std::source_location::current());

@@ -1,10 +1,12 @@
 #pragma once
-// The remote program's link gate: every command of the remote goes through here and
-// reaches the port only while `connected` is set (decided by the port search, then by
-// the unit session as the line goes and comes back).
+// A session's link gate: the commands of the panel, the service and qorctl go through
+// here and reach the port only while `connected` is set (decided by the port search,
+// then by the unit session as the line goes and comes back). The sender holds the
+// session token, as for every frame.
 
 #include <QByteArray>
 #include <cstdint>
+#include <source_location>
 
 class TComm;
 
@@ -15,11 +17,13 @@ public:
     bool connected = false;
 
     // Sends through TComm when connected; otherwise writes nothing and State keeps its value.
-    void SendCommand(const QByteArray& payload);
+    // `where`: the caller, named when it sends without the session token.
+    void SendCommand(const QByteArray& payload, std::source_location where = std::source_location::current());
     // ModuleParam: 73 02, header(block, slot), word; outcome not examined.
-    void SendModuleParam(int block, int slot, uint32_t word);
+    void SendModuleParam(int block, int slot, uint32_t word,
+                         std::source_location where = std::source_location::current());
     // ModulePlace: 73 01, word; outcome not examined.
-    void SendModulePlace(uint32_t word);
+    void SendModulePlace(uint32_t word, std::source_location where = std::source_location::current());
 
     TComm& comm() const { return comm_; }
 

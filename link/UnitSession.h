@@ -7,7 +7,8 @@
 //   dialog that asks the unit), every background transaction (the keep-alive tick, the
 //   reconnect probe) and every request from outside. Whoever finds it taken starts
 //   nothing: user input is refused (an editor stays as it was, a press does nothing), a
-//   background tick is skipped until the next one.
+//   background tick is skipped until the next one. The line enforces it: a frame sent
+//   while no token is held is a programming error (TokenRule.h), never written.
 // - Input that arrives while a background transaction waits is not refused but held by
 //   the application and delivered, in order, once the wait is over (BackgroundWait): the
 //   user did nothing wrong by clicking while a keep-alive happened to be on the line.
@@ -57,7 +58,7 @@ public:
     explicit UnitSession(QObject* parent = nullptr);
 
     TComm comm;
-    // The remote program's link gate; its `connected` flag follows connected().
+    // The session's link gate; its `connected` flag follows connected().
     LinkGate gate{comm};
     Reconnect reconnect{comm};
 

@@ -308,6 +308,7 @@ bool PanelModel::run(Transfer transfer)
 {
     // B plays on through a transfer that replaces and stores nothing (a cancelled dialog,
     // a refused question, a failure before any preset moved).
+    SessionToken token = SessionToken::join(session.comm);
     const int c = memory.currentPreset;
     const PresetRecord storedBefore = c >= 0 ? marks.stored(c) : PresetRecord{};
     const int loads = marks.loads();

@@ -23,6 +23,8 @@ PanelControl::PanelControl(TTLQForm& window, QObject* parent)
         w_.nameLabel->setToolTip(last_);
         qInfo("%s", qPrintable(line));
     });
+    // Requests still queued are told the program ends rather than finding the socket closed.
+    connect(&w_, &TTLQForm::ending, &dispatcher_, &ControlDispatcher::ending);
     connect(&w_.session, &UnitSession::connectionChanged, this, [this](bool connected) {
         if (connected) follow();
     });

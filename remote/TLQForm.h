@@ -124,6 +124,8 @@ public:
     void ToggleCompare();
     // Asks what to do with changed presets before the program ends; true when it may end.
     bool confirmExit();
+    // Runs a close from the window manager that had to wait for the session token.
+    void takeUpPendingClose();
     const QString& manualPath() const { return manualPath_; }
     int elevatorTop() const { return elevatorTop_; }
     int elevatorBottom() const { return elevatorBottom_; }
@@ -175,6 +177,8 @@ public:
 signals:
     // Emitted when the user asks the program to end (exit button).
     void exitRequested();
+    // The program ends: the exit was confirmed (exit button or a close from the window manager).
+    void ending();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -230,6 +234,9 @@ private:
     void modelChanged(int parts);
     void drawCover();
     bool exitConfirmed_ = false;
+    // A close that came while an action or a background wait held the session token: taken
+    // up once the token is given back.
+    bool closePending_ = false;
 
     RemoteDialogs& dialogs_;
     TWarnOkForm* warnOk_ = nullptr;

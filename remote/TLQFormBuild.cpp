@@ -56,6 +56,8 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     build();
     session.tellLoss = [this] { MessageBox(linkLostText(), QStringLiteral("QOR"), Icon::Error, Buttons::Ok); };
     connect(&model, &qor::PanelModel::changed, this, &TTLQForm::modelChanged);
+    // Queued: the token is given back deep inside the action's handler.
+    connect(&Comm1, &TComm::actionsEnded, this, &TTLQForm::takeUpPendingClose, Qt::QueuedConnection);
     connect(&model, &qor::PanelModel::recalled, this, [this](const QString& line) {
         // Every recall is told with its source: the name box's tooltip and the program's log.
         nameLabel->setToolTip(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + line);

@@ -59,13 +59,32 @@ bool TTLQForm::confirmExit()
 void TTLQForm::closeEvent(QCloseEvent* e)
 {
     if (!exitConfirmed_) {
-        // While a transfer runs the question's saves could not start; keep the window.
-        if (marks.anyChanged() && (busy() || !confirmExit())) {
-            e->ignore();
-            return;
+        if (marks.anyChanged()) {
+            // The question and its saves are an action like the exit button's: they hold the
+            // token, so no keep-alive or outside request gets between a save's frames. A close
+            // that comes while something else holds it is taken up when that has ended.
+            SessionToken token = SessionToken::take(Comm1);
+            if (!token) {
+                closePending_ = true;
+                e->ignore();
+                return;
+            }
+            if (!confirmExit()) {
+                e->ignore();
+                return;
+            }
         }
         exitConfirmed_ = true;
+        emit ending();
     }
     Timer1.stop();
     QWidget::closeEvent(e);
+}
+
+void TTLQForm::takeUpPendingClose()
+{
+    if (!closePending_ || !Comm1.idle())
+        return;
+    closePending_ = false;
+    close();
 }

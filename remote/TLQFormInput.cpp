@@ -361,6 +361,7 @@ void TTLQForm::ButtonAction(TImageControl* b)
     if (b == exitButton) {
         if (confirmExit()) {
             exitConfirmed_ = true;
+            emit ending();
             emit exitRequested();
         }
     } else if (b == helpButton) {

@@ -1,5 +1,5 @@
 // Linked into every test program: gives tests the source and build folders and the
-// offscreen platform, unless the caller's environment already says otherwise.
+// offscreen platform and the strict token rule, unless the caller's environment already says otherwise.
 #include <cstdlib>
 
 namespace {
@@ -9,6 +9,9 @@ struct TestEnvironmentDefaults {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("QOR_SOURCE_DIR", QOR_TEST_SOURCE_DIR, 0);
         setenv("QOR_BINARY_DIR", QOR_TEST_BINARY_DIR, 0);
+        // A frame sent without the session token stops the test (and every program it
+        // starts) with the call site.
+        setenv("QOR_TOKEN_RULE", "abort", 0);
     }
 } testEnvironmentDefaults;
 }

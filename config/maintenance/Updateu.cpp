@@ -94,6 +94,7 @@ TUpdateForm::TUpdateForm(TComm& comm, config::TStartForm& progress, QWidget* par
       progress_(progress),
       boxes_(&MessageBoxes::standard()),
       ui_(std::make_unique<FormUi>(*this)),
+      comm_(comm),
       updater_(comm, *ui_)
 {
     setObjectName(QStringLiteral("UpdateForm"));
@@ -175,21 +176,21 @@ TUpdateForm::~TUpdateForm() = default;
 
 void TUpdateForm::BitBtn1Click()
 {
-    if (updating_) return;
-    updating_ = true;
+    if (updating()) return;
+    updateToken_ = SessionToken::join(comm_);
     lastResult_ = updater_.run(ExpandHome(FileEdit->text()));
-    updating_ = false;
+    updateToken_.release();
     if (lastResult_ == UpdateResult::Done) accept();
 }
 
 void TUpdateForm::reject()
 {
-    if (!updating_) QDialog::reject();
+    if (!updating()) QDialog::reject();
 }
 
 void TUpdateForm::closeEvent(QCloseEvent* e)
 {
-    if (updating_)
+    if (updating())
         e->ignore();
     else
         QDialog::closeEvent(e);

@@ -5,6 +5,7 @@
 
 #include "config/maintenance/FirmwareUpdater.h"
 #include "config/maintenance/UpdateUi.h"
+#include "link/UnitSession.h"
 
 #include <QDialog>
 #include <memory>
@@ -31,7 +32,8 @@ public:
 
     void setMessageBoxes(MessageBoxes* boxes) { boxes_ = boxes; }
     FirmwareUpdater& updater() { return updater_; }
-    bool updating() const { return updating_; }
+    // While the update runs the window holds the session token (joining the caller's).
+    bool updating() const { return bool(updateToken_); }
     UpdateResult lastResult() const { return lastResult_; }
 
     QFrame* Panel1;
@@ -60,8 +62,9 @@ private:
     config::TStartForm& progress_;
     MessageBoxes* boxes_;
     std::unique_ptr<FormUi> ui_;
+    TComm& comm_;
     FirmwareUpdater updater_;
-    bool updating_ = false;
+    SessionToken updateToken_;
     UpdateResult lastResult_ = UpdateResult::Done;
 };
 

@@ -2,6 +2,7 @@
 // and the slow or failing units on the in-memory line with a virtual clock.
 #include "config/ConfigTransfers.h"
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
 #include "sim/Simulator.h"
@@ -61,6 +62,7 @@ protected:
     QTemporaryDir dir;
     qorsim::Simulator sim;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     ModelConfigUi ui;
     ConfigTransfers transfers{comm, ui};
     QList<int> waits;
@@ -260,6 +262,7 @@ protected:
     ScriptedUnit unit;
     std::shared_ptr<FakeLine> line;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     ModelConfigUi ui;
     ConfigTransfers transfers{comm, ui};
     ConfigRecord record = sampleRecord();

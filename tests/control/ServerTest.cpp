@@ -32,6 +32,8 @@ struct ServerRig : SimRig {
 
     ServerRig()
     {
+        // Requests take the token themselves, as in the programs.
+        token.release();
         putOnUnit(sim, onUnit);
         dispatcher.recall = [this](int preset) {
             const RecallOutcome o = recallFromUnit(ops, preset);

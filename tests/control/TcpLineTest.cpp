@@ -21,6 +21,7 @@ struct TcpRig {
     qorsim::Simulator sim;
     qorsim::TcpBridge bridge;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     LinkGate gate{comm};
     PresetMemory memory;
     RecordingUi ui;

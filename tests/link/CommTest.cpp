@@ -2,6 +2,8 @@
 // opening, and one transaction at a time.
 #include "Hex.h"
 #include "link/Comm.h"
+#include "link/TokenRule.h"
+#include "link/UnitSession.h"
 #include "link/Commands.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -55,6 +58,7 @@ protected:
     std::shared_ptr<FakeLine> line;
     FakePort* port = nullptr;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     int frames = 0;
     std::function<QByteArray(int)> script;
 };
@@ -516,3 +520,41 @@ TEST_F(LinkComm, WaitWakesAFewTimesPerAnswer)
 }
 
 }  // namespace
+
+// Only the holder of the session token sends. Every way of sending names its caller when
+// it does so without the token: the tests and debug builds stop there, a release program
+// refuses the frame and writes nothing.
+TEST_F(LinkComm, AFrameWithoutTheTokenIsRefusedAndNamesItsCaller)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LinkGate gate(comm);
+    gate.connected = true;
+    script = [](int) { return hex("06"); };
+    struct Case {
+        const char* how;
+        std::function<void()> send;
+    } cases[] = {
+        {"TComm::Send", [&] { comm.Send(Cmd::single(Cmd::KeepAlive)); }},
+        {"SendUntil on the line", [&] { SendUntil(comm, Cmd::memRead(0), Cmd::MemReadTries, TComm::Answered); }},
+        {"the gate's command", [&] { gate.SendCommand(Cmd::single(Cmd::KeepAlive)); }},
+        {"the gate's module word", [&] { gate.SendModuleParam(26, 3, 0x00000A00); }},
+        {"SendUntil through the gate", [&] { SendUntil(gate, Cmd::single(Cmd::GetVersion), 3, TComm::Answered); }},
+    };
+    token.release();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        tokenrule::setBreach(tokenrule::Breach::Abort);
+        EXPECT_DEATH(c.send(), "sent without the session token at [^ ]*CommTest\\.cpp:[0-9]+");
+        tokenrule::setBreach(tokenrule::Breach::Refuse);
+        comm.State = TComm::Answered;
+        c.send();
+        EXPECT_TRUE(line->writes.empty());
+        EXPECT_EQ(comm.State, TComm::NotSent);
+        EXPECT_EQ(comm.EmpfAnz, 0);
+    }
+    tokenrule::setBreach(tokenrule::Breach::Abort);
+    // With the token the same frames go out.
+    token = SessionToken::join(comm);
+    gate.SendCommand(Cmd::single(Cmd::KeepAlive));
+    EXPECT_EQ(comm.State, TComm::Acknowledged);
+}

@@ -3,6 +3,7 @@
 #include "PtyPeer.h"
 #include "SearchTestSupport.h"
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/OpenFailure.h"
@@ -53,6 +54,7 @@ protected:
     QTemporaryDir dir;
     PortDirOverride portDir;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
 };
 
 TEST_F(LinkE2e, SearchFindsUnitOnCom3)

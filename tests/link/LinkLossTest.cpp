@@ -2,6 +2,7 @@
 // user's input: in-memory ports with a virtual clock.
 #include "Hex.h"
 #include "link/BackgroundWait.h"
+#include "link/UnitSession.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/FakePort.h"
@@ -41,6 +42,7 @@ protected:
 
     std::shared_ptr<FakeLine> line;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     int frames = 0;
     bool silent = false;
 };
@@ -102,6 +104,7 @@ TEST_F(LinkLoss, ReconnectProbesInTurnUntilTheUnitAnswers)
     comm.Send(Cmd::single(Cmd::KeepAlive));
     ASSERT_TRUE(comm.lost());
     ASSERT_TRUE(comm.takeLossReport());
+    token.release();  // the probes are the reconnect's own background transactions
     Reconnect reconnect(comm);
     QSignalSpy found(&reconnect, &Reconnect::found);
     reconnect.start({{3, {}}, {1, {}}});
@@ -123,6 +126,7 @@ TEST_F(LinkLoss, ReconnectProbesInTurnUntilTheUnitAnswers)
     EXPECT_FALSE(reconnect.active());
     EXPECT_FALSE(comm.lost());
     EXPECT_EQ(comm.Com, 1);
+    token = SessionToken::join(comm);
     comm.Send(Cmd::single(Cmd::KeepAlive));
     EXPECT_EQ(comm.State, TComm::Acknowledged);
 

@@ -1,5 +1,6 @@
 // Port search over fake ports: command line, log lines, the question, `connected`.
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/Commands.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
@@ -93,6 +94,7 @@ protected:
     PortDirOverride portDir;
     std::shared_ptr<FakeLine> line;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     RecordingUi ui;
     bool connected = true;
 };
@@ -205,6 +207,7 @@ TEST(LinkSearchOnPtys, ForeignDeviceDoesNotStopTheSearch)
             ASSERT_TRUE(peers[i].start(QDir(dir.path()).filePath(QStringLiteral("COM%1").arg(i + 1))));
         }
         TComm comm;
+        SessionToken token = SessionToken::join(comm);  // the test is one action on the line
         RecordingUi ui;
         bool connected = !c.connected;
         ASSERT_TRUE(SearchPort(comm, {}, ui, &connected, [] { return QStringList(); }));

@@ -4,6 +4,7 @@
 #include "SRecordText.h"
 #include "config/maintenance/FirmwareUpdater.h"
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "sim/Simulator.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ protected:
     QTemporaryDir dir;
     qorsim::Simulator sim;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     RecordingUpdateUi ui;
     FirmwareUpdater updater{comm, ui};
 

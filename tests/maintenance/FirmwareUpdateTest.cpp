@@ -4,6 +4,7 @@
 #include "SRecordText.h"
 #include "config/maintenance/FirmwareUpdater.h"
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
 
@@ -57,6 +58,7 @@ protected:
     ScriptedUnit unit;
     std::shared_ptr<FakeLine> line = std::make_shared<FakeLine>();
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     RecordingUpdateUi ui;
     FirmwareUpdater updater{comm, ui};
 

@@ -2,6 +2,7 @@
 #include "RecordingUi.h"
 
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/Commands.h"
 #include "link/FakePort.h"
 #include "link/Frame.h"
@@ -17,6 +18,7 @@ namespace {
 // A unit that acknowledges writes and answers every card read with `readBack`.
 struct CardRig {
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     LinkGate gate{comm};
     PresetMemory memory;
     RecordingUi ui;

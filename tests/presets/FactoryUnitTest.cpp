@@ -3,6 +3,7 @@
 #include "RecordingUi.h"
 
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/LinkGate.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfers.h"
@@ -61,6 +62,7 @@ struct Opened {
 Opened openPresetFile(const QString& path, PresetFileKind kind)
 {
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     LinkGate gate{comm};
     Opened o;
     RecordingUi ui;

@@ -3,6 +3,7 @@
 #include "tests/FileSizeLimit.h"
 
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/LinkGate.h"
 #include "presets/Crc16.h"
 #include "presets/NameRanking.h"
@@ -23,6 +24,7 @@ namespace {
 struct FileRig {
     QTemporaryDir dir;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     LinkGate gate{comm};
     PresetMemory memory;
     RecordingUi ui;

@@ -52,7 +52,7 @@ std::vector<QByteArray> clickFrames(const PresetMemory& image, int displayIndex)
     SimRig panel;
     panel.memory = image;
     panel.memory.currentPreset = DisplayToRecord(displayIndex);
-    panel.ops.ActivatePreset();
+    panel.ops.ActivatePreset();  // the rig holds the token, as a click's handler does
     return panel.received();
 }
 

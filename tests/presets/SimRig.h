@@ -4,6 +4,7 @@
 #include "RecordingUi.h"
 
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/LinkGate.h"
 #include "presets/NameRanking.h"
 #include "presets/PresetFiles.h"
@@ -18,6 +19,7 @@ struct SimRig {
     QTemporaryDir dir;
     qorsim::Simulator sim;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     LinkGate gate{comm};
     qor::PresetMemory memory;
     RecordingUi ui;

@@ -771,7 +771,10 @@ int countStarting(const std::vector<QByteArray>& frames, const QByteArray& start
 TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
 {
     selectRow(0);
-    ASSERT_TRUE(w->presetTransfers.SaveToUnit());  // a valid preset area to load
+    {
+        SessionToken token = SessionToken::join(w->Comm1);
+        ASSERT_TRUE(w->presetTransfers.SaveToUnit());  // a valid preset area to load
+    }
     sim.setCardPresent(false);  // a blank card would be reported as invalid on a load
     dialogs.queryAbout = true;
     struct Case {

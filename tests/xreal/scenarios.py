@@ -6,6 +6,7 @@ Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool on the machine).
 
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import xreal  # noqa: E402
 import panel  # noqa: E402
+import wmclose  # noqa: E402
 from panel import Panel, select, pause  # noqa: E402
 from xreal import Session, check, wait_for  # noqa: E402
 
@@ -898,6 +900,60 @@ def exit_question_with_never_ready_unit():
         s.close()
 
 
+def window_manager_close_saves_under_the_token():
+    """A changed preset, the window closed by the window manager (WM_DELETE_WINDOW, as
+    the title bar's button and Alt+F4 send it), "Save to Unit" to a unit that takes its
+    time to prepare the block, and a keep-alive due and a scripted recall arriving while
+    it does: the save's frames must reach the unit in one piece (GetPermissions, the
+    preparation, readiness polls, the area), and the recall must either wait and play
+    after the save or be refused with a true reason."""
+    s = Session("p")
+    try:
+        sim = s.start_sim(1, ["--busy-polls", "3"])
+        app = s.start("Qorremote")
+        p = Panel(s)
+        select(p, sim, 0)
+        p.switch_module(3)
+        sim.wait_quiet(0.5)
+        n = sim.count()
+        wmclose.close_window(s.display, p.wid)
+        box = s.window(panel.MESSAGE_TITLE, 10)
+        buttons = p.message_labels(box, panel.EXIT_CHOICES)
+        print("the close asks, offering %s" % [b[0] for b in buttons])
+        choose(s, box, buttons, "Save to Unit")
+        sim.wait_line("^PrepareBlock", since=n, timeout=20, text="no block preparation")
+        recall = subprocess.Popen([os.path.join(xreal.BIN, "qorctl"), "-com", "1", "recall", "7"], env=s.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            said, _ = recall.communicate(timeout=90)
+        except subprocess.TimeoutExpired:
+            recall.kill()
+            said, _ = recall.communicate()
+            raise xreal.Failure("qorctl recall did not end within 90 s: %r" % said)
+        wait_for(lambda: app.poll() is not None, 60, "the program did not end after the save")
+        sim.wait_quiet(1.0)
+        frames = [l.text for l in sim.incoming(n)]
+        names = [t.split(" ")[0] for t in frames]
+        first = names.index("PrepareBlock")
+        last = max(i for i, t in enumerate(frames) if t.startswith("MemWrite 0x0005"))
+        between = sorted(set(names[first + 1:last + 1]) - {"MemRead", "MemWrite"})
+        print("save: %s, PrepareBlock, %d frames up to the area's last; qorctl said %r (exit %d)"
+              % (names[first - 1] if first else "-", last - first, said.strip(), recall.returncode))
+        check(first > 0 and names[first - 1] == "GetPermissions",
+              "the preparation was not preceded by GetPermissions: %s" % names[max(0, first - 3):first + 1])
+        check(not between, "frames of another action inside the save: %s" % between)
+        played = [t for t in frames[last + 1:] if t.startswith("ModuleParam")]
+        if recall.returncode == 0:
+            check(said.startswith("7 "), "qorctl recall 7 succeeded but said %r" % said)
+            check(played, "qorctl said the recall played, but the unit got no activation after the save")
+        else:
+            check("closed the connection" not in said,
+                  "the recall was refused with an untrue reason: %r" % said)
+            check("ending" in said or "busy" in said, "the recall was refused without a reason: %r" % said)
+    finally:
+        s.close()
+
+
 TESTS = {f.__name__: f for f in (
     preset_click_during_late_keepalive,
     editor_keys_during_late_sends,
@@ -916,6 +972,7 @@ TESTS = {f.__name__: f for f in (
     b_shown_in_row_and_editor,
     exit_question_with_changed_card_preset,
     exit_question_with_never_ready_unit,
+    window_manager_close_saves_under_the_token,
 )}
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "sim/Simulator.h"
 
 #include <QDir>
@@ -144,6 +145,7 @@ struct UnitOnPty {
     QTemporaryDir dir;
     qorsim::Simulator sim;
     TComm comm;
+    SessionToken token = SessionToken::join(comm);  // the test is one action on the line
     int com;
 
     explicit UnitOnPty(int port) : com(port) {}

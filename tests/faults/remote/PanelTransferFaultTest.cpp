@@ -282,9 +282,11 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
         // Plugged in again: the same name answers, the next command goes through.
         for (int i = 0; i < 100 && !rig.sim.pluggedIn(); ++i) QThread::msleep(20);
         ASSERT_TRUE(rig.sim.pluggedIn());
+        rig.token.release();  // the probe is the reconnect's own background transaction
         Reconnect reconnect(rig.comm);
         reconnect.start();
         ASSERT_TRUE(reconnect.probe());
+        rig.token = SessionToken::join(rig.comm);
         EXPECT_FALSE(rig.comm.lost());
         EXPECT_EQ(SendUntil(rig.gate, Cmd::single(Cmd::GetVersion), Cmd::GetVersionTries, TComm::Answered), 0);
     }

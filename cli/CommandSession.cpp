@@ -1,4 +1,4 @@
-#include "cli/UnitConnection.h"
+#include "cli/CommandSession.h"
 
 #include "cli/Output.h"
 
@@ -19,7 +19,7 @@ public:
 
 } // namespace
 
-bool UnitConnection::open(const CliOptions& options)
+bool CommandSession::open(const CliOptions& options)
 {
     QuietSearchUi ui;
     PortRequest request;
@@ -30,7 +30,7 @@ bool UnitConnection::open(const CliOptions& options)
         printMessage(QStringLiteral("QOR Communication Problem"));
         return false;
     }
-    gate.connected = true;
+    session.setConnected(true);
     identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
     return true;
 }

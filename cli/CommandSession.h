@@ -1,0 +1,27 @@
+#pragma once
+// The unit for one qorctl command, owned by a unit session as every program's line is: the
+// given port (-com N or a device path) or the first of ports 1 to 4 and the USB adapters on
+// which the unit identifies itself. The command holds the session's token from the search to
+// its end, so everything it sends is one action.
+#include "cli/Commands.h"
+
+#include "link/UnitSession.h"
+
+namespace qorctl {
+
+class CommandSession {
+public:
+    // Searches and identifies; on failure prints the search log and a message, returns false.
+    bool open(const CliOptions& options);
+
+    UnitSession session;
+    TComm& comm = session.comm;
+    LinkGate& gate = session.gate;
+    // The unit's identification text.
+    QString identity;
+
+private:
+    SessionToken token_ = SessionToken::join(session.comm);
+};
+
+} // namespace qorctl
