@@ -15,6 +15,14 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
         group_->addButton(b, i);
         buttons_.append(b);
     }
+    nameButtons();
+    connect(this, &QObject::objectNameChanged, this, &TRadioGroup::nameButtons);
+}
+
+void TRadioGroup::nameButtons()
+{
+    for (int i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setObjectName(QStringLiteral("%1.%2").arg(objectName()).arg(i));
 }
 
 int TRadioGroup::itemIndex() const

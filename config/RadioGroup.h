@@ -1,5 +1,6 @@
 // TRadioGroup: a captioned box of radio buttons addressed by item index; an
-// index beyond the last item selects the last one.
+// index beyond the last item selects the last one. Its buttons are named after it,
+// "<group name>.<index>" (tests find them by these names).
 #pragma once
 
 #include <QGroupBox>
@@ -24,6 +25,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void nameButtons();
+
     QButtonGroup* group_;
     QList<QRadioButton*> buttons_;
 };

@@ -1,6 +1,7 @@
 // Tlq, the configuration program: password, port search, then the window.
 #include "config/MainForm.h"
 #include "config/MaintenanceHooks.h"
+#include "support/WidgetMap.h"
 
 #include <QApplication>
 #include <clocale>
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tlq"));
     // No display name: on X11 it would be appended to every window title, and
     // the captions of the window and its message boxes must read exactly as given.
+    // Tests with real input find the controls through this map (QOR_WIDGET_MAP).
+    qor::WidgetMap::installFromEnvironment();
 
     qor::config::TMainForm form;
     if (!AskPassword(nullptr))

@@ -3,6 +3,7 @@
 #include "remote/RemoteProgram.h"
 #include "remote/TLQForm.h"
 #include "remote/WarningPicture.h"
+#include "support/WidgetMap.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     // No display name: on X11 it would be appended to every window title, and
     // the message boxes must read exactly "QOR" or "Error".
     QApplication::setWindowIcon(QIcon(qor::programIcon()));
+    // Tests with real input find the controls through this map (QOR_WIDGET_MAP).
+    qor::WidgetMap::installFromEnvironment();
 
     QtRemoteDialogs dialogs;
     try {

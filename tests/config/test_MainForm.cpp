@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QSet>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -134,6 +135,26 @@ TEST_F(MainFormTest, NoCaptionIsCutOff)
     form->StartForm->finish();
     form->AboutBox->hide();
     form->SearchForm->hide();
+}
+
+// Tests with real input click the radio buttons by these names: "<group>.<item>",
+// unique in the window, following the group's name when it changes.
+TEST_F(MainFormTest, RadioButtonsAreNamedAfterTheirGroup)
+{
+    EXPECT_EQ(form->Frequency->button(1)->objectName(), "Frequency.1");
+    EXPECT_EQ(form->Frequency->button(1)->text(), "44.1kHz");
+    EXPECT_EQ(form->SmartCard->button(2)->objectName(), "SmartCard.2");
+    EXPECT_EQ(form->SmartCard->button(2)->text(), "Disable");
+    QStringList names;
+    for (QRadioButton* b : form->findChildren<QRadioButton*>())
+        names << b->objectName();
+    EXPECT_GT(names.size(), 10);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << qPrintable(names.join(' '));
+
+    TRadioGroup group(QStringLiteral("Caption"), {QStringLiteral("a"), QStringLiteral("b")});
+    group.setObjectName(QStringLiteral("Later"));
+    EXPECT_EQ(group.button(0)->objectName(), "Later.0");
+    EXPECT_EQ(group.button(1)->objectName(), "Later.1");
 }
 
 TEST_F(MainFormTest, MenusWithoutUnitAndHiddenChipCardItems)

@@ -1,8 +1,8 @@
-"""The remote panel's windows, addressed by the rectangles of the skin file."""
+"""The remote panel's windows, addressed by the rectangles of the skin file; its message
+boxes (Qt's, laid out by the fonts) through the program's widget map."""
 
 import os
 import struct
-import subprocess
 import time
 
 import xreal
@@ -11,8 +11,6 @@ from xreal import check, wait_for
 MAIN_TITLE = "^QOR digital$"
 EDITOR_TITLE = "^Qorremote$"   # the skinned editors carry no title of their own
 MESSAGE_TITLE = "^QOR$"
-# The choices of the question before the program ends with changed presets.
-EXIT_CHOICES = ("Save to Unit", "Save to Card", "Save to File", "Exit without saving", "Cancel")
 
 # Chain kind -> editor skin section.
 EDITOR_SECTION = {2: "ExpanderForm", 3: "CompForm", 4: "SubForm", 6: "AGCForm", 7: "DeesForm", 8: "DelayForm",
@@ -32,86 +30,6 @@ def bmp_size(path):
     return w, abs(h)
 
 
-# Mean ink difference (0..255) above which a label on a button's shaded face is none of
-# the ones drawn; a text on a plain background must come closer: one changed letter
-# (a capital) lies about 30 away.
-LABEL_FAR = 60
-TEXT_NEAR = 15
-
-
-def button_rects(shot):
-    """Push buttons of a dialog's bottom row, left to right, as x1, y1, x2, y2: their
-    outlines are the lowest long dark lines on the dialog's plain background."""
-    bg = shot.pixel(1, shot.height - 2)
-
-    def dark_runs(y):
-        runs, start = [], None
-        for x in range(shot.width + 1):
-            dark = x < shot.width and sum(abs(a - b) for a, b in zip(shot.pixel(x, y), bg)) > 120
-            if dark and start is None:
-                start = x
-            elif not dark and start is not None:
-                if x - start > 20:
-                    runs.append((start, x - 1))
-                start = None
-        return runs
-
-    bottom = next((y for y in range(shot.height - 1, -1, -1) if dark_runs(y)), None)
-    if bottom is None:
-        return []
-    runs = dark_runs(bottom)
-    top = next((y for y in range(bottom - 4, -1, -1) if dark_runs(y) == runs), None)
-    if top is None:
-        return []
-    return [(x1, top, x2, bottom) for x1, x2 in runs]
-
-
-def button_ink(shot, r):
-    """How much darker than the button's face each pixel inside its outline is, 0..255
-    (255: black), as xgrab's drawing on white counts it."""
-    rows = []
-    for y in range(r[1] + 3, r[3] - 2):
-        line = [sum(shot.pixel(x, y)) // 3 for x in range(r[0] + 3, r[2] - 2)]
-        face = max(max(line), 1)
-        rows.append([max(0, (face - v) * 255 // face) for v in line])
-    return rows
-
-
-def ink_box(rows, least=64):
-    """The part of an ink map that holds its marks."""
-    ys = [y for y, row in enumerate(rows) if max(row) >= least]
-    xs = [x for x in range(len(rows[0]) if rows else 0) if any(row[x] >= least for row in rows)]
-    if not ys or not xs:
-        return []
-    return [row[xs[0]:xs[-1] + 1] for row in rows[ys[0]:ys[-1] + 1]]
-
-
-def ink_distance(a, b):
-    """Mean ink difference of two marks laid over each other by their top-left corners,
-    give or take a pixel; marks of other sizes count as far apart."""
-    if not a or not b:
-        return 1e9
-    if abs(len(a) - len(b)) > 2 or abs(len(a[0]) - len(b[0])) > 2:
-        return 1e6 + abs(len(a[0]) - len(b[0]))
-    h, w = max(len(a), len(b)), max(len(a[0]), len(b[0]))
-
-    def at(m, x, y):
-        return m[y][x] if 0 <= y < len(m) and 0 <= x < len(m[0]) else 0
-    return min(sum(abs(at(a, x, y) - at(b, x + dx, y)) for y in range(h) for x in range(w))
-               for dx in (-1, 0, 1)) / (w * h)
-
-
-def message_ink(shot, height):
-    """The marks of a message box's text: above the given height, right of the icon
-    (the coloured part), as ink 0..255 over the box's background."""
-    bg = max(sum(shot.pixel(1, shot.height - 2)) // 3, 1)
-    coloured = [x for y in range(height) for x in range(shot.width)
-                if max(shot.pixel(x, y)) - min(shot.pixel(x, y)) > 60]
-    left = max(coloured) + 3 if coloured else 0
-    return ink_box([[max(0, (bg - sum(shot.pixel(x, y)) // 3) * 255 // bg) for x in range(left, shot.width)]
-                    for y in range(height)])
-
-
 class Panel:
     def __init__(self, session, skin_dir=None):
         self.s = session
@@ -120,7 +38,6 @@ class Panel:
         self.pot_file = os.path.join(self.skin_dir, self.skin["TLQForm"].get("pot_bmp", "pot.bmp"))
         self.pot_side = bmp_size(self.pot_file)[1]
         self._strip = None
-        self._labels = {}
         self.wid = session.window(MAIN_TITLE, 20)
 
     def r(self, section, key="xy"):
@@ -228,54 +145,29 @@ class Panel:
         xreal.wait_for(lambda: w not in self.s.windows(MESSAGE_TITLE), 10, "the question is still shown")
         return w
 
-    def message_labels(self, wid, labels, timeout=5):
-        """The buttons of a message box, left to right, as (label, centre): each
-        button's label is the one of `labels` its pixels show ("?" for none). A box
-        just mapped may not be drawn yet: it is looked at again until every button
-        shows one of the labels, or the time is up."""
-        end = time.monotonic() + timeout
-        while True:
-            out = [(self.label_in(shot, r, labels), xreal.centre(r))
-                   for shot in [self.s.grab(wid)] for r in button_rects(shot)]
-            if (out and all(b[0] != "?" for b in out)) or time.monotonic() >= end:
-                check(out, "no buttons found in the message box")
-                return out
-            time.sleep(0.2)
-
-    def label_in(self, shot, r, labels):
-        found = ink_box(button_ink(shot, r))
-        best = min((ink_distance(found, self.drawn_label(label)), label) for label in labels)
-        return best[1] if best[0] < LABEL_FAR else "?"
-
-    def drawn_label(self, label):
-        if label not in self._labels:
-            path = os.path.join(self.s.dir, "label-%d.ppm" % len(self._labels))
-            subprocess.run([xreal.XGRAB, "--text", label, path], env=self.s.env, check=True, timeout=30,
-                           capture_output=True)
-            img = xreal.read_ppm(path)
-            self._labels[label] = ink_box([[255 - sum(img.pixel(x, y)) // 3 for x in range(img.width)]
-                                           for y in range(img.height)])
-        return self._labels[label]
+    def message_labels(self, wid, timeout=5):
+        """The push buttons of a message box, left to right, as (label, centre): as
+        the program maps them, so whatever the fonts. A box just mapped may not be in
+        the map yet: it is looked at again until it shows buttons or the time is up."""
+        def buttons():
+            return sorted((c for c in self.s.controls(wid) if c["class"] == "QPushButton"), key=lambda c: c["wx"])
+        found = wait_for(buttons, timeout, "no buttons in the message box %s" % wid)
+        return [(c["text"], (c["wx"] + c["w"] // 2, c["wy"] + c["h"] // 2)) for c in found]
 
     def message_says(self, wid, text, timeout=5):
-        """True when a message box's one line of text is text: the marks right of its
-        icon (the coloured part) and above its buttons are the ones xgrab draws for it.
-        A box just mapped may not be drawn yet: it is looked at until the time is up."""
-        end = time.monotonic() + timeout
-        while True:
-            shot = self.s.grab(wid)
-            buttons = button_rects(shot)
-            if buttons and ink_distance(message_ink(shot, buttons[0][1] - 2), self.drawn_label(text)) < TEXT_NEAR:
-                return True
-            if time.monotonic() >= end:
-                return False
-            time.sleep(0.2)
+        """True when a message box shows text as a label of its own (its message)."""
+        try:
+            wait_for(lambda: any(c["class"] == "QLabel" and c["text"].strip() == text for c in self.s.controls(wid)),
+                     timeout)
+            return True
+        except xreal.Failure:
+            return False
 
     def exit_question(self, timeout=10):
         """Presses EXIT, waits for the question; returns it and its buttons (label, centre)."""
         self.button("ExitButton")
         w = self.s.window(MESSAGE_TITLE, timeout)
-        return w, self.message_labels(w, EXIT_CHOICES)
+        return w, self.message_labels(w)
 
     def answer_message(self, timeout=30):
         """Waits for a "QOR" message box and presses its OK button (Return)."""

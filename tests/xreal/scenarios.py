@@ -283,11 +283,12 @@ def tlq_save_cut_mid_record():
         s.close()
 
 
-# Places in Tlq's main window (its first page), as the window lays them out.
-TLQ_48KHZ = (33, 103)
-TLQ_44KHZ = (33, 120)
-TLQ_RADICAL_READ = (353, 106)
-TLQ_PAGE = (0, 24, 666, 480)  # x, y, w, h: the pages, without menu bar and status line
+# Controls on Tlq's first page, by the names the program gives them: (radio group,
+# item). Found through the program's widget map, so the machine's fonts may move them.
+TLQ_44KHZ = ("Frequency", 1)
+TLQ_RADICAL_READ = ("SmartCard", 1)
+TLQ_SMART_CARD_OFF = ("SmartCard", 2)  # "Disable"
+TLQ_PAGES = "PageControl1"  # the tab widget: the pages, without menu bar and status line
 TLQ_QUESTION = "^REZorerove$"
 CONFIG_ADDRESS = 0x058000
 CONFIG_SIZE = 56
@@ -299,9 +300,10 @@ def tlq_title(s, main):
     return s.xdo("getwindowname", main).rstrip("\n")
 
 
-def tlq_edit(s, main, where):
-    """A click on a setting; waits until the title marks the record as edited."""
-    s.click(main, *where)
+def tlq_edit(s, main, control):
+    """A click on a setting (radio group, item); waits until the title marks the
+    record as edited."""
+    s.click_control(main, *control)
     wait_for(lambda: tlq_title(s, main).endswith(".tlq*"), 10,
              "the title does not mark the edit: %r" % tlq_title(s, main))
 
@@ -346,8 +348,9 @@ def page_pixels(s, main):
     return s.grab(main)
 
 
-def page_differs(a, b):
-    x, y, w, h = TLQ_PAGE
+def page_differs(s, main, a, b):
+    """How much two grabs of the main window differ within the pages."""
+    x, y, w, h = s.control_rect(main, TLQ_PAGES)
     return a.distance(x, y, b, x, y, w, h)
 
 
@@ -424,15 +427,14 @@ def tlq_failed_load_keeps_edits():
         before = page_pixels(s, main)
         n = sim.count()
         box = tlq_menu(s, main, "u", "f", TLQ_QUESTION)  # "Save changes?"
-        _, _, w, h = s.geometry(box)
-        s.click(box, w // 2, h - 23)  # Discard, between Save and Cancel
+        s.click_control(box, text="Discard", cls="QPushButton")
         sim.wait_line("^MemRead", since=n, timeout=10, text="Load from Unit read nothing")
         s.window(TLQ_MESSAGE, 60)
         answered = tlq_answer_messages(s)
         reads = [l for l in sim.incoming(n) if l.text.startswith("MemRead")]
         pause(0.3)
         after = page_pixels(s, main)
-        d = page_differs(before, after)
+        d = page_differs(s, main, before, after)
         print("%d reads, %d messages answered; title %r; page differs by %d"
               % (len(reads), answered, tlq_title(s, main), d))
         check(answered, "no message said the load failed")
@@ -458,8 +460,8 @@ def tlq_click_during_busy_save_changes_nothing():
         prep = sim.wait_line("^PrepareBlock", since=n, timeout=15, text="no block preparation")
         sim.wait_line("^MemRead", since=prep.index + 1, timeout=10, text="no readiness poll")
         s.window("^Processing$", 10)
-        s.click(main, *TLQ_44KHZ)
-        s.click(main, *TLQ_RADICAL_READ[:1] + (TLQ_RADICAL_READ[1] + 18,))  # Disable
+        s.click_control(main, *TLQ_44KHZ)
+        s.click_control(main, *TLQ_SMART_CARD_OFF)
         clicked = sim.count()
         end = sim.wait_line("^WriteEnd", since=prep.index + 1, timeout=60, text="the save never ended")
         check(end.index >= clicked, "the save had ended before the clicks")
@@ -467,7 +469,7 @@ def tlq_click_during_busy_save_changes_nothing():
         answered = tlq_answer_messages(s, 1.5)
         pause(0.3)
         after = page_pixels(s, main)
-        d = page_differs(before, after)
+        d = page_differs(s, main, before, after)
         written = written_record(sim, prep.index + 1)
         polls = len([l for l in sim.incoming(prep.index + 1) if l.text.startswith("MemRead")
                      and l.index < end.index])
@@ -538,8 +540,7 @@ def tlq_escape_ends_busy_save():
 
 
 def tlq_cancel_ends_busy_save():
-    # The progress window's Cancel button (126, 64, 75 x 25).
-    tlq_busy_save_given_up("j2", lambda s, progress: s.click(progress, 163, 76))
+    tlq_busy_save_given_up("j2", lambda s, progress: s.click_control(progress, "CancelButton"))
 
 
 def tlq_exit_asks_before_dropping_edits():
@@ -832,7 +833,7 @@ def exit_question_with_changed_card_preset():
                 return True
             more = [w for w in s.windows(panel.MESSAGE_TITLE) if w != box]
             if more:
-                asked.extend(b[0] for b in p.message_labels(more[-1], panel.EXIT_CHOICES + ("OK",)))
+                asked.extend(b[0] for b in p.message_labels(more[-1]))
             return bool(more)
         wait_for(ended, 60, "the program neither ended nor asked again within 60 s")
         card = [l for l in sim.incoming(n) if l.text.startswith("SmartCardWrite")]

@@ -1,9 +1,14 @@
 """Runs the built programs on their own Xvfb display and drives them with real X
 input (XTest through xdotool), against qorsim on pseudo-terminals.
 
+Controls are found through the program: started with QOR_WIDGET_MAP, it keeps a file
+with the geometry of its visible windows and widgets (support/WidgetMap.h), so a click
+lands on a control by its name or text wherever the machine's fonts have laid it out.
+
 Everything waits by polling files and windows with short sleeps under a time-out.
 """
 
+import json
 import os
 import re
 import shutil
@@ -224,10 +229,12 @@ class Session:
         self.sims = {}
         self.app = None
         self.display = self._start_xvfb()
+        self.map_file = self.path("widgets.json")
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": self.display,
             "QT_QPA_PLATFORM": "xcb",
+            "QOR_WIDGET_MAP": self.map_file,
             "QOR_PORT_DIR": self.ports,
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -409,6 +416,64 @@ class Session:
 
     def key(self, *keys):
         self.xdo("key", *keys)
+
+    # -- controls, as the program reports them
+
+    def widget_map(self):
+        """The windows of the program as it last wrote its map: a list of
+        {"id", "class", "name", "title", "x", "y", "w", "h", "widgets": [...]}, each
+        widget {"path", "name", "class", "text", "x", "y", "w", "h", "wx", "wy"}
+        (x, y global; wx, wy inside its window). Empty before the first write."""
+        try:
+            with open(self.map_file, encoding="utf-8") as f:
+                return json.load(f)["windows"]
+        except (FileNotFoundError, ValueError, KeyError):
+            return []
+
+    def controls(self, wid):
+        """The visible widgets of the window wid (an X window id), as mapped now."""
+        for w in self.widget_map():
+            if int(w["id"]) == int(wid):
+                return w["widgets"]
+        return []
+
+    def control(self, wid, name=None, item=None, text=None, cls=None, timeout=10):
+        """One visible control of the window wid, by object name (item: a radio
+        group's button, named "<group>.<item>"), by the text it shows, or both, and by
+        class; waits until the program's map holds it. More than one match fails."""
+        if item is not None:
+            name = "%s.%d" % (name, item)
+
+        def matches(c):
+            return ((name is None or c["name"] == name) and (text is None or c["text"].strip() == text)
+                    and (cls is None or c["class"] == cls))
+
+        what = " ".join("%s=%r" % kv for kv in (("name", name), ("text", text), ("class", cls)) if kv[1] is not None)
+        try:
+            hits = wait_for(lambda: [c for c in self.controls(wid) if matches(c)], timeout)
+        except Failure:
+            shown = [(c["path"], c["text"]) for c in self.controls(wid)]
+            raise Failure("no control %s in window %s; the program maps %s"
+                          % (what, wid, shown or "nothing there")) from None
+        check(len(hits) == 1, "more than one control %s: %s" % (what, [c["path"] for c in hits]))
+        return hits[0]
+
+    def control_rect(self, wid, *args, **kwargs):
+        """x, y, w, h of a control inside its window (see control())."""
+        c = self.control(wid, *args, **kwargs)
+        return c["wx"], c["wy"], c["w"], c["h"]
+
+    def click_control(self, wid, *args, **kwargs):
+        """Clicks a control (see control()): a radio button or check box on its
+        indicator, which lies at its left end whatever the width of the text;
+        anything else in its middle."""
+        c = self.control(wid, *args, **kwargs)
+        if c["class"] in ("QRadioButton", "QCheckBox"):
+            x = c["wx"] + min(c["w"], c["h"]) // 2
+        else:
+            x = c["wx"] + c["w"] // 2
+        self.click(wid, x, c["wy"] + c["h"] // 2)
+        return c
 
     def type(self, text):
         self.xdo("type", "--delay", 5, text)
