@@ -6,6 +6,7 @@
 // of its chain, each module's knobs in its editor's order. Everything a file holds
 // besides the checksums is in the document (bits no knob owns as "other_bits"), so a
 // document made from a file gives that file back byte for byte.
+// Written in PresetDocumentExport.cpp, read back in PresetDocumentImport*.cpp.
 #pragma once
 
 #include "presets/PresetFiles.h"

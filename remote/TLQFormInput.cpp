@@ -1,5 +1,6 @@
 // What the main window does with the user's input: preset rows, module images,
-// skin buttons, the scroll bar, renaming, copy and paste, window drag and keys.
+// skin buttons, copy and paste, window drag and keys. The scroll bar and the wheel are
+// in TLQFormScroll.cpp, renaming in TLQFormNames.cpp.
 #include "remote/TLQForm.h"
 
 #include "remote/AboutBox.h"
@@ -19,9 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWheelEvent>
-
-#include <algorithm>
 
 using namespace qor;
 
@@ -206,7 +204,7 @@ void TTLQForm::moduleOnOff(int slot, int kind)
     model.switchModule(slot);
 }
 
-// ---------------------------------------------------------------- copy, paste, rename
+// ---------------------------------------------------------------- copy and paste
 
 void TTLQForm::drawPasteArmed()
 {
@@ -230,66 +228,6 @@ void TTLQForm::PasteItemClick(int record)
         return;
     if (dialogs_.confirmPaste(*warnYesNo_))
         model.paste(record);
-}
-
-void TTLQForm::StartNameEdit(QWidget* label)
-{
-    if (label == nameLabel) {
-        if (!current())
-            return;  // nothing to rename
-        nameEdit->show();
-        nameEdit->raise();
-        nameEdit->setFocus();
-        nameEdit->selectAll();
-    } else if (label == holderLabel) {
-        holderEdit->setText(QString::fromLatin1(memory.holderText().c_str()));
-        holderEdit->show();
-        holderEdit->raise();
-        holderEdit->setFocus();
-        holderEdit->selectAll();
-    }
-}
-
-void TTLQForm::AcceptName()
-{
-    nameEdit->hide();
-    setFocus();
-    model.rename(nameEdit->text().left(PresetRecord::MaxNameLength).toLatin1().toStdString());
-}
-
-void TTLQForm::CancelName()
-{
-    if (const PresetRecord* rec = current())
-        nameEdit->setText(QString::fromLatin1(rec->name().c_str()));
-    nameEdit->hide();
-    setFocus();
-}
-
-bool TTLQForm::nameEditKey(QLineEdit* edit, int key)
-{
-    if (busy())
-        return true;
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (edit == nameEdit) {
-        if (enter)
-            AcceptName();
-        else if (key == Qt::Key_Escape)
-            CancelName();
-        else
-            return false;
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
-        holderEdit->setText(QString::fromLatin1(memory.holderText().c_str()));
-        holderEdit->hide();
-    } else if (enter) {
-        holderEdit->hide();
-        model.setHolderName(holderEdit->text().left(19).toLatin1().toStdString());
-    } else {
-        return false;
-    }
-    setFocus();
-    return true;
 }
 
 bool TTLQForm::eventFilter(QObject* o, QEvent* e)
@@ -394,68 +332,6 @@ void TTLQForm::ButtonAction(TImageControl* b)
             return;
         model.run(PanelModel::Transfer::SaveToUnit);
     }
-}
-
-// ---------------------------------------------------------------- scroll bar
-
-void TTLQForm::ScrollPresetList(int rows)
-{
-    const int offset = std::clamp(memory.listOffset + rows, 0, presetlist::MaxOffset);
-    if (offset == memory.listOffset)
-        return;
-    memory.listOffset = offset;
-    PlaceElevator();
-    ShowPresetList();
-}
-
-// The wheel over the preset rows, the scroll buttons or the elevator's track does
-// what the scroll buttons do, a row a notch; it never selects a preset.
-void TTLQForm::wheelEvent(QWheelEvent* e)
-{
-    QRect list = scrollUpButton->geometry() | scrollDownButton->geometry() |
-                 QRect(elevator->x(), elevatorTop_, elevator->width(), elevatorBottom_ - elevatorTop_ + elevator->height());
-    for (const TImageControl* row : presetRows)
-        list |= row->geometry();
-    if (!list.contains(e->position().toPoint())) {
-        e->ignore();
-        return;
-    }
-    e->accept();
-    const int notches = listWheel_.take(e->angleDelta().y());
-    if (notches != 0 && !busy() && !elevatorDrag_)
-        ScrollPresetList(-notches);
-}
-
-void TTLQForm::ElevatorMouseDown(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    elevatorDrag_ = true;
-    elevatorDragTop_ = elevator->y();
-    elevatorDragY_ = e->globalPosition().toPoint().y();
-}
-
-void TTLQForm::ElevatorMouseMove(QMouseEvent* e)
-{
-    if (!elevatorDrag_ || elevatorMoving_)
-        return;
-    elevatorMoving_ = true;
-    const int c = elevatorDragTop_ + (e->globalPosition().toPoint().y() - elevatorDragY_);
-    const int offset = presetlist::offsetForElevator(c, elevatorTop_, elevatorBottom_);
-    if (offset != memory.listOffset) {
-        memory.listOffset = offset;
-        PlaceElevator();
-        ShowPresetList();
-    }
-    elevatorMoving_ = false;
-}
-
-void TTLQForm::ElevatorMouseUp(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    elevatorDrag_ = false;
-    PlaceElevator();
 }
 
 // ---------------------------------------------------------------- window, keys, timer

@@ -4,6 +4,7 @@
 // word at once; an on/off switch toggles bit 28; a close button, Escape and
 // the keyboard's pot keys; the window is dragged by its top strip. What an
 // editor edits is data (EditorDef); the subclasses only add their buttons.
+// The definitions: EditorForm.cpp and, one concern each, EditorForm*.cpp beside it.
 #pragma once
 
 #include "remote/SkinBitmaps.h"
