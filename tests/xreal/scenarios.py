@@ -919,7 +919,7 @@ def window_manager_close_saves_under_the_token():
         n = sim.count()
         wmclose.close_window(s.display, p.wid)
         box = s.window(panel.MESSAGE_TITLE, 10)
-        buttons = p.message_labels(box, panel.EXIT_CHOICES)
+        buttons = p.message_labels(box)
         print("the close asks, offering %s" % [b[0] for b in buttons])
         choose(s, box, buttons, "Save to Unit")
         sim.wait_line("^PrepareBlock", since=n, timeout=20, text="no block preparation")
