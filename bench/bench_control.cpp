@@ -99,7 +99,6 @@ int main(int argc, char** argv)
     std::vector<double> direct, local, tcp;
     bool allOk = true;
     for (int r = 0; r < runs; ++r) {
-        ops.Timer1.stop();
         QElapsedTimer t;
         t.start();
         {
@@ -107,13 +106,11 @@ int main(int argc, char** argv)
             allOk = activate(next++ % 2) && allOk;
         }
         direct.push_back(double(t.nsecsElapsed()) / 1e6);
-        ops.Timer1.stop();
 
         bool ok = false;
         const QByteArray line = qor::control::recallLine(next++ % 2);
         local.push_back(timedFromOutside([&] { return qor::control::askLocal(name, line, 30000).answer.startsWith("OK"); }, &ok));
         allOk = ok && allOk;
-        ops.Timer1.stop();
 
         const QByteArray tcpLine = qor::control::recallLine(next++ % 2);
         tcp.push_back(timedFromOutside(
@@ -128,7 +125,6 @@ int main(int argc, char** argv)
             },
             &ok));
         allOk = ok && allOk;
-        ops.Timer1.stop();
     }
     if (!allOk) {
         std::fprintf(stderr, "a recall failed\n");

@@ -1,5 +1,6 @@
 #include "cli/CommandSession.h"
 
+#include "link/UnitTexts.h"
 #include "cli/Output.h"
 
 #include "link/PortSearch.h"
@@ -27,7 +28,7 @@ bool CommandSession::open(const CliOptions& options)
     request.device = options.device;
     if (!searchUnit(comm, request, ui) || !identifiesUnit(comm)) {
         for (const QString& line : ui.log) printMessage(line);
-        printMessage(QStringLiteral("QOR Communication Problem"));
+        printMessage(unittext::communicationProblem());
         return false;
     }
     session.setConnected(true);

@@ -1,5 +1,6 @@
 // identify, backup, restore, restore-card: the preset transfers of the remote panel, scripted.
 #include "cli/CliTransferUi.h"
+#include "link/UnitTexts.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/CommandSession.h"
@@ -35,7 +36,7 @@ int runIdentify(const CliOptions& options, const QStringList& args)
     printLine(QStringLiteral("%1: %2").arg(unit.comm.portLabel(), unit.identity));
     const auto v = qor::QueryFirmwareVersion(unit.comm);
     if (!v) {
-        printMessage(unit.comm.lost() ? linkLostText() : QStringLiteral("Error reading from QOR."));
+        printMessage(unit.comm.lost() ? linkLostText() : unittext::errorReadingFromQor());
         return ExitFailure;
     }
     printLine(QString::asprintf("QOR digital Software %x.%02x", v->first, v->second));

@@ -2,6 +2,7 @@
 // finds the unit again after a pulled cable, and takes recall and status requests on the
 // port's local control socket and, with --listen, over TCP.
 #include "cli/CliTransferUi.h"
+#include "link/UnitTexts.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/Usage.h"
@@ -123,7 +124,7 @@ int runServe(const CliOptions& options, const QStringList& args)
         log(QStringLiteral("unit found on %1").arg(session.comm.portLabel()));
     else
         log(QStringLiteral("no unit on %1; looking again every second").arg(session.searchedLabels().join(QStringLiteral(", "))));
-    ops.Timer1.start();
+    session.gate.keepAlive.setOn(true);
 
     qor::control::ControlDispatcher dispatcher(session.comm);
     dispatcher.recall = [&](int preset) {
@@ -139,7 +140,7 @@ int runServe(const CliOptions& options, const QStringList& args)
         if (SendUntil(session.gate, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0)
             identity = QString::fromLatin1(reinterpret_cast<const char*>(session.comm.rxBuffer()), session.comm.EmpfAnz);
         else
-            return qor::control::errAnswer(session.comm.lost() ? linkLostText() : QStringLiteral("QOR Communication Problem"));
+            return qor::control::errAnswer(session.comm.lost() ? linkLostText() : unittext::communicationProblem());
         qor::UnitStatus s = qor::readUnitStatus(ops.gate(), identity);
         s.source = QStringLiteral("service (%1)").arg(session.comm.portLabel());
         return qor::control::okAnswer(s.oneLine());
@@ -165,7 +166,6 @@ int runServe(const CliOptions& options, const QStringList& args)
         if (connected) {
             log(QStringLiteral("unit found again on %1").arg(session.comm.portLabel()));
             serveLocal();
-            ops.Timer1.start();
         }
     });
     if (!listen.isEmpty()) {

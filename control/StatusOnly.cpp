@@ -1,5 +1,6 @@
 #include "control/StatusOnly.h"
 
+#include "link/UnitTexts.h"
 #include "control/ControlName.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
@@ -16,7 +17,7 @@ StatusOnlyControl::StatusOnlyControl(UnitSession& session, const QString& who, Q
             return errAnswer(QStringLiteral("%1 has no connection to the unit").arg(who_));
         TComm& comm = session_.comm;
         if (SendUntil(session_.gate, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) != 0)
-            return errAnswer(comm.lost() ? linkLostText() : QStringLiteral("QOR Communication Problem"));
+            return errAnswer(comm.lost() ? linkLostText() : unittext::communicationProblem());
         const QString identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
         UnitStatus s = readUnitStatus(session_.gate, identity);
         s.source = QStringLiteral("%1 (%2)").arg(who_, comm.portLabel());

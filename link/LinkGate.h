@@ -4,6 +4,8 @@
 // then by the unit session as the line goes and comes back). The sender holds the
 // session token, as for every frame.
 
+#include "link/KeepAlive.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <source_location>
@@ -15,6 +17,8 @@ public:
     explicit LinkGate(TComm& comm) : comm_(comm) {}
 
     bool connected = false;
+    // The line's keep-alive; ticks go out only through an open gate.
+    KeepAlive keepAlive{*this};
 
     // Sends through TComm when connected; otherwise writes nothing and State keeps its value.
     // `where`: the caller, named when it sends without the session token.

@@ -3,7 +3,6 @@
 #include "link/Comm.h"
 #include "link/Commands.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <climits>
 #include <cstring>
@@ -149,11 +148,4 @@ bool SearchPort(TComm& comm, const QStringList& args, SearchUi& ui, bool* connec
     }
     if (connected) *connected = identifiesUnit(comm);
     return true;
-}
-
-bool SearchPort(TComm& comm, SearchUi& ui, bool* connected)
-{
-    QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty()) args.removeFirst();
-    return SearchPort(comm, args, ui, connected);
 }

@@ -62,5 +62,3 @@ bool identifiesUnit(const TComm& comm);
 // decide `connected`. Returns false when the user chose to end the program.
 bool SearchPort(TComm& comm, const QStringList& args, SearchUi& ui, bool* connected,
                 const SerialDeviceList& usbDevices = usbSerialDevices);
-// Same, with the arguments of the running application.
-bool SearchPort(TComm& comm, SearchUi& ui, bool* connected);

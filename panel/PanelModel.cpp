@@ -25,6 +25,9 @@ PanelModel::PanelModel(UnitSession& s, TransferUi& ui, QObject* parent)
 {
     transfers.setMarks(&marks);
     connect(&session, &UnitSession::connectionChanged, this, &PanelModel::followConnection);
+    // The unit is kept alive while a preset is selected: from the first selection on, not
+    // while the panel only waits for the user's choice.
+    session.gate.keepAlive.setWanted([this] { return memory.currentPreset >= 0; });
 }
 
 PresetRecord* PanelModel::current()
@@ -76,8 +79,7 @@ void PanelModel::startWithPlaceholders()
 
 void PanelModel::keepAlive()
 {
-    if (SessionToken token = SessionToken::take(session.comm))
-        ops.Timer1Timer();
+    session.gate.keepAlive.tick();
 }
 
 int PanelModel::activate()
@@ -89,7 +91,6 @@ int PanelModel::activate()
 void PanelModel::followConnection(bool connected)
 {
     if (!connected) {
-        ops.Timer1.stop();
         comparing_ = false;
         emit changed(CloseEditors | Cover);
         return;
@@ -100,7 +101,6 @@ void PanelModel::followConnection(bool connected)
     memory.unitActivePreset = {255, 0};
     transfers.readUnitActivePreset();
     emit changed(CloseEditors | Cover | List | Name);
-    ops.Timer1.start();
 }
 
 // ---------------------------------------------------------------- selecting

@@ -52,7 +52,7 @@ public:
     PresetMarks marks{memory};
     // The edits of this run, one step per gesture; a load that replaces presets clears it.
     QUndoStack undoStack;
-    // Activation, keep-alive (its Timer1) and the five transfers.
+    // Activation, keep-alive frames within transfers, and the five transfers.
     UnitOperations ops;
     PresetTransfers transfers{ops};
 
@@ -117,7 +117,7 @@ public:
     QString exitQuestionText() const;
 
     // ---- the unit ----
-    // The keep-alive tick: skipped while anything runs.
+    // A keep-alive tick now, as the line's timer does: skipped while anything runs.
     void keepAlive();
     // Plays the selected preset as edited; 1 when the unit did not take it (the user has
     // been told), else 0.

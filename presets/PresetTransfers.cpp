@@ -1,5 +1,6 @@
 #include "presets/PresetTransfers.h"
 
+#include "link/UnitTexts.h"
 #include "support/ReplaceFile.h"
 
 #include "presets/Crc16.h"
@@ -16,25 +17,9 @@ namespace qor {
 
 namespace {
 
-const QString kErrorReadingQor = QStringLiteral("Error reading from QOR.");
 const QString kInvalidFile = QStringLiteral("Invalid Preset Data File.");
 
 bool answered16(const TComm& c) { return c.State == TComm::Answered && c.EmpfAnz == 16; }
-
-// The keep-alive timer's state across a bulk transfer.
-class TimerPause {
-public:
-    explicit TimerPause(QTimer& t) : timer_(t), wasRunning_(t.isActive()) { timer_.stop(); }
-    bool wasRunning() const { return wasRunning_; }
-    void restore()
-    {
-        if (wasRunning_) timer_.start();
-    }
-
-private:
-    QTimer& timer_;
-    bool wasRunning_;
-};
 
 } // namespace
 
@@ -82,7 +67,7 @@ bool PresetTransfers::readUnitActivePreset()
     if (comm.State != TComm::Answered)
         return false;
     if (comm.EmpfAnz != 2) {
-        ops_.unitError(kErrorReadingQor);
+        ops_.unitError(unittext::errorReadingFromQor());
         return false;
     }
     // Only a preset that exists is taken: anything else would select a record that is not there.
@@ -112,14 +97,14 @@ bool PresetTransfers::LoadFromUnit()
         ui_.ShowWaitbar(0, 100);
         return false;
     }
-    // The internal part left the keep-alive as it found it; the rest pauses it again.
-    TimerPause pause(ops_.Timer1);
-    ops_.Timer1.stop();
+    // A program that keeps the unit alive (the panel) keeps it alive within the transfer
+    // too, and plays the selected preset again once it is loaded.
+    const bool keepingAlive = ops_.gate().keepAlive.isOn();
     // The holder name belongs to the card part: it is replaced with the card's presets, and
     // kept with them when no card is read (emptying it would lose it at the next card save).
     bool cardOk = true;
     if (ops_.QueryCardPresent() != 0) {
-        cardOk = LoadCardFromUnit(pause.wasRunning());
+        cardOk = LoadCardFromUnit(keepingAlive);
         if (cardBrokenOff_) {
             // The internal presets are already taken over:
             // the list must show them, not what was there before the load.
@@ -131,12 +116,9 @@ bool PresetTransfers::LoadFromUnit()
 
     readUnitActivePreset();
     ui_.ShowPresetList();
-    if (pause.wasRunning() && m_.currentPreset >= 0) {
+    if (keepingAlive && m_.currentPreset >= 0) {
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
-    } else {
-        // Nothing to activate: the keep-alive goes on as it did before the load.
-        pause.restore();
     }
     ui_.ShowWaitbar(0, 100);
     return cardOk;
@@ -151,7 +133,7 @@ bool PresetTransfers::LoadInternalFromUnit()
 
     SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
     if (!answered16(comm)) {
-        ops_.unitError(kErrorReadingQor);
+        ops_.unitError(unittext::errorReadingFromQor());
         return false;
     }
     AreaHeader header;
@@ -162,28 +144,27 @@ bool PresetTransfers::LoadInternalFromUnit()
     }
 
     ui_.ProcessEvents();
-    TimerPause pause(ops_.Timer1);
+    const bool keepingAlive = ops_.gate().keepAlive.isOn();
     std::array<uint8_t, InternalAreaBytes> area{};
     for (int done = 0; done < InternalAreaBytes; done += 16) {
         SendUntil(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)), Cmd::MemReadTries,
                   TComm::Answered);
         if (!answered16(comm)) {
-            ops_.unitError(kErrorReadingQor);
-            return false; // image unchanged, timer stays stopped
+            ops_.unitError(unittext::errorReadingFromQor());
+            return false; // image unchanged
         }
         std::memcpy(area.data() + done, comm.rxBuffer(), 16);
         ui_.ShowWaitbar(done + 16, InternalAreaBytes);
-        if ((done + 16) % 384 == 0 && pause.wasRunning())
+        if ((done + 16) % 384 == 0 && keepingAlive)
             ops_.Timer1Timer();
     }
-    pause.restore();
     internalFindings_ = TakeOverIncomingArea(header, area, UnitAreaMessages, m_, ui_, nameEveryInvalidPreset);
     internalTakenOver_ = true;
     markStored(PresetCoverage::Internal, -1, true);
     return true;
 }
 
-bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
+bool PresetTransfers::LoadCardFromUnit(bool keepingAlive)
 {
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
@@ -191,7 +172,7 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
     SendUntil(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, TComm::Answered);
     const bool headerRead = answered16(comm);
     if (!headerRead)
-        ops_.unitError(kErrorReadingQor);
+        ops_.unitError(unittext::errorReadingFromQor());
     AreaHeader header;
     if (headerRead)
         std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
@@ -218,10 +199,9 @@ bool PresetTransfers::LoadCardFromUnit(bool timerWasRunning)
     for (int done = 0; done < CardAreaBytes; done += 16) {
         if (!readPiece(static_cast<uint16_t>(Cmd::CardPresetsAddress + done), area.data() + done))
             return false;
-        if ((done + 16) % 384 == 0 && timerWasRunning)
+        if ((done + 16) % 384 == 0 && keepingAlive)
             ops_.Timer1Timer();
     }
-    if (timerWasRunning) ops_.Timer1.start();
 
     if (!header.hasNoErrorDetection()) {
         if (Crc16(area.data(), area.size()) != header.areaCrc()) {
@@ -250,11 +230,10 @@ bool PresetTransfers::SaveToUnit()
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
-    ops_.Timer1.start();
 
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
-        ops_.unitError(QStringLiteral("Error Reading from QOR."));
+        ops_.unitError(unittext::errorReadingPermissions());
         ui_.ShowWaitbar(0, 100);
         return false;
     }
@@ -306,7 +285,7 @@ bool PresetTransfers::SaveToCard()
     UpdateChecksums(m_);
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
-        ops_.unitError(QStringLiteral("Error Reading from QOR."));
+        ops_.unitError(unittext::errorReadingPermissions());
         ui_.ShowWaitbar(0, 100);
         return false;
     }
@@ -317,7 +296,7 @@ bool PresetTransfers::SaveToCard()
         return false;
     }
 
-    TimerPause pause(ops_.Timer1);
+    const bool keepingAlive = ops_.gate().keepAlive.isOn();
     auto write = [&](uint16_t address, const uint8_t* data) {
         return ops_.WriteCardVerified(
                    Cmd::smartCardWrite(address, QByteArray(reinterpret_cast<const char*>(data), 16)))
@@ -333,7 +312,7 @@ bool PresetTransfers::SaveToCard()
         ok = write(address, area.data() + done);
         ui_.ShowWaitbar(done + 16, CardAreaBytes);
         if (ok && (done + 16) % 128 != 0) {
-            if (pause.wasRunning()) ops_.Timer1Timer();
+            if (keepingAlive) ops_.Timer1Timer();
             ops_.WaitCardWriteCycle(address);
         }
     }
@@ -350,7 +329,6 @@ bool PresetTransfers::SaveToCard()
         ops_.unitError(QStringLiteral(
             "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again."));
     ui_.ShowWaitbar(0, 100);
-    pause.restore();
     return ok;
 }
 

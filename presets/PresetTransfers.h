@@ -33,14 +33,14 @@ public:
     bool SaveFile(const QString& path, PresetFileKind kind);
 
     // Reads the internal part of LoadFromUnit on its own (header, the 100 presets, their
-    // checks and take-over); the keep-alive is left as it was. False when nothing was
-    // taken over.
+    // checks and take-over). False when nothing was taken over.
     bool LoadInternalFromUnit();
     // Reads the smart card part of LoadFromUnit on its own (holder name, header, area).
     // Used by LoadFromUnit after the internal area. False on a communication failure: an
     // unread header (reported, then treated as a card without valid data), or a holder
-    // or area read that broke off, which ends the whole load.
-    bool LoadCardFromUnit(bool timerWasRunning);
+    // or area read that broke off, which ends the whole load. With keepingAlive, keep-alive
+    // frames go out between the area's pieces.
+    bool LoadCardFromUnit(bool keepingAlive);
 
     // Names every invalid preset of an incoming internal area, 1 to 50 and unchecked
     // areas included (the panel names 51 to 100 only).

@@ -25,7 +25,7 @@ public:
     // Hourglass cursor on or off.
     virtual void SetHourglass(bool on) = 0;
     virtual void ShowPresetList() = 0;
-    // The window's module row; in the remote it also starts the keep-alive (UnitOperations::Timer1).
+    // The window's module row.
     virtual void ShowModuleChain() = 0;
     // Elevator of the preset list after listOffset changed.
     virtual void PlaceElevator() = 0;

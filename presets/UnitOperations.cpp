@@ -1,11 +1,11 @@
 #include "presets/UnitOperations.h"
 
+#include "link/UnitTexts.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/WaitWithEvents.h"
 #include "link/LinkGate.h"
 #include "link/LinkLost.h"
-#include "link/BackgroundWait.h"
 #include "link/UnitSession.h"
 
 
@@ -14,13 +14,6 @@ namespace qor {
 UnitOperations::UnitOperations(LinkGate& gate, PresetMemory& memory, TransferUi& ui, QObject* parent)
     : QObject(parent), gate_(gate), memory_(memory), ui_(ui)
 {
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] {
-        // A tick that finds anything running is skipped: that action talks to the unit
-        // itself. Actions call Timer1Timer directly where they want the tick.
-        if (SessionToken token = SessionToken::take(comm()))
-            Timer1Timer();
-    });
 }
 
 TComm& UnitOperations::comm() const { return gate_.comm(); }
@@ -35,7 +28,7 @@ int UnitOperations::QueryCardPresent()
     SendUntil(gate_, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
     if (comm().State == TComm::Answered && comm().EmpfAnz == 1)
         return comm().rxBuffer()[0];
-    unitError(QStringLiteral("QOR Communication Problem"));
+    unitError(unittext::communicationProblem());
     return 0;
 }
 
@@ -60,7 +53,7 @@ int UnitOperations::WriteCardVerified(const QByteArray& frame)
             if (comm().State != TComm::Answered)
                 continue;
             if (comm().EmpfAnz != 16)
-                unitError(QStringLiteral("Error reading from QOR."));
+                unitError(unittext::errorReadingFromQor());
             // A short answer never counts as the data read back.
             if (comm().EmpfAnz >= n && data.size() == n
                 && std::equal(data.begin(), data.end(), reinterpret_cast<const char*>(comm().rxBuffer())))
@@ -135,7 +128,6 @@ int UnitOperations::ActivatePreset()
 
 int UnitOperations::ActivateRecord(const PresetRecord& r)
 {
-    Timer1.stop();
     ui_.ShowWaitbar(1, 100);
     // Each frame keeps its own tries; one the unit leaves unanswered through all of them
     // (silent unit, line gone) ends the activation: the rest would only pile up time-outs
@@ -190,9 +182,7 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
     }
     if (failed) {
         ui_.ShowWaitbar(0, 100);
-        const bool lost = comm().lost();
-        unitError(QStringLiteral("QOR Communication Problem"));
-        if (!lost) Timer1.start();
+        unitError(unittext::communicationProblem());
         return 1;
     }
     // The closing frames change nothing the panel shows; one left unacknowledged is only counted.
@@ -213,17 +203,12 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
         }
     }
     ui_.ShowWaitbar(0, 100);
-    Timer1.start();
     return 0;
 }
 
 void UnitOperations::Timer1Timer()
 {
-    // Called inside a wait (a nested event loop), there is no line to send on.
-    if (comm().busy())
-        return;
-    BackgroundWait background;
-    gate_.SendCommand(Cmd::single(Cmd::KeepAlive));
+    gate_.keepAlive.sendWithinAction();
 }
 
 void UnitOperations::WaitCardWriteCycle(uint16_t address)

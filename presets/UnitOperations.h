@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 
 class LinkGate;
 class TComm;
@@ -39,9 +38,8 @@ public:
     // unanswered. The panel goes on as the unit answered; a script that must know the
     // preset plays checks it.
     int activationRefusals() const { return activationRefusals_; }
-    // Keep-alive tick (Timer1 calls it when the session token is free; the bulk transfers
-    // and the activation call it within their action). A background wait: user input that
-    // arrives meanwhile is handled after it.
+    // One keep-alive frame within the running action (the bulk transfers and the
+    // activation); the ticks of the line's own keep-alive are KeepAlive's.
     void Timer1Timer();
     // A failure talking to the unit, shown with caption "QOR". When the device went away
     // the user hears that instead, once, whatever failed after it.
@@ -50,8 +48,6 @@ public:
     // Waits for a card's write cycle after a piece has been written at `address`.
     void WaitCardWriteCycle(uint16_t address);
 
-    // The keep-alive timer, 1000 ms, off at start.
-    QTimer Timer1;
     // Pause after a block preparation before polling; tests shorten it.
     int prepareWaitMs = 1000;
 

@@ -1,5 +1,6 @@
 #include "remote/PanelControl.h"
 
+#include "link/UnitTexts.h"
 #include "control/ControlName.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
@@ -18,9 +19,8 @@ PanelControl::PanelControl(TTLQForm& window, QObject* parent)
     dispatcher_.recall = [this](int preset) { return recall(preset); };
     dispatcher_.status = [this] { return status(); };
     connect(&dispatcher_, &ControlDispatcher::logged, this, [this](const QString& line) {
-        last_ = QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), line);
         // The name box shows what plays; its tooltip tells who asked for it last.
-        w_.nameLabel->setToolTip(last_);
+        w_.nameLabel->setToolTip(QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), line));
         qInfo("%s", qPrintable(line));
     });
     // Requests still queued are told the program ends rather than finding the socket closed.
@@ -74,7 +74,7 @@ QByteArray PanelControl::status()
         return errAnswer(QStringLiteral("the panel has no connection to the unit"));
     TComm& comm = w_.Comm1;
     if (SendUntil(w_.Link, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) != 0)
-        return errAnswer(comm.lost() ? linkLostText() : QStringLiteral("QOR Communication Problem"));
+        return errAnswer(comm.lost() ? linkLostText() : unittext::communicationProblem());
     const QString identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
     qor::UnitStatus s = qor::readUnitStatus(w_.Link, identity);
     s.source = QStringLiteral("panel (%1)").arg(comm.portLabel());

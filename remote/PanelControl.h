@@ -21,7 +21,6 @@ public:
     qor::control::ControlDispatcher& dispatcher() { return dispatcher_; }
 
     // The last request and its result, as the panel shows it (the name box's tooltip).
-    const QString& lastLine() const { return last_; }
 
 private:
     QByteArray recall(int displayIndex);
@@ -30,5 +29,4 @@ private:
     TTLQForm& w_;
     qor::control::ControlDispatcher dispatcher_;
     qor::control::ControlServer server_;
-    QString last_;
 };

@@ -57,5 +57,8 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
                                          [w]() { return qor::QueryFirmwareVersion(w->Comm1); });
     main_->setAboutBox(about_.get());
     control_ = std::make_unique<PanelControl>(*w);
+    // The panel keeps its unit alive for as long as it runs; the ticks go out while the
+    // unit answers and nothing else holds the line.
+    w->keepAlive.setOn(true);
     return Start::Ready;
 }

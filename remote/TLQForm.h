@@ -75,7 +75,7 @@ public:
     QUndoStack& undoStack = model.undoStack;
     qor::UnitOperations& ops = model.ops;
     qor::PresetTransfers& presetTransfers = model.transfers;
-    QTimer& Timer1 = ops.Timer1;
+    KeepAlive& keepAlive = session.gate.keepAlive;
     // An action runs or a transaction waits: presses, keys and knobs are refused.
     bool busy() const { return model.busy(); }
     qor::PresetRecord* current() { return model.current(); }

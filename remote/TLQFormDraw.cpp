@@ -19,7 +19,6 @@ void TTLQForm::ShowModuleChain()
         drawCover();
     } else {
         inactiveCover->hide();
-        Timer1.start();
     }
     // The row shows what the unit plays: while B plays, the stored chain and switches.
     const PresetRecord* rec = playing();

@@ -77,7 +77,8 @@ void TTLQForm::closeEvent(QCloseEvent* e)
         exitConfirmed_ = true;
         emit ending();
     }
-    Timer1.stop();
+    // The program ends with its window.
+    keepAlive.setOn(false);
     QWidget::closeEvent(e);
 }
 

@@ -98,7 +98,7 @@ struct Rig {
         model.startWithPlaceholders();
         QObject::connect(&model, &PanelModel::changed, [this](int p) { parts |= p; });
     }
-    ~Rig() { model.ops.Timer1.stop(); }
+    ~Rig() { model.session.gate.keepAlive.setOn(false); }
 };
 
 // One step of a sequence, by name.

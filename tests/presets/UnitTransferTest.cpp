@@ -60,13 +60,13 @@ TEST(UnitTransfers, LoadWithRunningTimerKeepsAliveAndActivates)
     SimRig rig;
     putOnUnit(rig.sim, asWritten(sampleUnitMemory()));
     rig.memory.currentPreset = 4;
-    rig.ops.Timer1.start();
+    rig.gate.keepAlive.setOn(true);
     ASSERT_TRUE(rig.transfers.LoadFromUnit());
     const auto in = rig.received();
     // 12800 / 384 keep-alives during the area, 768 / 384 during the card, one in the activation.
     EXPECT_EQ(count(in, 0x36), 33 + 2 + 1);
     EXPECT_EQ(count(in, 0x51), 1);
-    EXPECT_TRUE(rig.ops.Timer1.isActive());
+    EXPECT_TRUE(rig.gate.keepAlive.running());
     EXPECT_EQ(rig.ui.moduleChainShown, 1);
 }
 
@@ -74,12 +74,12 @@ TEST(UnitTransfers, LoadWithRunningTimerButNoCurrentPresetKeepsTheTimer)
 {
     SimRig rig;
     putOnUnit(rig.sim, asWritten(sampleUnitMemory()));
-    rig.ops.Timer1.start();
+    rig.gate.keepAlive.setOn(true);
     ASSERT_TRUE(rig.transfers.LoadFromUnit());
     EXPECT_EQ(count(rig.received(), 0x51), 0);
     EXPECT_EQ(rig.ui.moduleChainShown, 0);
     EXPECT_EQ(rig.memory.currentPreset, -1);
-    EXPECT_TRUE(rig.ops.Timer1.isActive());
+    EXPECT_TRUE(rig.gate.keepAlive.running());
 }
 
 // What the unit's data itself may be wrong in: each finding's messages; the load goes on.
@@ -257,7 +257,8 @@ TEST(UnitOperations, ActivatePresetFramesByFirmwareVersion)
         rig.memory.currentPreset = 3;
         rig.ops.ActivatePreset();
         EXPECT_EQ(rig.received(), expectedActivation(r, v.newFirmware)) << int(v.minor);
-        EXPECT_TRUE(rig.ops.Timer1.isActive());
+        // The line's keep-alive is the program's to switch, not the activation's.
+        EXPECT_FALSE(rig.gate.keepAlive.isOn());
     }
 }
 
@@ -380,12 +381,12 @@ TEST(UnitTransfers, SaveToCardBrokenOffReportsAndLeavesNoValidHeader)
     putOnUnit(rig.sim, unit);
     rig.comm.setPort(std::make_unique<SilencingPort>(makeSerialPort(), 1 + 3 + 2 * 20));
     rig.comm.Open();
-    rig.ops.Timer1.start();
+    rig.gate.keepAlive.setOn(true);
     EXPECT_FALSE(rig.transfers.SaveToCard());
     EXPECT_EQ(rig.ui.texts(), QStringList{kWriteCard});
     EXPECT_EQ(rig.sim.cardMemory(0x1000, 16), QByteArray(16, 0));
     EXPECT_EQ(rig.ui.waitbar.back().first, 0);
-    EXPECT_TRUE(rig.ops.Timer1.isActive());
+    EXPECT_TRUE(rig.gate.keepAlive.running());
 }
 
 TEST(UnitTransfers, SaveToUnitTakesOnlyAValidActivePreset)

@@ -87,7 +87,7 @@ struct PanelRigWith {
     // only what the action sent is there.
     std::vector<QByteArray> takeReceived()
     {
-        w->Timer1.stop();
+        w->keepAlive.setOn(false);
         std::vector<QByteArray> out = received();
         sim.clearTranscript();
         return out;

@@ -162,7 +162,7 @@ protected:
     void selectRow(int row)
     {
         click(w->presetRows[row]);
-        w->Timer1.stop();  // keep-alive ticks would mix into the transcripts
+        w->keepAlive.setOn(false);  // keep-alive ticks would mix into the transcripts
     }
     int phaseSlot() const
     {
@@ -219,7 +219,7 @@ TEST_F(Panel, StartsIdleWithDefaultNamesAndTheModuleRowCovered)
     EXPECT_EQ(pixelOf(w, testskin::device(3).center()), testskin::Inactive);
     EXPECT_FALSE(w->pasteButton->isEnabled());
     EXPECT_FALSE(w->PasteItem->isEnabled());
-    EXPECT_FALSE(w->Timer1.isActive());
+    EXPECT_FALSE(w->keepAlive.running());
     EXPECT_FALSE(w->nameEdit->isVisible());
     EXPECT_EQ(w->elevator->y(), 100);
     EXPECT_EQ(program->aboutBox()->INIVersion->text(), "QOR.INI Version 1.20");
@@ -476,7 +476,7 @@ TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
     selectRow(0);
     w->memory.presets[0].setChain(3, 1);
     w->ShowModuleChain();
-    w->Timer1.stop();
+    w->keepAlive.setOn(false);
     sim.clearTranscript();
     const auto chainBefore = w->memory.presets[0].bytes;
     click(w->moduleImages[3], testskin::onOffPoint());
@@ -557,7 +557,7 @@ TEST_F(Panel, RowPressesWaitForPopupPasteAndModuleSwitch)
             pressed = true;
         });
         c.act();
-        w->Timer1.stop();
+        w->keepAlive.setOn(false);
         ASSERT_TRUE(pressed) << c.what;
         EXPECT_EQ(w->memory.currentPreset, 0) << c.what;
         EXPECT_FALSE(w->busy()) << c.what;
@@ -812,11 +812,11 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        w->Timer1.stop();
+        w->keepAlive.setOn(false);
         dialogs.messages.clear();
         sim.clearTranscript();
         ASSERT_TRUE(duringKeepAlive(w, sim, c.act));
-        w->Timer1.stop();
+        w->keepAlive.setOn(false);
         auto in = received();
         ASSERT_FALSE(in.empty());
         EXPECT_EQ(in.front(), Cmd::single(Cmd::KeepAlive));  // the keep-alive came first
@@ -836,7 +836,7 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
 TEST_F(Panel, KnobTurnedDuringAKeepAliveReachesTheUnit)
 {
     selectRow(0);
-    w->Timer1.stop();
+    w->keepAlive.setOn(false);
     qor::editors::TEditorForm* editor = nullptr;
     uint32_t shown = 0;
     bool inside = false;
@@ -855,7 +855,7 @@ TEST_F(Panel, KnobTurnedDuringAKeepAliveReachesTheUnit)
         editor->close();
     });
     click(w->moduleImages[10], testskin::editPoint());
-    w->Timer1.stop();
+    w->keepAlive.setOn(false);
     ASSERT_TRUE(editor);
     EXPECT_TRUE(inside);
     const auto in = received();
@@ -879,7 +879,7 @@ TEST_F(Panel, SilentUnitEndsARowPressWithAMessage)
     t.start();
     click(w->presetRows[4]);
     EXPECT_LT(t.elapsed(), 3000);
-    w->Timer1.stop();
+    w->keepAlive.setOn(false);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "QOR");
     EXPECT_EQ(dialogs.messages[0].text, "QOR Communication Problem");
@@ -912,16 +912,16 @@ TEST_F(Panel, UnplugAndReplugDuringAnActivation)
     EXPECT_EQ(dialogs.messages[0].text, linkLostText());
     EXPECT_FALSE(w->unitConnected());
     EXPECT_TRUE(w->inactiveCover->isVisible());
-    EXPECT_FALSE(w->Timer1.isActive());
+    EXPECT_FALSE(w->keepAlive.running());
     EXPECT_EQ(w->memory.presets, presetsBefore);
 
     // Plugged in again (a new pty behind the same COM3): found within a few probes.
     sim.setFaults({});
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected(); }, 4000));
-    w->Timer1.stop();
+    w->keepAlive.setOn(false);
     sim.clearTranscript();
     click(w->presetRows[5]);
-    w->Timer1.stop();
+    w->keepAlive.setOn(false);
     EXPECT_EQ(w->memory.currentPreset, qor::presetlist::recordOfRow(5, 0));
     const auto in = received();
     ASSERT_FALSE(in.empty());
@@ -971,7 +971,7 @@ TEST(PanelOffline, ConnectsWhenAUnitAppears)
     sim.clearTranscript();
     QTest::mousePress(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
     QTest::mouseRelease(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
-    w->Timer1.stop();
+    w->keepAlive.setOn(false);
     EXPECT_EQ(w->memory.currentPreset, 0);
     EXPECT_FALSE(w->inactiveCover->isVisible());
     EXPECT_GT(sim.transcript().size(), 30u) << "the activation did not reach the unit";

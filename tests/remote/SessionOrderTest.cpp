@@ -58,7 +58,7 @@ protected:
     // Keep-alive and probes off, the transcript emptied.
     void settle()
     {
-        w->Timer1.stop();
+        w->keepAlive.setOn(false);
         w->reconnect.stop();
         sim.clearTranscript();
         dialogs.messages.clear();
@@ -121,7 +121,8 @@ TEST_P(SessionOrder, FramesOfTheActionStayInOnePiece)
 
     switch (row.meanwhile) {
     case Meanwhile::KeepAliveDue:
-        w->Timer1.start(15);
+        w->keepAlive.setInterval(15);
+        w->keepAlive.setOn(true);
         break;
     case Meanwhile::ReconnectDue:
         w->reconnect.intervalMs = 15;
@@ -146,7 +147,7 @@ TEST_P(SessionOrder, FramesOfTheActionStayInOnePiece)
     const std::vector<QByteArray> got = received();
     const QStringList messages = dialogs.messages;
     settle();
-    w->Timer1.setInterval(1000);
+    w->keepAlive.setInterval(1000);
     w->reconnect.intervalMs = 1000;
 
     if (row.meanwhile != Meanwhile::LossDuring) {
@@ -203,7 +204,8 @@ protected:
 
 TEST_F(LossReport, OneMessageALossAndNoReconnectUnderIt)
 {
-    w->Timer1.start(50);  // the keep-alive notices the loss
+    w->keepAlive.setInterval(50);
+    w->keepAlive.setOn(true);  // the keep-alive notices the loss
     int reconnectedUnderMessage = 0;
     dialogs.whileOpen = [&] { reconnectedUnderMessage += w->unitConnected() || !w->Comm1.lost(); };
     for (int cycle = 1; cycle <= 2; ++cycle) {
@@ -236,7 +238,8 @@ TEST_F(LossReport, AnOpenEditorClosesWhenTheLineGoes)
         auto* e = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
         if (!e)
             return;
-        w->Timer1.start(50);  // the keep-alive notices the loss
+        w->keepAlive.setInterval(50);
+        w->keepAlive.setOn(true);  // the keep-alive notices the loss
         sim.unplug(100);
         closed = QTest::qWaitFor([&] { return !e->isVisible(); }, 5000);
         if (!closed)

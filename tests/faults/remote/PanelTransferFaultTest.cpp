@@ -45,7 +45,7 @@ struct Row {
     std::vector<const char*> messages;
     Image image;
     Unit unit;
-    bool timerRuns; // keep-alive timer afterwards
+    bool timerRuns; // the line's keep-alive goes on afterwards: whatever failed, unless the line is gone
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
@@ -115,7 +115,7 @@ void prepare(SimRig& rig)
     f.close();
     putOnUnit(rig.sim, asWritten(sampleUnitMemory()));
     rig.memory = panelImage();
-    rig.ops.Timer1.start();
+    rig.gate.keepAlive.setOn(true);
 }
 
 bool run(SimRig& rig, Op op)
@@ -141,7 +141,7 @@ Outcome capture(SimRig& rig, bool ok)
     o.messages = rig.ui.texts();
     o.image = rig.memory;
     o.unit = readUnitMemory(rig.sim);
-    o.timerRuns = rig.ops.Timer1.isActive();
+    o.timerRuns = rig.gate.keepAlive.running();
     o.transcript = rig.sim.transcript();
     return o;
 }
@@ -238,7 +238,7 @@ TEST_P(PanelTransferFaults, MessageImageAndUnit)
     if (!rig.ui.waitbar.empty()) {
         EXPECT_EQ(rig.ui.waitbar.back().first, 0) << "wait bar left filled";
     }
-    EXPECT_EQ(rig.ops.Timer1.isActive(), row.timerRuns);
+    EXPECT_EQ(rig.gate.keepAlive.running(), row.timerRuns);
 
     // 2. The program's image.
     const PresetMemory& now = rig.memory;
@@ -301,7 +301,7 @@ const Row rows[] = {
     {"Load_Refuse", Op::Load, Fault::Refuse, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, true},
     {"Load_BadChecksum", Op::Load, Fault::BadChecksum, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, true},
     {"Load_Noise", Op::Load, Fault::Noise, H, true, {}, Image::AsClean, Unit::AsClean, true},
-    {"Load_SilentMidArea", Op::Load, Fault::SilentMid, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, false},
+    {"Load_SilentMidArea", Op::Load, Fault::SilentMid, H, false, {kReadQor}, Image::Unchanged, Unit::Untouched, true},
     {"Load_SlowReadiness", Op::Load, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"Load_HangUpMidArea", Op::Load, Fault::HangUpMid, H, false, {kLost}, Image::Unchanged, Unit::Untouched, false},
     {"Load_UnplugReplug", Op::Load, Fault::UnplugReplug, H, false, {kLost}, Image::Unchanged, Unit::Untouched, false},
@@ -309,7 +309,7 @@ const Row rows[] = {
     {"Load_CardAbsent", Op::Load, Fault::CardAbsent, H, true, {}, Image::InternalOnly, Unit::Untouched, true},
     // The card part of the load.
     {"LoadCard_SilentMidArea", Op::Load, Fault::SilentMid, Where::MidCardArea, false, {kReadCard},
-     Image::InternalOnly, Unit::Untouched, false},
+     Image::InternalOnly, Unit::Untouched, true},
     {"LoadCard_HangUpMidArea", Op::Load, Fault::HangUpMid, Where::MidCardArea, false, {kLost},
      Image::InternalOnly, Unit::Untouched, false},
     // An unread card header counts as a card without valid data; the load still asks for the
@@ -327,9 +327,9 @@ const Row rows[] = {
      Unit::AreaBrokenOff, true},
     {"SaveUnit_SlowReadiness", Op::SaveUnit, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"SaveUnit_HangUpMidArea", Op::SaveUnit, Fault::HangUpMid, H, false, {kLost}, Image::AsClean,
-     Unit::AreaBrokenOff, true},
+     Unit::AreaBrokenOff, false},
     {"SaveUnit_UnplugReplug", Op::SaveUnit, Fault::UnplugReplug, H, false, {kLost}, Image::AsClean,
-     Unit::AreaBrokenOff, true},
+     Unit::AreaBrokenOff, false},
     {"SaveUnit_AnswerDelay", Op::SaveUnit, Fault::AnswerDelay, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"SaveUnit_SilentAtHeader", Op::SaveUnit, Fault::SilentMid, Where::UnitHeaderWrite, false, {kWriteQor},
      Image::AsClean, Unit::HeaderNotWritten, true},
@@ -343,7 +343,7 @@ const Row rows[] = {
     {"SaveCard_SlowReadiness", Op::SaveCard, Fault::BusyPolls, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"SaveCard_AnswerDelay", Op::SaveCard, Fault::AnswerDelay, H, true, {}, Image::AsClean, Unit::AsClean, true},
     {"SaveCard_HangUpMidArea", Op::SaveCard, Fault::HangUpMid, H, false, {kLost}, Image::AsClean,
-     Unit::CardBrokenOff, true},
+     Unit::CardBrokenOff, false},
     {"SaveCard_CardAbsent", Op::SaveCard, Fault::CardAbsent, H, false, {kNoCard}, Image::Unchanged, Unit::Untouched,
      true},
 
@@ -375,9 +375,9 @@ const Row rows[] = {
     {"KeepAlive_BadChecksum", Op::KeepAlive, Fault::BadChecksum, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"KeepAlive_Noise", Op::KeepAlive, Fault::Noise, H, true, {}, Image::Unchanged, Unit::Untouched, true},
     {"KeepAlive_SlowReadiness", Op::KeepAlive, Fault::BusyPolls, H, true, {}, Image::Unchanged, Unit::Untouched, true},
-    {"KeepAlive_HangUp", Op::KeepAlive, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, true},
+    {"KeepAlive_HangUp", Op::KeepAlive, Fault::HangUpMid, H, true, {}, Image::Unchanged, Unit::Untouched, false},
     {"KeepAlive_UnplugReplug", Op::KeepAlive, Fault::UnplugReplug, H, true, {}, Image::Unchanged, Unit::Untouched,
-     true},
+     false},
     {"KeepAlive_AnswerDelay", Op::KeepAlive, Fault::AnswerDelay, H, true, {}, Image::Unchanged, Unit::Untouched, true},
 };
 
