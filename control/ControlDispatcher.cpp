@@ -78,9 +78,8 @@ void ControlDispatcher::ending()
 
 void ControlDispatcher::pump()
 {
-    // One at a time: a request that arrives while one runs (inside its waits) queues.
-    if (running_)
-        return;
+    // One at a time: a request that arrives while one runs (inside its waits) finds the
+    // token taken and queues.
     while (ending_ && !queue_.empty()) {
         Job job = std::move(queue_.front());
         queue_.pop_front();
@@ -107,10 +106,8 @@ void ControlDispatcher::pump()
         }
         Job job = std::move(front);
         queue_.pop_front();
-        running_ = true;
         const QByteArray answer = run(job.request);
         token.release();
-        running_ = false;
         finish(job, answer);
     }
     retry_.stop();

@@ -38,8 +38,6 @@ public:
     // instead of waiting for a connection that is about to close.
     void ending();
 
-    // Requests queued or running.
-    int pending() const { return int(queue_.size()) + (running_ ? 1 : 0); }
 
 signals:
     // One line per request and its result, for the program's log or status area.
@@ -58,7 +56,6 @@ private:
 
     TComm& comm_;
     std::deque<Job> queue_;
-    bool running_ = false;
     bool ending_ = false;
     QTimer retry_;
 };

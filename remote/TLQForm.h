@@ -84,6 +84,7 @@ public:
     int slotClicked = 0;
     QPixmap potBitmap;
     int potMoveVelocity = 1;
+    // The step the wait bar shows (0: idle); drawing state only, not a busy flag.
     int waitbarStep = 0;
 
     // ---- the unit going away and coming back ----

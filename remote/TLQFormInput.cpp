@@ -29,16 +29,16 @@ namespace {
 // nested input that arrives while it waits on the unit is refused. The hourglass is for
 // work that asks nothing of the user: over a dialog it would make a waiting window look
 // hung.
-class BusyScope {
+class ActionScope {
 public:
     enum Cursor { Hourglass, KeepCursor };
-    explicit BusyScope(TComm& comm, Cursor cursor = Hourglass)
+    explicit ActionScope(TComm& comm, Cursor cursor = Hourglass)
         : token_(SessionToken::join(comm)), hourglass_(cursor == Hourglass)
     {
         if (hourglass_)
             QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    ~BusyScope()
+    ~ActionScope()
     {
         if (hourglass_)
             QApplication::restoreOverrideCursor();
@@ -105,7 +105,7 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
         PopupMenu1->popup(row->mapToGlobal(e->position().toPoint()));
         return;
     }
-    BusyScope scope(Comm1);
+    ActionScope scope(Comm1);
     if (e->button() != Qt::LeftButton)
         return;
     listMark_ = presetlist::positionOfRow(i, memory.listOffset);  // the keys go on from here
@@ -132,7 +132,7 @@ void TTLQForm::Image1MouseDown(TImageControl* image, QMouseEvent* e)
     if (editArea_.contains(p)) {
         moduleEditArea(slot, kind);
     } else if (!onOffArea_.contains(p)) {
-        if (!k->fixed && waitbarStep == 0) {
+        if (!k->fixed) {
             dragSlot_ = slot;
             dragStart_ = e->globalPosition().toPoint();
             dragging_ = false;
@@ -167,7 +167,7 @@ void TTLQForm::Image1MouseUp(TImageControl*, QMouseEvent* e)
     for (int t = 1; t <= 10; ++t)
         if (moduleImages[t] == target) {
             if (!busy()) {
-                BusyScope scope(Comm1);
+                ActionScope scope(Comm1);
                 model.moveModule(from, t);
             }
             return;
@@ -200,7 +200,7 @@ void TTLQForm::moduleOnOff(int slot, int kind)
     if (k->warningKey && !(rec->moduleWord(k->onWord) & ModuleOnBit))
         warningRule(k->warningKey);
     // A row press during the wait would activate a preset whose frames the port drops.
-    BusyScope scope(Comm1, BusyScope::KeepCursor);
+    ActionScope scope(Comm1, ActionScope::KeepCursor);
     model.switchModule(slot);
 }
 
@@ -277,7 +277,7 @@ void TTLQForm::ButtonMouseUp(TImageControl* b, QMouseEvent* e)
     {
         // Actions open dialogs (About, files, paste question); the unit transfers
         // show their own hourglass.
-        BusyScope scope(Comm1, BusyScope::KeepCursor);
+        ActionScope scope(Comm1, ActionScope::KeepCursor);
         if (e->button() == Qt::LeftButton && pressedMarks_.contains(b)) {
             ButtonAction(b);
             drawButtonResting(b);
