@@ -1,7 +1,7 @@
 #include "config/ConfigTransfers.h"
 
 #include "config/NotConnected.h"
-#include "config/ReadinessPoll.h"
+#include "link/BlockPreparation.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
@@ -97,18 +97,21 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
         return false;
     };
 
-    if (SendUntil(comm_, Cmd::prepareBlock(ConfigBlock), Cmd::PrepareBlockTries, TComm::Acknowledged) != 0)
-        return notSaved(ErrorText);
-
     // The unit answers no read until the block is prepared; the user may give
     // up waiting, and nothing has been written then.
-    ui_.progressCancellable(true);
-    wait(PrepareWaitMs);
-    ReadinessWait how;
-    how.polls = ReadinessPolls;
-    how.between = processEvents;
-    how.cancelled = [this] { return ui_.cancelRequested(); };
-    const Readiness ready = waitUntilReady(comm_, ConfigAddress, how);
+    BlockPreparation prep;
+    prep.block = ConfigBlock;
+    prep.tries = Cmd::PrepareBlockTries;
+    prep.pauseMs = PrepareWaitMs;
+    prep.pause = [this](int ms) {
+        ui_.progressCancellable(true);
+        wait(ms);
+    };
+    prep.pollAddress = ConfigAddress;
+    prep.wait.polls = ReadinessPolls;
+    prep.wait.between = processEvents;
+    prep.wait.cancelled = [this] { return ui_.cancelRequested(); };
+    const Readiness ready = prepareBlock(comm_, prep);
     ui_.progressCancellable(false);
     if (ready == Readiness::Cancelled) {
         // Release the unit's write state; the prepared block holds no marker,

@@ -1,6 +1,7 @@
 #include "presets/UnitOperations.h"
 
 #include "link/UnitTexts.h"
+#include "link/BlockPreparation.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/WaitWithEvents.h"
@@ -65,20 +66,31 @@ int UnitOperations::WriteCardVerified(const QByteArray& frame)
 
 int UnitOperations::PrepareBlockAndWait(uint8_t block)
 {
-    SendUntil(gate_, Cmd::prepareBlock(block), Cmd::PrepareBlockTries, TComm::Acknowledged);
-    if (comm().State != TComm::Acknowledged) {
+    // A closed gate sends nothing and reports no success.
+    if (!gate_.connected) {
         unitError(QStringLiteral("Error while Transmission"));
         return 1;
     }
-    waitMs(prepareWaitMs);
-    const QByteArray poll = Cmd::memRead(Cmd::BusyPollAddress);
-    for (int i = 0; i < 80; ++i) {
-        gate_.SendCommand(poll);
-        if (comm().State == TComm::Answered)
-            return 0;
-        ui_.ProcessEvents();
+    BlockPreparation prep;
+    prep.block = block;
+    prep.tries = Cmd::PrepareBlockTries;
+    prep.pauseMs = prepareWaitMs;
+    prep.pause = [this](int ms) { waitMs(ms); };
+    prep.pollAddress = Cmd::BusyPollAddress;
+    prep.wait.polls = 80;
+    prep.wait.between = [this] { ui_.ProcessEvents(); };
+    switch (prepareBlock(comm(), prep)) {
+    case Readiness::Ready:
+        return 0;
+    case Readiness::Refused:
+    case Readiness::LineLost:
+        // A lost line is told as the loss, once.
+        unitError(QStringLiteral("Error while Transmission"));
+        return 1;
+    default:
+        // Never ready: the save goes on and says so at its end.
+        return 1;
     }
-    return 1;
 }
 
 int UnitOperations::WriteUnitMemory(uint32_t address, const uint8_t* data, int length)

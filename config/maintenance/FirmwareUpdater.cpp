@@ -1,7 +1,7 @@
 #include "config/maintenance/FirmwareUpdater.h"
 
 #include "config/NotConnected.h"
-#include "config/ReadinessPoll.h"
+#include "link/BlockPreparation.h"
 #include "config/maintenance/UpdateFile.h"
 #include "config/maintenance/UpdateFileCheck.h"
 #include "config/maintenance/UpdateUi.h"
@@ -26,13 +26,16 @@ void FirmwareUpdater::wait(int ms)
 Readiness FirmwareUpdater::prepare(const Preparation& p)
 {
     prepared_ = true;
-    comm_.Send(Cmd::prepareBlock(p.block));
-    wait(prepareWaitMs_);
-    ReadinessWait how;
-    how.polls = ReadyPollLimit;
-    how.between = [this] { ui_.processEvents(); };
-    how.cancelled = [this] { return ui_.cancelRequested(); };
-    return waitUntilReady(comm_, p.pollAddress, how);
+    BlockPreparation prep;
+    prep.block = p.block;
+    prep.tries = 0;  // the polls tell whether the unit took it
+    prep.pauseMs = prepareWaitMs_;
+    prep.pause = [this](int ms) { wait(ms); };
+    prep.pollAddress = p.pollAddress;
+    prep.wait.polls = ReadyPollLimit;
+    prep.wait.between = [this] { ui_.processEvents(); };
+    prep.wait.cancelled = [this] { return ui_.cancelRequested(); };
+    return prepareBlock(comm_, prep);
 }
 
 void FirmwareUpdater::showProgress(qint64 done, qint64 total)

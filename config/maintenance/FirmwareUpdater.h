@@ -4,7 +4,7 @@
 // command. Reports through UpdateUi; knows nothing of windows.
 #pragma once
 
-#include "config/ReadinessPoll.h"
+#include "link/BlockPreparation.h"
 #include "config/maintenance/UpdateMessages.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "config/ReadinessPoll.h"
+#include "link/BlockPreparation.h"
 
 #include "link/Comm.h"
 #include "link/Commands.h"
@@ -25,6 +25,20 @@ Readiness waitUntilReady(TComm& comm, uint32_t address, const ReadinessWait& how
     if (how.cancelled && how.cancelled())
         return Readiness::Cancelled;
     return Readiness::NotReady;
+}
+
+Readiness prepareBlock(TComm& comm, const BlockPreparation& p)
+{
+    const QByteArray prepare = Cmd::prepareBlock(p.block);
+    if (p.tries > 0) {
+        if (SendUntil(comm, prepare, p.tries, TComm::Acknowledged) != 0)
+            return comm.lost() ? Readiness::LineLost : Readiness::Refused;
+    } else {
+        comm.Send(prepare);
+    }
+    if (p.pause)
+        p.pause(p.pauseMs);
+    return waitUntilReady(comm, p.pollAddress, p.wait);
 }
 
 }  // namespace qor
