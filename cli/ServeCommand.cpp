@@ -2,21 +2,18 @@
 // finds the unit again after a pulled cable, and takes recall and status requests on the
 // port's local control socket and, with --listen, over TCP.
 #include "cli/CliTransferUi.h"
-#include "link/UnitTexts.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/Usage.h"
 
+#include "control/StatusAnswer.h"
 #include "control/ControlDispatcher.h"
-#include "control/ControlName.h"
 #include "control/ControlServer.h"
-#include "link/Commands.h"
 #include "link/LinkLost.h"
 #include "link/PortSearch.h"
 #include "link/UnitSession.h"
 #include "presets/PresetRecall.h"
 #include "presets/UnitOperations.h"
-#include "presets/UnitStatus.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -136,14 +133,7 @@ int runServe(const CliOptions& options, const QStringList& args)
     dispatcher.status = [&] {
         if (!session.connected())
             return qor::control::errAnswer(QStringLiteral("the unit does not answer; looking for it again"));
-        QString identity;
-        if (SendUntil(session.gate, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0)
-            identity = QString::fromLatin1(reinterpret_cast<const char*>(session.comm.rxBuffer()), session.comm.EmpfAnz);
-        else
-            return qor::control::errAnswer(session.comm.lost() ? linkLostText() : unittext::communicationProblem());
-        qor::UnitStatus s = qor::readUnitStatus(ops.gate(), identity);
-        s.source = QStringLiteral("service (%1)").arg(session.comm.portLabel());
-        return qor::control::okAnswer(s.oneLine());
+        return qor::control::statusAnswer(session, QStringLiteral("service"));
     };
     QObject::connect(&dispatcher, &qor::control::ControlDispatcher::logged, [](const QString& line) { log(line); });
 
@@ -151,10 +141,8 @@ int runServe(const CliOptions& options, const QStringList& args)
     QObject::connect(&server, &qor::control::ControlServer::logged, [](const QString& line) { log(line); });
     // The socket is named after the port in use; after a reconnect elsewhere it follows.
     auto serveLocal = [&] {
-        const QString name = qor::control::localSocketName(session.comm.deviceName());
-        if (server.localName() == name) return true;
         QString error;
-        if (!server.listenLocal(name, &error)) {
+        if (!server.followDevice(session.comm.deviceName(), &error)) {
             log(QStringLiteral("local control socket for %1: %2").arg(session.comm.portLabel(), error));
             return false;
         }

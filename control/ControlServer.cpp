@@ -1,5 +1,7 @@
 #include "control/ControlServer.h"
 
+#include "control/ControlName.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -48,6 +50,12 @@ ControlServer::ControlServer(ControlDispatcher& dispatcher, QObject* parent)
 }
 
 ControlServer::~ControlServer() = default;
+
+bool ControlServer::followDevice(const QString& deviceName, QString* error)
+{
+    const QString name = localSocketName(deviceName);
+    return localName() == name || listenLocal(name, error);
+}
 
 bool ControlServer::listenLocal(const QString& name, QString* error)
 {

@@ -31,6 +31,9 @@ public:
     // Serves the local socket `name` (see ControlName.h). Fails when another program
     // already serves that name; a stale socket file of a program that ended is replaced.
     bool listenLocal(const QString& name, QString* error = nullptr);
+    // Serves the local socket named after the device in use (localSocketName); after a
+    // reconnect elsewhere it follows. True when it is served.
+    bool followDevice(const QString& deviceName, QString* error = nullptr);
     void closeLocal();
     QString localName() const;
     bool listeningLocal() const;

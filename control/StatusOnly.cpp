@@ -1,11 +1,8 @@
+#include "control/StatusAnswer.h"
 #include "control/StatusOnly.h"
 
-#include "link/UnitTexts.h"
-#include "control/ControlName.h"
-#include "link/Commands.h"
 #include "link/LinkLost.h"
 #include "link/UnitSession.h"
-#include "presets/UnitStatus.h"
 
 namespace qor::control {
 
@@ -15,13 +12,7 @@ StatusOnlyControl::StatusOnlyControl(UnitSession& session, const QString& who, Q
     dispatcher_.status = [this] {
         if (!session_.connected())
             return errAnswer(QStringLiteral("%1 has no connection to the unit").arg(who_));
-        TComm& comm = session_.comm;
-        if (SendUntil(session_.gate, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) != 0)
-            return errAnswer(comm.lost() ? linkLostText() : unittext::communicationProblem());
-        const QString identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
-        UnitStatus s = readUnitStatus(session_.gate, identity);
-        s.source = QStringLiteral("%1 (%2)").arg(who_, comm.portLabel());
-        return okAnswer(s.oneLine());
+        return statusAnswer(session_, who_);
     };
     dispatcher_.recall = [this](int) {
         return errAnswer(QStringLiteral("%1 takes STATUS only; recall presets with the remote panel or qorctl").arg(who_));
@@ -37,11 +28,8 @@ void StatusOnlyControl::follow()
 {
     if (!session_.connected())
         return;
-    const QString name = localSocketName(session_.comm.deviceName());
-    if (server_.localName() == name)
-        return;
     QString error;
-    if (!server_.listenLocal(name, &error))
+    if (!server_.followDevice(session_.comm.deviceName(), &error))
         qWarning("control socket for %s: %s", qPrintable(session_.comm.portLabel()), qPrintable(error));
 }
 

@@ -1,11 +1,8 @@
 #include "remote/PanelControl.h"
 
-#include "link/UnitTexts.h"
-#include "control/ControlName.h"
-#include "link/Commands.h"
+#include "control/StatusAnswer.h"
 #include "link/LinkLost.h"
 #include "presets/PresetRecall.h"
-#include "presets/UnitStatus.h"
 #include "remote/TLQForm.h"
 
 #include <QLineEdit>
@@ -35,11 +32,8 @@ void PanelControl::follow()
 {
     if (!w_.unitConnected())
         return;
-    const QString name = localSocketName(w_.Comm1.deviceName());
-    if (server_.localName() == name)
-        return;
     QString error;
-    if (!server_.listenLocal(name, &error))
+    if (!server_.followDevice(w_.Comm1.deviceName(), &error))
         qWarning("control socket for %s: %s", qPrintable(w_.Comm1.portLabel()), qPrintable(error));
 }
 
@@ -72,11 +66,5 @@ QByteArray PanelControl::status()
 {
     if (!w_.unitConnected())
         return errAnswer(QStringLiteral("the panel has no connection to the unit"));
-    TComm& comm = w_.Comm1;
-    if (SendUntil(w_.Link, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) != 0)
-        return errAnswer(comm.lost() ? linkLostText() : unittext::communicationProblem());
-    const QString identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
-    qor::UnitStatus s = qor::readUnitStatus(w_.Link, identity);
-    s.source = QStringLiteral("panel (%1)").arg(comm.portLabel());
-    return okAnswer(s.oneLine());
+    return statusAnswer(w_.session, QStringLiteral("panel"));
 }
