@@ -2,6 +2,7 @@
 
 #include "config/NotConnected.h"
 #include "link/BlockPreparation.h"
+#include "link/ReadSixteen.h"
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
@@ -64,17 +65,7 @@ bool ConfigTransfers::lineIsGone()
 
 bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 {
-    const QByteArray request = Cmd::memRead(address);
-    for (int t = 0; t < Cmd::MemReadTriesConfig; ++t) {
-        comm_.Send(request);
-        // A short reply would leave stale bytes in the record: only a full
-        // block of 16 counts.
-        if (comm_.State == TComm::Answered && comm_.EmpfAnz == 16) {
-            std::memcpy(out, comm_.rxBuffer(), 16);
-            return true;
-        }
-    }
-    return false;
+    return readSixteen(comm_, Cmd::memRead(address), Cmd::MemReadTriesConfig, out, ShortAnswer::AskAgain);
 }
 
 bool ConfigTransfers::saveToUnit(ConfigRecord& record)

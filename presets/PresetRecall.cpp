@@ -2,6 +2,7 @@
 
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/ReadSixteen.h"
 #include "link/LinkLost.h"
 #include "presets/UnitOperations.h"
 
@@ -41,8 +42,6 @@ QString presetNowPlaying(int displayIndex, const PresetRecord& record)
 
 namespace {
 
-bool answered16(const TComm& c) { return c.State == TComm::Answered && c.EmpfAnz == 16; }
-
 QString readFailure(TComm& comm, const QString& what)
 {
     if (comm.lost()) {
@@ -68,10 +67,9 @@ bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString
         return fail(QStringLiteral("no such preset"));
     const int record = DisplayToRecord(displayIndex);
     const bool card = record >= CardFirstRecord;
-    auto read = [&](uint32_t address) {
+    auto read = [&](uint32_t address, uint8_t* into) {
         const QByteArray ask = card ? Cmd::smartCardRead(static_cast<uint16_t>(address)) : Cmd::memRead(address);
-        SendUntil(gate, ask, card ? Cmd::SmartCardReadTries : Cmd::MemReadTries, TComm::Answered);
-        return answered16(comm);
+        return readSixteen(gate, ask, card ? Cmd::SmartCardReadTries : Cmd::MemReadTries, into);
     };
 
     if (card) {
@@ -82,10 +80,9 @@ bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString
             return fail(QStringLiteral("no smart card in the unit: %1 is on the card").arg(name));
     }
     // The header first, as a load reads it: an area without one holds no presets.
-    if (!read(card ? Cmd::CardHeaderAddress : Cmd::PresetAreaHeaderAddress))
-        return fail(readFailure(comm, card ? QStringLiteral("the card header") : QStringLiteral("the preset area header")));
     AreaHeader header;
-    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    if (!read(card ? Cmd::CardHeaderAddress : Cmd::PresetAreaHeaderAddress, header.bytes.data()))
+        return fail(readFailure(comm, card ? QStringLiteral("the card header") : QStringLiteral("the preset area header")));
     if (header.magic() != AreaHeader::Magic)
         return fail(card ? QStringLiteral("the smart card holds no presets (Invalid smartcard data.)")
                          : QStringLiteral("the unit's preset area holds no presets (Invalid Preset Data.)"));
@@ -94,9 +91,8 @@ bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString
                                : Cmd::PresetRecordsAddress + static_cast<uint32_t>(record) * PresetRecord::Size;
     PresetRecord r;
     for (int done = 0; done < PresetRecord::Size; done += 16) {
-        if (!read(base + static_cast<uint32_t>(done)))
+        if (!read(base + static_cast<uint32_t>(done), r.bytes.data() + done))
             return fail(readFailure(comm, name));
-        std::memcpy(r.bytes.data() + done, comm.rxBuffer(), 16);
     }
     const bool blank = std::all_of(r.bytes.begin(), r.bytes.end(), [](uint8_t b) { return b == 0xFF; })
         || std::all_of(r.bytes.begin(), r.bytes.end(), [](uint8_t b) { return b == 0x00; });

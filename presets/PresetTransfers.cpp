@@ -1,5 +1,6 @@
 #include "presets/PresetTransfers.h"
 
+#include "link/ReadSixteen.h"
 #include "link/UnitTexts.h"
 #include "support/ReplaceFile.h"
 
@@ -18,8 +19,6 @@ namespace qor {
 namespace {
 
 const QString kInvalidFile = QStringLiteral("Invalid Preset Data File.");
-
-bool answered16(const TComm& c) { return c.State == TComm::Answered && c.EmpfAnz == 16; }
 
 } // namespace
 
@@ -126,18 +125,15 @@ bool PresetTransfers::LoadFromUnit()
 
 bool PresetTransfers::LoadInternalFromUnit()
 {
-    TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
     internalTakenOver_ = false;
     internalFindings_ = AreaFindings();
 
-    SendUntil(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, TComm::Answered);
-    if (!answered16(comm)) {
+    AreaHeader header;
+    if (!readSixteen(gate, Cmd::memRead(Cmd::PresetAreaHeaderAddress), Cmd::MemReadTries, header.bytes.data())) {
         ops_.unitError(unittext::errorReadingFromQor());
         return false;
     }
-    AreaHeader header;
-    std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
     if (header.magic() != AreaHeader::Magic) {
         ops_.unitError(QStringLiteral("Invalid Preset Data."));
         return false;
@@ -147,13 +143,11 @@ bool PresetTransfers::LoadInternalFromUnit()
     const bool keepingAlive = ops_.gate().keepAlive.isOn();
     std::array<uint8_t, InternalAreaBytes> area{};
     for (int done = 0; done < InternalAreaBytes; done += 16) {
-        SendUntil(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)), Cmd::MemReadTries,
-                  TComm::Answered);
-        if (!answered16(comm)) {
+        if (!readSixteen(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)),
+                         Cmd::MemReadTries, area.data() + done)) {
             ops_.unitError(unittext::errorReadingFromQor());
             return false; // image unchanged
         }
-        std::memcpy(area.data() + done, comm.rxBuffer(), 16);
         ui_.ShowWaitbar(done + 16, InternalAreaBytes);
         if ((done + 16) % 384 == 0 && keepingAlive)
             ops_.Timer1Timer();
@@ -166,16 +160,15 @@ bool PresetTransfers::LoadInternalFromUnit()
 
 bool PresetTransfers::LoadCardFromUnit(bool keepingAlive)
 {
-    TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
     cardBrokenOff_ = false;
-    SendUntil(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, TComm::Answered);
-    const bool headerRead = answered16(comm);
-    if (!headerRead)
-        ops_.unitError(unittext::errorReadingFromQor());
     AreaHeader header;
-    if (headerRead)
-        std::memcpy(header.bytes.data(), comm.rxBuffer(), AreaHeader::Size);
+    const bool headerRead =
+        readSixteen(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, header.bytes.data());
+    if (!headerRead) {
+        ops_.unitError(unittext::errorReadingFromQor());
+        header = AreaHeader();
+    }
     if (!headerRead || header.magic() != AreaHeader::Magic) {
         // An unread header is no valid card either; the load goes on without the card.
         ops_.unitError(QStringLiteral("Invalid smartcard data."));
@@ -183,13 +176,11 @@ bool PresetTransfers::LoadCardFromUnit(bool keepingAlive)
     }
 
     auto readPiece = [&](uint16_t address, uint8_t* into) {
-        SendUntil(gate, Cmd::smartCardRead(address), Cmd::SmartCardReadTries, TComm::Answered);
-        if (!answered16(comm)) {
+        if (!readSixteen(gate, Cmd::smartCardRead(address), Cmd::SmartCardReadTries, into)) {
             ops_.unitError(QStringLiteral("Error reading from smartcard."));
             cardBrokenOff_ = true;
             return false;
         }
-        std::memcpy(into, comm.rxBuffer(), 16);
         return true;
     };
     std::array<uint8_t, HolderNameBytes> holder{};
