@@ -112,7 +112,8 @@ int PanelModel::select(int rec, const QString& source)
     SessionToken token = SessionToken::join(session.comm);
     const QString number = presetNumberText(RecordToDisplay(rec));
     auto tell = [&](const QString& result) {
-        emit recalled(QStringLiteral("recall %1 from %2: %3").arg(number, source, result));
+        if (!source.isEmpty())
+            emit recalled(QStringLiteral("recall %1 from %2: %3").arg(number, source, result));
     };
     const int before = memory.currentPreset;
     memory.currentPreset = rec;

@@ -79,7 +79,8 @@ public:
     // keys reach them from the panel and from every editor.
     // Selects `record` and plays it; when the unit does not take it the selection goes
     // back. Nothing happens for the preset already selected. 0 when selected (or already),
-    // 1 when the unit did not take it. Tells `recalled` with `source`.
+    // 1 when the unit did not take it. Tells `recalled` with `source`; an empty source:
+    // the caller tells it itself (a scripted request, logged once by its dispatcher).
     int select(int record, const QString& source);
     // Moves the module in `from` to `to` in the selected preset and plays the result.
     bool moveModule(int from, int to);

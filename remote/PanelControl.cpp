@@ -54,7 +54,7 @@ QByteArray PanelControl::recall(int displayIndex)
         w_.PlaceElevator();
         w_.ShowPresetList();
     }
-    if (w_.model.select(record, QStringLiteral("a script")) != 0 || w_.ops.activationRefusals() > 0) {
+    if (w_.model.select(record, QString()) != 0 || w_.ops.activationRefusals() > 0) {
         if (w_.Comm1.lost())
             return errAnswer(linkLostText());
         return errAnswer(QStringLiteral("the unit did not take preset %1").arg(qor::presetNumberText(displayIndex)));

@@ -71,6 +71,23 @@ void loadFromUnit(PanelRig& rig)
 
 } // namespace
 
+// The program's log lines while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(QStringList* lines)
+    {
+        lines_ = lines;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            lines_->append(text);
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+
+private:
+    static inline QStringList* lines_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
 TEST(PanelControl, RecallMovesTheSelectionAndSendsTheFramesOfAClick)
 {
     PanelRig rig;
@@ -83,7 +100,15 @@ TEST(PanelControl, RecallMovesTheSelectionAndSendsTheFramesOfAClick)
     ASSERT_NO_FATAL_FAILURE(loadFromUnit(rig));
 
     const int record = DisplayToRecord(70);  // preset 71: off the rows shown at first
-    const QByteArray answer = ask(rig, "RECALL 71\n");
+    QStringList logged;
+    QByteArray answer;
+    {
+        LogCapture capture(&logged);
+        answer = ask(rig, "RECALL 71\n");
+    }
+    // Logged once, naming where it came from.
+    EXPECT_EQ(logged.filter("recall 71 from").size(), 1) << logged.join('|').toStdString();
+    EXPECT_EQ(logged.filter("recall 71 from socket: OK 71 ").size(), 1) << logged.join('|').toStdString();
     EXPECT_EQ(answer, "OK " + presetNowPlaying(70, w->memory.presets[record]).toUtf8());
     EXPECT_EQ(w->memory.currentPreset, record);
     const int row = rowOf(w, record);
