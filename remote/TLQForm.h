@@ -264,7 +264,6 @@ private:
     // interaction state
     QSet<TImageControl*> pressedMarks_;
     QList<TImageControl*> buttons_;
-    bool pasteArmed_ = false;
     bool elevatorDrag_ = false;
     int elevatorDragTop_ = 0, elevatorDragY_ = 0;
     bool elevatorMoving_ = false;

@@ -218,13 +218,12 @@ void TTLQForm::CopyItemClick(int record)
     model.copy(record);
     PasteItem->setEnabled(true);
     pasteButton->setEnabled(true);
-    pasteArmed_ = true;
     drawPasteArmed();
 }
 
 void TTLQForm::PasteItemClick(int record)
 {
-    if (record < 0 || record >= ImageRecords || !pasteArmed_ || !warnYesNo_)
+    if (record < 0 || record >= ImageRecords || !model.clipboardFull() || !warnYesNo_)
         return;
     if (dialogs_.confirmPaste(*warnYesNo_))
         model.paste(record);
@@ -243,7 +242,7 @@ bool TTLQForm::eventFilter(QObject* o, QEvent* e)
 
 void TTLQForm::drawButtonResting(TImageControl* b)
 {
-    if (b == pasteButton && pasteArmed_)
+    if (b == pasteButton && model.clipboardFull())
         drawPasteArmed();
     else
         b->drawFrom(bmpUnselect_);
