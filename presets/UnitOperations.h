@@ -39,6 +39,9 @@ public:
     // unanswered. The panel goes on as the unit answered; a script that must know the
     // preset plays checks it.
     int activationRefusals() const { return activationRefusals_; }
+    // True when the unit answered any frame of the last activation: one it left
+    // unfinished then plays part of the record over what played before.
+    bool activationReachedUnit() const { return activationReached_; }
     // Keep-alive tick (Timer1 calls it when the session token is free; the bulk transfers
     // and the activation call it within their action). A background wait: user input that
     // arrives meanwhile is handled after it.
@@ -68,6 +71,7 @@ private:
     PresetMemory& memory_;
     TransferUi& ui_;
     int activationRefusals_ = 0;
+    bool activationReached_ = false;
 };
 
 } // namespace qor
