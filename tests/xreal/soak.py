@@ -293,6 +293,15 @@ class Soak:
             raise xreal.Failure("row %d clicked last, the panel shows %s selected; clicks without an "
                                 "activation: %s" % (self.current - 1, lit, ", ".join(self.lost) or "none"))
         index = xreal.record_of_preset(self.current)
+        if self.rng.random() < 0.4 and not self.editor:
+            # B more often at a checkpoint than the random F2 presses leave it (F2
+            # plays B only for a preset changed since the last save).
+            self.note("F2 in the main window (checkpoint)")
+            self.s.xdo("windowfocus", self.p.wid)
+            self.s.key("F2")
+            self.f2 += 1
+            self.sim.wait_quiet(1.2, timeout=60)
+            self.answer_messages()
         if self.plays_stored():
             self.note("checkpoint: B plays")
             self.compare(self.stored[index], "B, as saved last")
