@@ -84,8 +84,35 @@ void PanelModel::keepAlive()
 
 int PanelModel::activate()
 {
+    if (!current())
+        return 0;
     SessionToken token = SessionToken::join(session.comm);
-    return ops.ActivatePreset();
+    return playEdited() ? 0 : 1;
+}
+
+bool PanelModel::play(const PresetRecord& record)
+{
+    if (ops.ActivateRecord(record) == 0)
+        return true;
+    if (ops.activationReachedUnit())
+        dropSelection();
+    return false;
+}
+
+bool PanelModel::playEdited()
+{
+    if (play(memory.presets[memory.currentPreset]))
+        return true;
+    if (current())
+        dropSelection();
+    return false;
+}
+
+void PanelModel::dropSelection()
+{
+    memory.currentPreset = -1;
+    comparing_ = false;
+    emit changed(Shown | CloseEditors | Cover);
 }
 
 void PanelModel::followConnection(bool connected)
@@ -120,9 +147,11 @@ int PanelModel::select(int rec, const QString& source)
     comparing_ = false;  // the new preset's activation replaces whatever played
     // An editor open on the preset before would send its knobs into this one.
     emit changed(Shown | CloseEditors);
-    if (ops.ActivatePreset() != 0) {
-        // The unit did not take it: the panel must not show it as playing.
-        memory.currentPreset = before;
+    if (!play(memory.presets[rec])) {
+        // The unit did not take it: the panel must not show it as playing. Unless the
+        // unit took none of it, the preset before no longer plays either.
+        if (current())
+            memory.currentPreset = before;
         emit changed(Shown | Cover);
         tell(QStringLiteral("the unit did not take it"));
         return 1;
@@ -144,9 +173,11 @@ bool PanelModel::moveModule(int from, int to)
     if (before == *rec)
         return false;
     SessionToken token = SessionToken::join(session.comm);
+    const int c = memory.currentPreset;
     emit changed(Chain | Editors);
-    ops.ActivatePreset();
-    recordEdit(memory.currentPreset, before, UnitNotice::activation(), "Move Module");
+    // Recorded first: an activation the unit leaves unfinished deselects the preset.
+    recordEdit(c, before, UnitNotice::activation(), "Move Module");
+    playEdited();
     return true;
 }
 
@@ -158,6 +189,8 @@ bool PanelModel::switchModule(int slot)
         return false;  // the input has no switch
     const PresetRecord before = *rec;
     leaveCompare(true);
+    if (!current())
+        return false;  // the unit left the edited preset unfinished: nothing is selected
     const uint32_t word = rec->moduleWord(k->onWord) ^ ModuleOnBit;
     rec->setModuleWord(k->onWord, word);
     emit changed(Chain | Editors);
@@ -177,9 +210,10 @@ void PanelModel::rename(const std::string& name)
     rec->setName(name.substr(0, PresetRecord::MaxNameLength));
     if (before == *rec)
         return;
+    const int c = memory.currentPreset;
     leaveCompare(true);
     emit changed(Name | List | Editors);
-    recordEdit(memory.currentPreset, before, UnitNotice{}, "Rename");
+    recordEdit(c, before, UnitNotice{}, "Rename");
 }
 
 void PanelModel::setHolderName(const std::string& name)
@@ -210,7 +244,7 @@ bool PanelModel::paste(int record)
         // the activation would select a preset the unit never gets.
         SessionToken token = SessionToken::join(session.comm);
         emit changed(Chain | Name | Editors);
-        ops.ActivatePreset();
+        playEdited();
     }
     return true;
 }
@@ -256,7 +290,7 @@ void PanelModel::restoreRecord(int record, const PresetRecord& bytes, const Unit
         // The unit plays the stored side: the whole edited preset goes back.
         comparing_ = false;
         emit changed(Shown);
-        ops.ActivatePreset();
+        playEdited();
         return;
     }
     emit changed(Shown);
@@ -268,7 +302,7 @@ void PanelModel::tellUnit(const UnitNotice& notice)
     const PresetRecord& rec = memory.presets[memory.currentPreset];
     switch (notice.kind) {
     case UnitNotice::Kind::Nothing: break;
-    case UnitNotice::Kind::Activation: ops.ActivatePreset(); break;
+    case UnitNotice::Kind::Activation: playEdited(); break;
     case UnitNotice::Kind::Word:
         sendWord(notice.block, notice.slot, notice.block < 0 ? rec.inputWord() : rec.moduleWord(notice.wordIndex));
         break;
@@ -285,10 +319,11 @@ void PanelModel::toggleCompare()
     SessionToken token = SessionToken::join(session.comm);
     comparing_ = !comparing_;
     emit changed(Chain | Name | Editors);
-    if (comparing_)
-        ops.ActivateRecord(marks.stored(c));
-    else
-        ops.ActivatePreset();
+    // A side the unit took none of leaves the other playing.
+    if (!play(comparing_ ? marks.stored(c) : memory.presets[c]) && current()) {
+        comparing_ = !comparing_;
+        emit changed(Chain | Name | Editors);
+    }
 }
 
 void PanelModel::leaveCompare(bool tellUnit)
@@ -299,7 +334,7 @@ void PanelModel::leaveCompare(bool tellUnit)
     emit changed(Chain | Name | Editors);
     if (tellUnit) {
         SessionToken token = SessionToken::join(session.comm);
-        ops.ActivatePreset();
+        playEdited();
     }
 }
 

@@ -78,9 +78,10 @@ public:
     // input while busy(). Undo, redo and the comparison refuse by themselves, as their
     // keys reach them from the panel and from every editor.
     // Selects `record` and plays it; when the unit does not take it the selection goes
-    // back. Nothing happens for the preset already selected. 0 when selected (or already),
-    // 1 when the unit did not take it. Tells `recalled` with `source`; an empty source:
-    // the caller tells it itself (a scripted request, logged once by its dispatcher).
+    // back, or when it took part of it nothing is selected. Nothing happens for the preset
+    // already selected. 0 when selected (or already), 1 when the unit did not take it.
+    // Tells `recalled` with `source`; an empty source: the caller tells it itself (a
+    // scripted request, logged once by its dispatcher).
     int select(int record, const QString& source);
     // Moves the module in `from` to `to` in the selected preset and plays the result.
     bool moveModule(int from, int to);
@@ -121,7 +122,7 @@ public:
     // A keep-alive tick now, as the line's timer does: skipped while anything runs.
     void keepAlive();
     // Plays the selected preset as edited; 1 when the unit did not take it (the user has
-    // been told), else 0.
+    // been told, nothing is selected), else 0.
     int activate();
 
     // The line came or went (also called when it stays away, to redraw the cover). Gone:
@@ -136,6 +137,15 @@ signals:
     void recalled(const QString& line);
 
 private:
+    // Plays `record` for the selected preset; false when the unit left the activation
+    // unfinished. Once it took part of the record, no record the panel could show plays:
+    // nothing is selected then (as after a reconnect). When it took none, what played
+    // before plays on, and the caller says what that is.
+    bool play(const PresetRecord& record);
+    // Plays the selected preset as edited after an edit: the unit played it before the
+    // edit, so on any failure nothing is selected.
+    bool playEdited();
+    void dropSelection();
     void restoreRecord(int record, const PresetRecord& bytes, const UnitNotice& notice);
     void tellUnit(const UnitNotice& notice);
 

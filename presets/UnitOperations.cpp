@@ -146,7 +146,10 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
     // while the panel claimed a preset the unit never got. A refusal is an answer.
     bool failed = false;
     activationRefusals_ = 0;
+    activationReached_ = false;
     auto heard = [&] {
+        if (comm().State == TComm::Acknowledged || comm().State == TComm::Refused)
+            activationReached_ = true;
         if (!failed && gate_.connected && (comm().State == TComm::TimedOut || comm().lost()))
             failed = true;
         if (!failed && gate_.connected && comm().State == TComm::Refused)

@@ -38,6 +38,9 @@ public:
     // unanswered. The panel goes on as the unit answered; a script that must know the
     // preset plays checks it.
     int activationRefusals() const { return activationRefusals_; }
+    // True when the unit answered any frame of the last activation: one it left
+    // unfinished then plays part of the record over what played before.
+    bool activationReachedUnit() const { return activationReached_; }
     // One keep-alive frame within the running action (the bulk transfers and the
     // activation); the ticks of the line's own keep-alive are KeepAlive's.
     void Timer1Timer();
@@ -64,6 +67,7 @@ private:
     PresetMemory& memory_;
     TransferUi& ui_;
     int activationRefusals_ = 0;
+    bool activationReached_ = false;
 };
 
 } // namespace qor

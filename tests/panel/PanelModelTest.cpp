@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <ostream>
@@ -249,6 +250,77 @@ INSTANTIATE_TEST_SUITE_P(
                  {"select 1", "switch compressor", "save to unit", "compressor word", "compare", "load from unit"},
                  false}),
     [](const ::testing::TestParamInfo<Sequence>& info) {
+        std::string n;
+        for (char c : std::string(info.param.what))
+            n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return n;
+    });
+
+// A unit that leaves one frame of an activation unanswered through all its tries, then
+// answers again: the activation ends there, and the unit plays the first part of one
+// record over what played before. The panel must not go on showing either as playing.
+struct BrokenOff {
+    const char* what;
+    std::vector<std::string> before;
+    std::string step;
+    int framesIn;  // the frame of the activation left unanswered
+};
+
+void PrintTo(const BrokenOff& b, std::ostream* os)
+{
+    *os << b.what;
+}
+
+class ActivationBrokenOff : public ::testing::TestWithParam<BrokenOff> {};
+
+TEST_P(ActivationBrokenOff, NothingTheUnitDoesNotPlayIsShownAsPlaying)
+{
+    Rig rig;
+    rig.model.memory.presets[4].setModuleWord(7, 0x10000C00u);
+    for (const std::string& name : GetParam().before)
+        steps().at(name)(rig);
+    ASSERT_TRUE(rig.ui.messages.empty()) << rig.ui.texts().join('\n').toStdString();
+    const auto transcript = rig.sim.transcript();
+    const int frames = int(std::count_if(transcript.begin(), transcript.end(),
+                                         [](const qorsim::Frame& fr) { return fr.direction == qorsim::Frame::In; }));
+    qorsim::Faults f = rig.sim.faults();
+    f.silentAfter = frames + GetParam().framesIn - 1;
+    f.silentFor = rig.session.comm.Repeat + 1;  // the first try and every repeat
+    rig.sim.setFaults(f);
+    rig.parts = 0;
+    steps().at(GetParam().step)(rig);
+
+    EXPECT_TRUE(rig.ui.texts().join('\n').contains("QOR Communication Problem")) << rig.ui.texts().join('|').toStdString();
+    if (const PresetRecord* now = rig.model.playing()) {
+        EXPECT_EQ(unitWords(rig.sim.transcript()), wordsOf(*now))
+            << "the panel shows " << (rig.model.comparing() ? "B" : "A") << " as playing; the unit got part of it";
+    } else {
+        EXPECT_FALSE(rig.model.comparing());
+        EXPECT_EQ(rig.parts & (PanelModel::Shown | PanelModel::CloseEditors),
+                  PanelModel::Shown | PanelModel::CloseEditors)
+            << "the views still show the preset, or an editor sends into it";
+    }
+    // Answering again, the unit plays in full what the user selects next.
+    rig.ui.clear();
+    rig.model.select(2, "test");
+    ASSERT_NE(rig.model.playing(), nullptr);
+    EXPECT_EQ(unitWords(rig.sim.transcript()), wordsOf(*rig.model.playing()));
+    EXPECT_TRUE(rig.ui.messages.empty()) << rig.ui.texts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ActivationBrokenOff,
+    ::testing::Values(
+        // The compressor's word is the 36th frame of an activation of the default chain.
+        BrokenOff{"B, broken off before the compressor", {"select 1", "switch compressor"}, "compare", 20},
+        BrokenOff{"back to A, broken off before the compressor", {"select 1", "switch compressor", "compare"},
+                  "compare", 20},
+        BrokenOff{"back to A, broken off at the delay", {"select 1", "switch compressor", "compare"}, "compare", 37},
+        BrokenOff{"a move", {"select 1"}, "move phase to 6", 12},
+        BrokenOff{"an undo while B plays", {"select 1", "compressor word", "switch compressor", "compare"}, "undo", 30},
+        BrokenOff{"a paste", {"select 1", "copy 3"}, "paste here", 25},
+        BrokenOff{"another preset", {"select 1", "switch compressor"}, "select 2", 20}),
+    [](const ::testing::TestParamInfo<BrokenOff>& info) {
         std::string n;
         for (char c : std::string(info.param.what))
             n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -3,15 +3,23 @@
 
 Random clicks on preset rows, module switches and drags in the module row, editors
 opened and closed, knobs dragged, wheeled and keyed, switches clicked, undo and redo,
-with late answers switched on and off. At every checkpoint the panel's current preset
-(saved with SAVE TO FILE) and the module row as drawn are compared with the module
-words the unit got last.
+F2 (the stored preset B against the edited A) alone and in bursts, from the main
+window and from an editor, late answers switched on and off, and the cable pulled
+(at times in the middle of an action) and plugged in again: the loss is answered, a
+preset clicked and a checkpoint made once the panel has found the unit again.
+
+At every checkpoint the panel is asked which side plays (an editor shows its "B:
+stored" mark while B plays): while B plays, the unit's module words and the module
+row as drawn are compared with the preset as last saved; then the panel's current
+preset is saved with SAVE TO FILE (which plays the edited preset again) and compared,
+with the row as drawn, with the module words the unit got last.
 
   QOR_SOAK_SECONDS   length (default 120)
   QOR_SOAK_SEED      replays a run (the seed is printed at the start)
   QOR_SOAK_CHECK_EVERY  actions between two checkpoints (default 25)
   QOR_SOAK_DELAYS    late answers switched on and off, CODE=MS,... (default
                      0x36=350,0x73=120,0xF1=300: keep-alive, module frames, version)
+  QOR_SOAK_REPLUG_MS how long a pulled cable stays out (default 1500)
 Exit status 0 passed, 1 failed, 77 skipped.
 """
 
@@ -35,6 +43,9 @@ QUIET = 0.6
 SWITCHABLE = {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}
 DRAGGABLE = {2, 3, 4, 5, 6, 7, 11, 12, 13, 14}
 ON_BIT = 0x10000000
+# An editor's mark while the stored preset plays.
+B_MARK = "B: stored, read-only (F2: back to edited)"
+INPUT = 10  # the input module: it has an editor and stays in its slot
 
 
 class Soak:
@@ -48,6 +59,8 @@ class Soak:
         self.delays = False
         self.record = None   # the current preset's record at the last checkpoint
         self.lost = []       # row clicks the unit never heard of
+        self.stored = None   # every record as saved at the last checkpoint: what B plays
+        self.pulls = self.f2 = self.checks = self.b_checks = 0
 
     def note(self, text):
         self.log.append(text)
@@ -60,7 +73,8 @@ class Soak:
         try:
             delays = [a for d in (os.environ.get("QOR_SOAK_DELAYS") or DELAYS).split(",") if d
                       for a in ("--answer-delay", d)]
-            self.sim = s.start_sim(1, delays + ["--delays-off"])
+            replug = os.environ.get("QOR_SOAK_REPLUG_MS") or "1500"
+            self.sim = s.start_sim(1, delays + ["--delays-off", "--replug-after", replug])
             s.start("Qorremote")
             self.p = Panel(s)
             self.current = 1
@@ -75,8 +89,10 @@ class Soak:
                 if actions % self.every == 0:
                     self.checkpoint()
             self.checkpoint()
-            print("seed %d: %d actions, %d checkpoints passed, %d messages answered"
-                  % (self.seed, actions, actions // self.every + 2, self.messages))
+            print("seed %d: %d actions in %.0f s, %d cable pulls, %d F2 presses, %d checkpoints passed (%d of them"
+                  " while B played), %d messages answered"
+                  % (self.seed, actions, time.monotonic() - end + self.seconds, self.pulls, self.f2, self.checks,
+                     self.b_checks, self.messages))
         except xreal.Failure as e:
             if "last actions" in str(e):
                 raise
@@ -100,6 +116,13 @@ class Soak:
             self.delays = not self.delays
             self.note("late answers %s" % ("on" if self.delays else "off"))
             return
+        if r < 0.065:
+            self.pull()
+            return
+        if r < 0.13:
+            self.press_f2()
+            self.pause()
+            return
         if self.editor:
             self.editor_action()
         else:
@@ -113,22 +136,7 @@ class Soak:
         r = self.rng.random()
         chain = self.chain()
         if r < 0.25:
-            row = self.rng.randrange(17)
-            self.note("row %d" % row)
-            # A press while the panel is busy is ignored by design: the row is
-            # clicked once the line is idle but for keep-alives, for longer than the
-            # latest answer (an activation waits up to 300 ms for its version answer).
-            self.sim.wait_quiet(QUIET)
-            n = self.sim.count()
-            self.p.row(row)
-            if row + 1 != self.current:
-                try:
-                    self.sim.wait_line("^ActivationEnd", since=n, timeout=15)
-                except xreal.Failure:
-                    self.lost.append("row %d (action %d)" % (row, len(self.log)))
-                    self.note("row %d: no activation within 15 s" % row)
-            self.current = row + 1
-            self.record = None  # known again at the next checkpoint
+            self.click_row(self.rng.randrange(17))
         elif r < 0.45 and chain:
             slots = [i for i, k in enumerate(chain) if k in SWITCHABLE]
             slot = self.rng.choice(slots)
@@ -154,6 +162,77 @@ class Soak:
             self.s.xdo("windowfocus", self.p.wid)
             self.s.key(key)
             self.record = None
+
+    def click_row(self, row):
+        self.note("row %d" % row)
+        # A press while the panel is busy is ignored by design: the row is
+        # clicked once the line is idle but for keep-alives, for longer than the
+        # latest answer (an activation waits up to 300 ms for its version answer).
+        self.sim.wait_quiet(QUIET)
+        n = self.sim.count()
+        self.p.row(row)
+        if row + 1 != self.current:
+            try:
+                self.sim.wait_line("^ActivationEnd", since=n, timeout=15)
+            except xreal.Failure:
+                self.lost.append("row %d (action %d)" % (row, len(self.log)))
+                self.note("row %d: no activation within 15 s" % row)
+        self.current = row + 1
+        self.record = None  # known again at the next checkpoint
+
+    def press_f2(self):
+        """F2 once or in a burst, to the open editor or the main window, with gaps
+        from none to longer than a whole activation."""
+        count = self.rng.choice((1, 1, 1, 2, 2, 3, 4, 6))
+        gaps = [self.rng.choice((0, 0.05, 0.15, 0.4, 1.0)) for _ in range(count)]
+        wid = self.editor[0].wid if self.editor else self.p.wid
+        self.note("F2 x%d in the %s (gaps %s)" % (count, "editor" if self.editor else "main window",
+                                                 ",".join("%g" % g for g in gaps)))
+        self.s.xdo("windowfocus", wid)
+        for gap in gaps:
+            self.s.key("F2")
+            self.f2 += 1
+            time.sleep(gap)
+        self.record = None
+
+    def pull(self):
+        """The cable pulled, at times just after an action was started; once the
+        panel has found the unit again the loss is answered, a preset clicked and a
+        checkpoint made."""
+        self.pulls += 1
+        r = self.rng.random()
+        if r < 0.3:
+            row = self.rng.randrange(17)
+            self.note("row %d (not waited for)" % row)
+            self.p.row(row)
+        elif r < 0.45 and self.editor and self.editor[0].pots():
+            self.note("editor key Right (not waited for)")
+            self.editor[0].touch_pot(self.rng.choice(self.editor[0].pots()))
+            self.s.key("Right")
+        elif r < 0.6:
+            self.note("F2 (not waited for)")
+            self.s.xdo("windowfocus", self.editor[0].wid if self.editor else self.p.wid)
+            self.s.key("F2")
+            self.f2 += 1
+        time.sleep(self.rng.choice((0, 0.05, 0.15, 0.4)))
+        mark = self.sim.pull_cable()
+        self.note("cable pulled")
+        # Gone: editors close, nothing is selected once the unit is found again.
+        self.editor, self.current, self.record = None, None, None
+        end = time.monotonic() + 40
+        while not self.sim.incoming(mark):
+            if time.monotonic() > end:
+                raise xreal.Failure("the panel never talked to the unit after the cable was plugged in again")
+            self.answer_messages()
+            time.sleep(0.1)
+        self.note("plugged in again")
+        for _ in range(2):
+            self.sim.wait_quiet(1.0, timeout=60)
+            self.answer_messages()
+            time.sleep(0.3)
+        self.s.gone(panel.EDITOR_TITLE)
+        self.click_row(self.rng.randrange(17))
+        self.checkpoint()
 
     def drag_module(self, a, b):
         src = self.p.r("Device%d" % a)
@@ -206,20 +285,56 @@ class Soak:
     # -- checkpoint
 
     def checkpoint(self):
-        if self.editor:
-            self.note("close editor (checkpoint)")
-            self.editor[0].close()
-            self.editor = None
         self.answer_messages()
         self.sim.wait_quiet(1.2, timeout=60)
+        self.answer_messages()
         lit = [r for r in self.p.lit_rows() if r < 17]
         if lit != [self.current - 1] or self.lost:
             raise xreal.Failure("row %d clicked last, the panel shows %s selected; clicks without an "
                                 "activation: %s" % (self.current - 1, lit, ", ".join(self.lost) or "none"))
+        index = xreal.record_of_preset(self.current)
+        if self.rng.random() < 0.4 and not self.editor:
+            # B more often at a checkpoint than the random F2 presses leave it (F2
+            # plays B only for a preset changed since the last save).
+            self.note("F2 in the main window (checkpoint)")
+            self.s.xdo("windowfocus", self.p.wid)
+            self.s.key("F2")
+            self.f2 += 1
+            self.sim.wait_quiet(1.2, timeout=60)
+            self.answer_messages()
+        if self.plays_stored():
+            self.note("checkpoint: B plays")
+            self.compare(self.stored[index], "B, as saved last")
+            self.b_checks += 1
         path = self.s.path("check.qor")
         records = self.p.save_file(path)
-        record = records[xreal.record_of_preset(self.current)]
-        self.record = record
+        # Saved, the preset counts as stored as it is: the edited preset plays again.
+        self.sim.wait_quiet(1.2, timeout=60)
+        self.stored = records
+        self.record = records[index]
+        self.compare(self.record, "A, as saved now")
+        self.checks += 1
+        self.note("checkpoint: preset %d agrees" % self.current)
+
+    def plays_stored(self):
+        """Whether the panel plays B, as an editor tells it: the one open, else the
+        input's, opened for this; the editor is closed afterwards."""
+        if self.editor:
+            ed = self.editor[0]
+            self.editor = None
+        else:
+            chain = self.stored[xreal.record_of_preset(self.current)]["chain"] if self.stored else []
+            if INPUT not in chain:
+                return False
+            ed = self.p.editor(self.p.open_editor(chain.index(INPUT)), panel.EDITOR_SECTION[INPUT])
+        time.sleep(0.1)  # the program maps a shown or hidden mark within 30 ms
+        b = any(c["class"] == "QLabel" and c["text"] == B_MARK for c in self.s.controls(ed.wid))
+        self.note("close editor (checkpoint)")
+        ed.close()
+        return b
+
+    def compare(self, record, side):
+        """The unit's module words and the module row as drawn against the record."""
         want = xreal.expected_words(record)
         live = self.sim.live_words()
         wrong = ["block %d slot %d: panel 0x%08X, unit %s" % (b, sl, w, "0x%08X" % live[(b, sl)]
@@ -235,11 +350,10 @@ class Soak:
                     drawn.append("slot %d drawn %s, unit plays it %s"
                                  % (slot, "on" if lit else "off", "on" if live[key] & ON_BIT else "off"))
         if wrong or drawn:
-            raise xreal.Failure("preset %d after %d actions (seed %d, replay with QOR_SOAK_SEED=%d):\n  %s\n"
+            raise xreal.Failure("preset %d (%s) after %d actions (seed %d, replay with QOR_SOAK_SEED=%d):\n  %s\n"
                                 "last actions:\n  %s"
-                                % (self.current, len(self.log), self.seed, self.seed, "\n  ".join(wrong + drawn),
-                                   "\n  ".join(self.log[-25:])))
-        self.note("checkpoint: preset %d agrees" % self.current)
+                                % (self.current, side, len(self.log), self.seed, self.seed,
+                                   "\n  ".join(wrong + drawn), "\n  ".join(self.log[-25:])))
 
     @staticmethod
     def place(kind, slot):

@@ -534,6 +534,14 @@ class Sim:
     def toggle_delays(self):
         self.proc.send_signal(signal.SIGUSR1)
 
+    def pull_cable(self, timeout=10):
+        """Pulls the cable now (plugged in again after the simulator's --replug-after);
+        returns once the simulator has taken it, with the transcript's length then."""
+        before = self.output().count("unplugged")
+        self.proc.send_signal(signal.SIGUSR2)
+        wait_for(lambda: self.output().count("unplugged") > before, timeout, "qorsim did not pull the cable")
+        return self.count()
+
     def live_words(self, since=0):
         """{(block, slot): word}: the last ModuleParam the unit got for each place."""
         live = {}
