@@ -137,7 +137,7 @@ int TComm::ReadByte()
     return port_->readByte();
 }
 
-void TComm::Send(const QByteArray& payload, std::source_location where)
+void TComm::Send(const QByteArray& payload, CallSite where)
 {
     Send(reinterpret_cast<const uint8_t*>(payload.constData()), int(payload.size()), where);
 }
@@ -146,7 +146,7 @@ void TComm::Send(const QByteArray& payload, std::source_location where)
 // while a transaction waits finds the token taken and starts nothing. A call that comes in
 // anyway (code that joined the waiting action) is dropped: it writes nothing, reads nothing,
 // and leaves State, EmpfAnz and the receive buffer as the waiting transaction will leave them.
-void TComm::Send(const uint8_t* payload, int len, std::source_location where)
+void TComm::Send(const uint8_t* payload, int len, CallSite where)
 {
     if (actions_ == 0) {
         tokenrule::report(where, payload && len > 0 ? payload[0] : 0);

@@ -3,12 +3,12 @@
 // transaction at a time: frame a payload, write it, classify the unit's answer.
 
 #include "link/Port.h"
+#include "link/TokenRule.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 
 enum BR { BR9600, BR19200, BR38400 };
 
@@ -60,8 +60,8 @@ public:
     int ReadByte();
     // One transaction; outcome in State, EmpfAnz and rxBuffer(). The caller holds the
     // session token (TokenRule.h); `where` names the caller when it does not.
-    void Send(const uint8_t* payload, int len, std::source_location where = std::source_location::current());
-    void Send(const QByteArray& payload, std::source_location where = std::source_location::current());
+    void Send(const uint8_t* payload, int len, CallSite where = CallSite());
+    void Send(const QByteArray& payload, CallSite where = CallSite());
 
     // Last answer: data bytes, then the unit's checksum byte; zeros when emptied.
     const uint8_t* rxBuffer() const { return rx_; }

@@ -113,7 +113,7 @@ QByteArray modulePlace(uint32_t word)
 
 }  // namespace Cmd
 
-int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state, std::source_location where)
+int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state, CallSite where)
 {
     for (int i = 0; i < tries; ++i) {
         comm.Send(payload, where);
@@ -122,7 +122,7 @@ int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state, std:
     return 1;
 }
 
-int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state, std::source_location where)
+int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state, CallSite where)
 {
     if (!gate.connected) return 1;
     return SendUntil(gate.comm(), payload, tries, state, where);

@@ -7,9 +7,9 @@
 // byte first.
 
 #include "link/LinkGate.h"
+#include "link/TokenRule.h"
 
 #include <QByteArray>
-#include <source_location>
 #include <cstdint>
 
 class TComm;
@@ -90,8 +90,8 @@ QByteArray modulePlace(uint32_t word);
 
 // Send up to `tries` times until comm.State == state. 0 when reached, 1 otherwise.
 int SendUntil(TComm& comm, const QByteArray& payload, int tries, int state,
-              std::source_location where = std::source_location::current());
+              CallSite where = CallSite());
 // The same through the remote's link gate. With the gate closed nothing is written,
 // State keeps its value, and the result is 1: a closed gate never reports success.
 int SendUntil(LinkGate& gate, const QByteArray& payload, int tries, int state,
-              std::source_location where = std::source_location::current());
+              CallSite where = CallSite());

@@ -5,10 +5,10 @@
 // session token, as for every frame.
 
 #include "link/KeepAlive.h"
+#include "link/TokenRule.h"
 
 #include <QByteArray>
 #include <cstdint>
-#include <source_location>
 
 class TComm;
 
@@ -22,12 +22,12 @@ public:
 
     // Sends through TComm when connected; otherwise writes nothing and State keeps its value.
     // `where`: the caller, named when it sends without the session token.
-    void SendCommand(const QByteArray& payload, std::source_location where = std::source_location::current());
+    void SendCommand(const QByteArray& payload, CallSite where = CallSite());
     // ModuleParam: 73 02, header(block, slot), word; outcome not examined.
     void SendModuleParam(int block, int slot, uint32_t word,
-                         std::source_location where = std::source_location::current());
+                         CallSite where = CallSite());
     // ModulePlace: 73 01, word; outcome not examined.
-    void SendModulePlace(uint32_t word, std::source_location where = std::source_location::current());
+    void SendModulePlace(uint32_t word, CallSite where = CallSite());
 
     TComm& comm() const { return comm_; }
 

@@ -45,16 +45,16 @@ void setBreach(Breach b)
     chosen() = b;
 }
 
-void report(const std::source_location& where, uint8_t code)
+void report(const CallSite& where, uint8_t code)
 {
     if (breach() == Breach::Abort) {
         std::fprintf(stderr, "frame 0x%02X sent without the session token at %s:%u (%s)\n", code,
-                     where.file_name(), unsigned(where.line()), where.function_name());
+                     where.file, where.line, where.function);
         std::fflush(stderr);
         std::abort();
     }
     qWarning("frame 0x%02X sent without the session token at %s:%u (%s): refused, not sent", code,
-             where.file_name(), unsigned(where.line()), where.function_name());
+             where.file, where.line, where.function);
 }
 
 }  // namespace tokenrule
