@@ -165,10 +165,9 @@ bool PresetTransfers::LoadCardFromUnit(bool keepingAlive)
     AreaHeader header;
     const bool headerRead =
         readSixteen(gate, Cmd::smartCardRead(Cmd::CardHeaderAddress), Cmd::SmartCardReadTries, header.bytes.data());
-    if (!headerRead) {
+    // A failed read leaves the header as it was made: empty.
+    if (!headerRead)
         ops_.unitError(unittext::errorReadingFromQor());
-        header = AreaHeader();
-    }
     if (!headerRead || header.magic() != AreaHeader::Magic) {
         // An unread header is no valid card either; the load goes on without the card.
         ops_.unitError(QStringLiteral("Invalid smartcard data."));
