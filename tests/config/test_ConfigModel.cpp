@@ -166,6 +166,10 @@ struct ReplaceCase {
     std::function<bool(ConfigModel&)> replace;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+void PrintTo(Before b, std::ostream* os) { *os << int(b); }
+
 std::string replaceCaseName(const ::testing::TestParamInfo<std::tuple<ReplaceCase, Before>>& i)
 {
     static const char* answers[] = {"NoEdits", "Cancel", "Discard", "Save", "SaveCancelled"};
@@ -247,6 +251,8 @@ struct MarkCase {
     bool stillModified;
 };
 
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+
 class AfterEdits : public ConfigModelTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(AfterEdits, OnlyASaveToAFileClearsTheMark)
@@ -294,6 +300,8 @@ struct ExitCase {
     const char* saveName;  // empty: the Save as dialog is cancelled
     bool mayEnd;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class Exit : public ConfigModelTest, public ::testing::WithParamInterface<ExitCase> {};
 
