@@ -63,6 +63,13 @@ bool ConfigTransfers::lineIsGone()
     return true;
 }
 
+void ConfigTransfers::show(ConfigRecord& record)
+{
+    ui_.showRecord(record);
+    if (recordShown)
+        recordShown();
+}
+
 bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 {
     return readSixteen(comm_, Cmd::memRead(address), Cmd::MemReadTriesConfig, out, ShortAnswer::AskAgain);
@@ -174,7 +181,7 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
     }
     ui_.progressHide();
     record = loaded;
-    ui_.showRecord(record);
+    show(record);
     return true;
 }
 
@@ -234,7 +241,7 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
     // from Unit does: the zeros standing for the missing ones are no settings.
     for (int i = 0; i < bytesRead; ++i)
         record.set(i, image.at(i));
-    ui_.showRecord(record);
+    show(record);
     return bytesRead == ConfigRecord::Size;
 }
 

@@ -34,6 +34,8 @@ public:
     std::function<void(int ms)> wait;
     // Lets pending window messages run.
     std::function<void()> processEvents;
+    // Told right after a loaded record was shown (ConfigModel follows it).
+    std::function<void()> recordShown;
 
     // Each returns true when the transfer went through; failures have already
     // been reported through the ConfigUi.
@@ -53,6 +55,7 @@ private:
     void stopNotSaved(const QString& text);
     // True (and said) when the line is gone before a transfer starts.
     bool lineIsGone();
+    void show(ConfigRecord& record);
 
     TComm& comm_;
     ConfigUi& ui_;

@@ -13,6 +13,8 @@
 
 namespace qor::config {
 
+inline constexpr const char* SaveChangesText = "Save changes?";
+
 class ConfigUi {
 public:
     virtual ~ConfigUi() = default;
@@ -24,6 +26,10 @@ public:
     virtual bool askYesNo(const QString& text, const QString& caption) = 0;
     // Error box with a stop icon and an OK button.
     virtual void stop(const QString& text, const QString& caption) = 0;
+    // "Save changes?" (caption "REZorerove") before edits not saved to a file
+    // would be set aside.
+    enum class SaveChanges { Save, Discard, Cancel };
+    virtual SaveChanges askSaveChanges() = 0;
 
     // Progress window: shown with a text and a bar maximum, moved, hidden.
     virtual void progressShow(const QString& text, int maximum) = 0;
@@ -40,6 +46,7 @@ public:
     virtual void showRecord(ConfigRecord& record) = 0;
     virtual void collectRecord(ConfigRecord& record) = 0;
 
+    // The window's title: the file name, marked "*" while edited.
     virtual void titleChanged(const QString& /*title*/) {}
 };
 
@@ -57,6 +64,8 @@ public:
     QString openFileName;
     QString saveFileName;
     bool answerYes = true;
+    // Answers to "Save changes?", in turn; Discard when none are left.
+    QList<SaveChanges> saveChanges;
     QStringList progressTexts;
     QList<int> progressPositions;
     bool progressVisible = false;
@@ -77,6 +86,11 @@ public:
         return answerYes;
     }
     void stop(const QString& text, const QString& caption) override { boxes.push_back({text, caption, false}); }
+    SaveChanges askSaveChanges() override
+    {
+        boxes.push_back({QString::fromLatin1(SaveChangesText), QStringLiteral("REZorerove"), true});
+        return saveChanges.isEmpty() ? SaveChanges::Discard : saveChanges.takeFirst();
+    }
     void progressShow(const QString& text, int maximum) override
     {
         Q_UNUSED(maximum);
