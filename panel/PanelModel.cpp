@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qor {
@@ -68,6 +69,9 @@ void PanelModel::startWithPlaceholders()
     for (int i = 12; i < AreaHeader::Size; ++i)  // no area CRC until a save computes it
         memory.internalHeader.bytes[i] = 0;
     memory.cardHeader = memory.internalHeader;
+    memory.clearHolderName();
+    memory.unitActivePreset = {255, 0};  // the unit was not asked yet
+    memory.listOffset = 0;
     // Only what the user changes is marked.
     marks.markPlaceholders();
     memory.currentPreset = -1;
@@ -128,6 +132,28 @@ void PanelModel::followConnection(bool connected)
     memory.unitActivePreset = {255, 0};
     transfers.readUnitActivePreset();
     emit changed(CloseEditors | Cover | List | Name);
+}
+
+// ---------------------------------------------------------------- the list
+
+void PanelModel::scrollTo(int offset)
+{
+    offset = std::clamp(offset, 0, presetlist::MaxOffset);
+    if (offset == memory.listOffset)
+        return;
+    memory.listOffset = offset;
+    emit changed(List | Scroll);
+}
+
+void PanelModel::scrollToShow(int record)
+{
+    const int display = RecordToDisplay(record);
+    if (record < 0 || record >= ImageRecords || display >= InternalPresets)
+        return;
+    const int before = memory.listOffset;
+    memory.scrollToPreset(display + 1);
+    if (memory.listOffset != before)
+        emit changed(List | Scroll);
 }
 
 // ---------------------------------------------------------------- selecting

@@ -33,6 +33,7 @@ public:
         Editors = 8,        // open editors redraw from what plays
         CloseEditors = 16,  // open editors close: what they edit no longer plays
         Cover = 32,         // the connection cover
+        Scroll = 64,        // the list's offset: which presets its rows show, the elevator
         Shown = List | Chain | Name | Editors,
     };
     // The transfers of the skin's buttons.
@@ -59,6 +60,8 @@ public:
     // An action runs or a transaction waits: presses, keys and knobs are refused.
     bool busy() const { return !session.comm.idle(); }
 
+    // The selected preset's record; -1 when none is selected.
+    int selected() const { return memory.currentPreset; }
     // The selected preset as edited (A); null when none is selected.
     PresetRecord* current();
     // What the unit plays of the selected preset: A, or while comparing the record as last
@@ -72,6 +75,16 @@ public:
     // The start-up image: every record default, named after its place in the list, nothing
     // selected. These are placeholders, not the unit's presets, until a load or a save.
     void startWithPlaceholders();
+
+    // ---- the list's scrolling: it never selects or sends anything ----
+    // The internal preset the list's first row shows, counted from 0 (0..presetlist::MaxOffset).
+    int listOffset() const { return memory.listOffset; }
+    // Scrolls the list to `offset`, held within its ends.
+    void scrollTo(int offset);
+    // Scrolls by rows, negative up: a scroll button's press or a wheel's notch is one row.
+    void scrollBy(int rows) { scrollTo(memory.listOffset + rows); }
+    // Scrolls as little as needed to show `record` on a row (the card rows always show).
+    void scrollToShow(int record);
 
     // ---- what the user (or a script) does ----
     // Actions join the session token of the input that called them; the caller refuses

@@ -49,11 +49,7 @@ QByteArray PanelControl::recall(int displayIndex)
     if (w_.nameEdit && w_.nameEdit->isVisible())
         return errAnswer(QStringLiteral("busy: a preset name is being edited on the panel"));
     const int record = qor::DisplayToRecord(displayIndex);
-    if (displayIndex < qor::InternalPresets) {
-        w_.memory.scrollToPreset(displayIndex + 1);
-        w_.PlaceElevator();
-        w_.ShowPresetList();
-    }
+    w_.model.scrollToShow(record);
     if (w_.model.select(record, QString()) != 0 || w_.ops.activationRefusals() > 0) {
         if (w_.Comm1.lost())
             return errAnswer(linkLostText());

@@ -70,7 +70,8 @@ public:
     Reconnect& reconnect = session.reconnect;
     // Presets, selection, A/B, marks, edit history, clipboard; every change goes through it.
     qor::PanelModel model{session, *this};
-    qor::PresetMemory& memory = model.memory;
+    // Read only: the model is the one writer of the presets, the selection and the scroll offset.
+    const qor::PresetMemory& memory = model.memory;
     qor::PresetMarks& marks = model.marks;
     QUndoStack& undoStack = model.undoStack;
     qor::UnitOperations& ops = model.ops;

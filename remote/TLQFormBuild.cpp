@@ -107,8 +107,6 @@ void TTLQForm::build()
     setWindowTitle("QOR digital");
     setObjectName("TLQForm");
     setFocusPolicy(Qt::StrongFocus);
-    memory.unitActivePreset = {255, 0};
-
     Comm1.Baudrate = TComm::BR19200;
 
     PopupMenu1 = new QMenu(this);
@@ -245,7 +243,6 @@ void TTLQForm::build()
         holderLabel = new TImageControl(this, holderRect);
         holderLabel->setFont(holderFont);
         holderLabel->onDoubleClick = [this](TImageControl* c, QMouseEvent*) { StartNameEdit(c); };
-        memory.clearHolderName();
 
         scrollUpButton = makeButton(m.scrollUp.toQRect(), Qt::ArrowCursor, {});
         scrollDownButton = makeButton(m.scrollDown.toQRect(), Qt::ArrowCursor, {});
@@ -254,7 +251,6 @@ void TTLQForm::build()
         elevator->onMouseDown = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseDown(e); };
         elevator->onMouseMove = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseMove(e); };
         elevator->onMouseUp = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseUp(e); };
-        memory.listOffset = 0;
 
         elevatorTop_ = m.elevatorTop;
         elevatorBottom_ = m.elevatorBottom - elevator->height() + 1;

@@ -143,9 +143,7 @@ void TTLQForm::moveKeyStop(bool next)
         keyStop_ = KeyStop::Modules;
     } else {
         enterList();
-        const int offset = presetlist::offsetShowing(listMark_, memory.listOffset);
-        if (offset != memory.listOffset)
-            ScrollPresetList(offset - memory.listOffset);
+        model.scrollTo(presetlist::offsetShowing(listMark_, memory.listOffset));
     }
     showKeyFocus();
 }
@@ -185,8 +183,7 @@ bool TTLQForm::navigationKey(QKeyEvent* e)
         const presetlist::ListCursor to = presetlist::moveCursor({listMark_, memory.listOffset}, move);
         keyStop_ = KeyStop::List;
         listMark_ = to.position;
-        if (to.listOffset != memory.listOffset)
-            ScrollPresetList(to.listOffset - memory.listOffset);  // redraws, and with it the frame
+        model.scrollTo(to.listOffset);  // redraws when it moves, and with it the frame
         showKeyFocus();
         return true;
     }
@@ -231,9 +228,7 @@ bool TTLQForm::navigationKey(QKeyEvent* e)
         break;
     }
     case KeyStop::List: {
-        const int offset = presetlist::offsetShowing(listMark_, memory.listOffset);
-        if (offset != memory.listOffset)
-            ScrollPresetList(offset - memory.listOffset);
+        model.scrollTo(presetlist::offsetShowing(listMark_, memory.listOffset));
         const int row = presetlist::rowOfPosition(listMark_, memory.listOffset);
         if (row >= 0 && !space)
             leftClick(presetRows[size_t(row)], QPoint(1, 1), [&](QMouseEvent& ev, QEvent::Type) {

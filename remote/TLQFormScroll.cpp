@@ -7,18 +7,11 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include <algorithm>
-
 using namespace qor;
 
 void TTLQForm::ScrollPresetList(int rows)
 {
-    const int offset = std::clamp(memory.listOffset + rows, 0, presetlist::MaxOffset);
-    if (offset == memory.listOffset)
-        return;
-    memory.listOffset = offset;
-    PlaceElevator();
-    ShowPresetList();
+    model.scrollBy(rows);
 }
 
 // The wheel over the preset rows, the scroll buttons or the elevator's track does
@@ -54,12 +47,7 @@ void TTLQForm::ElevatorMouseMove(QMouseEvent* e)
         return;
     elevatorMoving_ = true;
     const int c = elevatorDragTop_ + (e->globalPosition().toPoint().y() - elevatorDragY_);
-    const int offset = presetlist::offsetForElevator(c, elevatorTop_, elevatorBottom_);
-    if (offset != memory.listOffset) {
-        memory.listOffset = offset;
-        PlaceElevator();
-        ShowPresetList();
-    }
+    model.scrollTo(presetlist::offsetForElevator(c, elevatorTop_, elevatorBottom_));
     elevatorMoving_ = false;
 }
 

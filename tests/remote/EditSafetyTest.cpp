@@ -224,12 +224,12 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
     EXPECT_FALSE(w->model.comparing());
     EXPECT_EQ(w->nameLabel->shownText(), "Preset 1: \"PRESET 1\"");
     EXPECT_EQ(a, activationFrames());
-    w->memory.presets[0] = stored;
+    w->model.memory.presets[0] = stored;
     EXPECT_EQ(b, activationFrames());
     EXPECT_NE(a, b);
 
     // The row's menu offers the same; selecting another preset returns to the edited side.
-    w->memory.presets[0] = edited;
+    w->model.memory.presets[0] = edited;
     w->popupTarget = 0;
     emit w->PopupMenu1->aboutToShow();
     ASSERT_TRUE(w->CompareItem->isEnabled());
@@ -368,7 +368,7 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w->undoStack.clear();
-        w->memory.presets[0].setModuleWord(7, 0x10000A00);  // compressor on
+        w->model.memory.presets[0].setModuleWord(7, 0x10000A00);  // compressor on
         w->marks.markStored(qor::PresetCoverage::Internal);
         qorsim::Faults late;
         late.answerDelayMs[0x73] = 400;

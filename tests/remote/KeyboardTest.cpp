@@ -459,7 +459,7 @@ TEST_F(PanelKeys, EqualiserTypeButtonsAnswerEnter)
 TEST_F(PanelKeys, ScreenReaderFindsEveryRowButtonAndModule)
 {
     selectRow(2);  // preset 3 plays
-    w->memory.presets[0].setName("News");
+    w->model.memory.presets[0].setName("News");
     w->ShowPresetList();
     const auto tree = accessibleTree(w);
     auto found = [&](QWidget* c) {

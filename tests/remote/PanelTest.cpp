@@ -274,8 +274,7 @@ TEST_F(Panel, ElevatorDragMovesTheListInWholeRows)
         int top;
     } cases[] = {{88, 40, 187}, {87, 39, 185}, {500, 83, 281}, {-50, 0, 100}, {0, 0, 100}};
     for (const auto& c : cases) {
-        w->memory.listOffset = 0;
-        w->PlaceElevator();
+        w->model.scrollTo(0);
         const QPoint grab(5, 5);
         const QPoint start = w->elevator->pos() + grab;
         QTest::mousePress(w->elevator, Qt::LeftButton, Qt::NoModifier, grab);
@@ -418,15 +417,15 @@ TEST_F(Panel, PopupMenuCopiesAndPastesTheRowUnderThePointer)
 TEST_F(Panel, TransferButtonsRunThroughTheWindow)
 {
     selectRow(0);
-    w->memory.presets[0].setName("NEWS DESK");
+    w->model.memory.presets[0].setName("NEWS DESK");
     click(w->saveQorButton);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(w->waitbarStep, 0);
-    w->memory.presets[0].setName("LOST");
+    w->model.memory.presets[0].setName("LOST");
 
     dialogs.file = skinDir.path() + "/all.qor";
     click(w->saveDiskButton);
-    w->memory.presets[2].setName("CHANGED");
+    w->model.memory.presets[2].setName("CHANGED");
     sim.setCardPresent(false);  // a blank card would be reported as invalid
     click(w->loadQorButton);
     // Only the question before the changed preset 2 is replaced.
@@ -474,7 +473,7 @@ TEST_F(Panel, TopStripDragsTheWindow)
 TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
 {
     selectRow(0);
-    w->memory.presets[0].setChain(3, 1);
+    w->model.memory.presets[0].setChain(3, 1);
     w->ShowModuleChain();
     w->keepAlive.setOn(false);
     sim.clearTranscript();
@@ -494,8 +493,8 @@ TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
 TEST_F(Panel, PasteAsksAndOnlyYesOverwrites)
 {
     selectRow(0);
-    w->memory.presets[0].setName("ANCHOR");
-    w->memory.presets[0].setModuleWord(7, 0x10000A00);
+    w->model.memory.presets[0].setName("ANCHOR");
+    w->model.memory.presets[0].setModuleWord(7, 0x10000A00);
     click(w->copyButton);
     EXPECT_TRUE(w->pasteButton->isEnabled());
     EXPECT_TRUE(w->PasteItem->isEnabled());
@@ -615,7 +614,7 @@ TEST_F(Panel, RenamingPreset51)
     EXPECT_FALSE(w->nameEdit->isVisible());
     w->CopyItem->trigger();
     EXPECT_EQ(w->model.clipboard().name(), "LATE NIGHT");
-    w->memory.presets[1].setName("MORNING SHOW 2 EXT");
+    w->model.memory.presets[1].setName("MORNING SHOW 2 EXT");
 
     // Escape puts the old name back.
     click(w->nameEditButton);

@@ -42,9 +42,7 @@ TEST_F(PanelWheel, ScrollsTheListARowANotch)
     };
     TTLQForm* w = rig.w;
     for (const WheelCase& c : cases) {
-        w->memory.listOffset = c.startOffset;
-        w->PlaceElevator();
-        w->ShowPresetList();
+        w->model.scrollTo(c.startOffset);
         for (int d : c.deltas)
             turnWheel(w, c.point, d);
         EXPECT_EQ(w->memory.listOffset, c.offset) << c.where;

@@ -113,7 +113,7 @@ TEST_P(SessionOrder, FramesOfTheActionStayInOnePiece)
     const QStringList cleanMessages = dialogs.messages;
     ASSERT_GT(clean.size(), 0u);
     settle();
-    w->memory = start;
+    w->model.memory = start;
     w->undoStack.clear();
     w->ShowModuleChain();
     w->ShowPresetList();

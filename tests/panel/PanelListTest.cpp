@@ -1,0 +1,66 @@
+// The preset list as the model keeps it, without a window or a unit: how far it scrolls,
+// which preset a recall scrolls into view, and which row says it plays.
+#include "../presets/RecordingUi.h"
+
+#include "panel/PanelModel.h"
+#include "panel/PresetList.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using qor::PanelModel;
+
+namespace {
+
+struct ListRig {
+    UnitSession session;
+    RecordingUi ui;
+    PanelModel model{session, ui};
+    int parts = 0;  // what the model told the views
+
+    ListRig()
+    {
+        model.startWithPlaceholders();
+        QObject::connect(&model, &PanelModel::changed, [this](int p) { parts |= p; });
+    }
+};
+
+struct ScrollCase {
+    const char* what;
+    int start;
+    std::function<void(PanelModel&)> act;
+    int offset;  // afterwards
+};
+
+TEST(PanelList, ScrollingStaysWithinTheListAndKeepsTheAskedPresetInView)
+{
+    const int preset30 = qor::presetlist::recordOfPreset(30), preset100 = qor::presetlist::recordOfPreset(100);
+    const ScrollCase cases[] = {
+        {"a row down", 0, [](PanelModel& m) { m.scrollBy(1); }, 1},
+        {"three rows up", 10, [](PanelModel& m) { m.scrollBy(-3); }, 7},
+        {"past the top", 2, [](PanelModel& m) { m.scrollBy(-10); }, 0},
+        {"past the bottom", 80, [](PanelModel& m) { m.scrollBy(10); }, qor::presetlist::MaxOffset},
+        {"to a negative offset", 40, [](PanelModel& m) { m.scrollTo(-5); }, 0},
+        {"beyond the last offset", 40, [](PanelModel& m) { m.scrollTo(500); }, qor::presetlist::MaxOffset},
+        {"preset below the rows: it shows on the last", 0, [&](PanelModel& m) { m.scrollToShow(preset30); }, 13},
+        {"preset above the rows: it shows on the first", 50, [&](PanelModel& m) { m.scrollToShow(preset30); }, 29},
+        {"preset already shown: no scroll", 20, [&](PanelModel& m) { m.scrollToShow(preset30); }, 20},
+        {"the last preset", 0, [&](PanelModel& m) { m.scrollToShow(preset100); }, qor::presetlist::MaxOffset},
+        {"a card preset: its row always shows", 40, [](PanelModel& m) { m.scrollToShow(102); }, 40},
+        {"no preset", 40, [](PanelModel& m) { m.scrollToShow(-1); }, 40},
+    };
+    for (const ScrollCase& c : cases) {
+        ListRig rig;
+        rig.model.scrollTo(c.start);
+        rig.parts = 0;
+        c.act(rig.model);
+        EXPECT_EQ(rig.model.listOffset(), c.offset) << c.what;
+        // A moved list redraws its rows and elevator; one that stays tells nothing.
+        EXPECT_EQ(rig.parts, c.offset == c.start ? 0 : PanelModel::List | PanelModel::Scroll) << c.what;
+        // Scrolling never selects.
+        EXPECT_EQ(rig.model.selected(), -1) << c.what;
+    }
+}
+
+} // namespace
