@@ -134,6 +134,29 @@ void PanelModel::followConnection(bool connected)
     emit changed(CloseEditors | Cover | List | Name);
 }
 
+// ---------------------------------------------------------------- what plays
+
+int PanelModel::unitReportedRecord() const
+{
+    const int area = memory.unitActivePreset[0], number = memory.unitActivePreset[1];
+    if (area == 0 && number >= 1 && number <= InternalPresets)
+        return DisplayToRecord(number - 1);
+    if (area == 1 && number >= 1 && number <= (ImageRecords - CardFirstRecord) / 2)
+        return DisplayToRecord(InternalPresets + number - 1);
+    return -1;
+}
+
+int PanelModel::playingRecord() const
+{
+    return memory.currentPreset >= 0 ? memory.currentPreset : unitReportedRecord();
+}
+
+bool PanelModel::moduleOn(const PresetRecord& rec, int slot)
+{
+    const ModuleKindInfo* k = moduleKindInfo(rec.chain(slot));
+    return k && k->onWord >= 0 && (rec.moduleWord(k->onWord) & ModuleOnBit);
+}
+
 // ---------------------------------------------------------------- the list
 
 void PanelModel::scrollTo(int offset)
@@ -213,6 +236,9 @@ bool PanelModel::switchModule(int slot)
     const ModuleKindInfo* k = rec ? moduleKindInfo(rec->chain(slot)) : nullptr;
     if (!k || k->block < 0 || k->onWord < 0)
         return false;  // the input has no switch
+    // A row press during the wait would activate a preset whose frames the port drops
+    // (one transaction at a time): the token keeps it out.
+    SessionToken token = SessionToken::join(session.comm);
     const PresetRecord before = *rec;
     leaveCompare(true);
     if (!current())
@@ -220,8 +246,6 @@ bool PanelModel::switchModule(int slot)
     const uint32_t word = rec->moduleWord(k->onWord) ^ ModuleOnBit;
     rec->setModuleWord(k->onWord, word);
     emit changed(Chain | Editors);
-    // A row press during the wait would activate a preset whose frames the port drops
-    // (one transaction at a time): the token keeps it out.
     sendWord(k->block, slot + k->slotAdd, word);
     recordEdit(memory.currentPreset, before, UnitNotice::word(k->block, slot + k->slotAdd, k->onWord), "Switch");
     return true;

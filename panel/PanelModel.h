@@ -76,6 +76,17 @@ public:
     // selected. These are placeholders, not the unit's presets, until a load or a save.
     void startWithPlaceholders();
 
+    // ---- what the list and the module row say plays ----
+    // The record the unit reported playing when the line came (back); -1 when it was not
+    // asked yet or named no preset.
+    int unitReportedRecord() const;
+    // The record that plays as far as the panel knows: the selected one, or before any
+    // selection the one the unit reported; -1 when none is known.
+    int playingRecord() const;
+    // Whether the module in `slot` of `rec` is switched on; false for an empty slot and
+    // for the input, which has no switch.
+    static bool moduleOn(const PresetRecord& rec, int slot);
+
     // ---- the list's scrolling: it never selects or sends anything ----
     // The internal preset the list's first row shows, counted from 0 (0..presetlist::MaxOffset).
     int listOffset() const { return memory.listOffset; }
@@ -98,7 +109,8 @@ public:
     int select(int record, const QString& source);
     // Moves the module in `from` to `to` in the selected preset and plays the result.
     bool moveModule(int from, int to);
-    // Switches the module in `slot` on or off; false for a module without a switch.
+    // Switches the module in `slot` on or off, from the module row or its editor's switch;
+    // false for a module without a switch.
     bool switchModule(int slot);
     // Renames the selected preset (cut to the record's length).
     void rename(const std::string& name);

@@ -46,6 +46,7 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     h.edited = [model](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
         model->recordEdit(model->memory.currentPreset, before, UnitNotice::word(block, slot, wordIndex), "Edit");
     };
+    h.switchModule = [model](int slot) { model->switchModule(slot); };
     h.undo = [m] { m->Undo(); };
     h.redo = [m] { m->Redo(); };
     h.compare = [m] { m->ToggleCompare(); };

@@ -197,7 +197,7 @@ void TTLQForm::moduleOnOff(int slot, int kind)
     const PresetRecord* rec = current();
     if (!k || !rec || k->block < 0)
         return;  // the input has no switch
-    if (k->warningKey && !(rec->moduleWord(k->onWord) & ModuleOnBit))
+    if (k->warningKey && !PanelModel::moduleOn(*rec, slot))
         warningRule(k->warningKey);
     // A row press during the wait would activate a preset whose frames the port drops.
     ActionScope scope(Comm1, ActionScope::KeepCursor);

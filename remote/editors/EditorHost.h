@@ -41,6 +41,10 @@ struct EditorHost {
     // step, a switch or a button): the record as it was before, and how the unit hears of
     // the word (ModuleParam block and slot; block below 0: InputSet) and which word it is.
     std::function<void(const qor::PresetRecord& before, int block, int slot, int wordIndex)> edited;
+    // Switches the module in a slot on or off, as the module row does: the panel's model
+    // changes the word, sends it, records the step and redraws the row and the editors.
+    // Empty (an editor without a panel): the editor switches the bound record itself.
+    std::function<void(int slot)> switchModule;
     // The panel's undo, redo and A/B compare, also reachable from an editor's keys.
     std::function<void()> undo, redo, compare;
     // True while the unit plays the stored side of a comparison: nothing may be edited.

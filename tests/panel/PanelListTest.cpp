@@ -1,5 +1,5 @@
 // The preset list as the model keeps it, without a window or a unit: how far it scrolls,
-// which preset a recall scrolls into view, and which row says it plays.
+// which preset a recall scrolls into view, and which record the rows say plays.
 #include "../presets/RecordingUi.h"
 
 #include "panel/PanelModel.h"
@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 
 using qor::PanelModel;
@@ -60,6 +62,33 @@ TEST(PanelList, ScrollingStaysWithinTheListAndKeepsTheAskedPresetInView)
         EXPECT_EQ(rig.parts, c.offset == c.start ? 0 : PanelModel::List | PanelModel::Scroll) << c.what;
         // Scrolling never selects.
         EXPECT_EQ(rig.model.selected(), -1) << c.what;
+    }
+}
+
+TEST(PanelList, ThePlayingRowIsTheSelectedOneElseTheOneTheUnitReported)
+{
+    const struct {
+        const char* what;
+        std::array<uint8_t, 2> unitSays;  // area (0 internal, 1 card), number from 1
+        int selected;
+        int reported, playing;  // records
+    } cases[] = {
+        {"start-up placeholders: the unit was not asked", {255, 0}, -1, -1, -1},
+        {"internal preset 51", {0, 51}, -1, 1, 1},
+        {"internal preset 100", {0, 100}, -1, 99, 99},
+        {"card preset B", {1, 2}, -1, 102, 102},
+        {"card preset D does not exist", {1, 4}, -1, -1, -1},
+        {"internal preset 0 does not exist", {0, 0}, -1, -1, -1},
+        {"internal preset 101 does not exist", {0, 101}, -1, -1, -1},
+        {"a selection plays rather than the report", {0, 51}, 4, 1, 4},
+        {"a card preset selected", {255, 0}, 104, -1, 104},
+    };
+    for (const auto& c : cases) {
+        ListRig rig;
+        rig.model.memory.unitActivePreset = c.unitSays;
+        rig.model.memory.currentPreset = c.selected;
+        EXPECT_EQ(rig.model.unitReportedRecord(), c.reported) << c.what;
+        EXPECT_EQ(rig.model.playingRecord(), c.playing) << c.what;
     }
 }
 

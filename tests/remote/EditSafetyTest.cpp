@@ -103,21 +103,6 @@ protected:
         w->model.activate();
         return takeReceived();
     }
-    // Opens the module editor of `slot` and runs `inside` while it is shown modally.
-    void inEditor(int slot, const std::function<void(qor::editors::TEditorForm*)>& inside)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* e = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
-            if (e) {
-                inside(e);
-                ran = true;
-                e->close();
-            }
-        });
-        click(w->moduleImages[slot], testskin::editPoint());
-        EXPECT_TRUE(ran);
-    }
 };
 
 TEST_F(EditSafety, KnobGestureUndoneAndRedoneSendsTheWordEachTime)
