@@ -299,6 +299,12 @@ bool PanelModel::paste(int record)
     return true;
 }
 
+void PanelModel::setWord(int index, uint32_t word)
+{
+    if (PresetRecord* rec = current(); rec && !comparing_)
+        rec->setWord(index, word);
+}
+
 void PanelModel::sendWord(int block, int slot, uint32_t word)
 {
     SendPresetWord(session.gate, block, slot, word);

@@ -120,6 +120,10 @@ public:
     const PresetRecord& clipboard() const { return clipboard_; }
     // Puts the copied preset in `record`; plays it when `record` is selected.
     bool paste(int record);
+    // An editor's change of one word of the selected preset as edited (index as
+    // PresetRecord::setWord). The editor draws it itself, sends it below and records its
+    // gesture as one step; nothing changes while B plays or nothing is selected.
+    void setWord(int index, uint32_t word);
     // One word of the selected preset, changed by an editor: sent to the unit within
     // the session (block below 0: the input word).
     void sendWord(int block, int slot, uint32_t word);

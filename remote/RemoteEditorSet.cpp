@@ -42,6 +42,7 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     TTLQForm* m = &main;
     // Every edit goes through the panel's model: its word, its undo step, what the editor shows.
     qor::PanelModel* model = &main.model;
+    h.write = [model](int wordIndex, uint32_t word) { model->setWord(wordIndex, word); };
     h.send = [model](int block, int slot, uint32_t word) { model->sendWord(block, slot, word); };
     h.edited = [model](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
         model->recordEdit(model->memory.currentPreset, before, UnitNotice::word(block, slot, wordIndex), "Edit");

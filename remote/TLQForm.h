@@ -79,7 +79,7 @@ public:
     KeepAlive& keepAlive = session.gate.keepAlive;
     // An action runs or a transaction waits: presses, keys and knobs are refused.
     bool busy() const { return model.busy(); }
-    qor::PresetRecord* current() { return model.current(); }
+    const qor::PresetRecord* current() { return model.current(); }
     const qor::PresetRecord* playing() const { return model.playing(); }
     // The module slot last clicked: the one an editor opens on.
     int slotClicked = 0;

@@ -119,7 +119,7 @@ void TTLQForm::Image1MouseDown(TImageControl* image, QMouseEvent* e)
     if (e->button() != Qt::LeftButton || busy())
         return;
     const int slot = slotIndex(image);
-    PresetRecord* rec = current();
+    const PresetRecord* rec = current();
     if (slot < 0 || !rec)
         return;
     const int kind = rec->chain(slot);

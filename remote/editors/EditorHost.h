@@ -23,6 +23,9 @@ namespace qor::editors {
 
 struct EditorHost {
     LinkGate* gate = nullptr;   // whose line says whether a word still waits; null: no unit
+    // Writes one word of the bound record (index as PresetRecord::setWord): the panel's
+    // model is the record's one writer. Empty: the editor changes nothing.
+    std::function<void(int wordIndex, uint32_t word)> write;
     // Sends one word of the bound record to the unit (block below 0: the input word), as
     // the panel's model does for every edit; empty: nothing is sent.
     std::function<void(int block, int slot, uint32_t word)> send;

@@ -128,11 +128,11 @@ const std::map<std::string, std::function<void(Rig&)>>& steps()
         {"compressor word",
          [](Rig& r) {
              // What an editor does: change the word where its module is now, send it, record it.
-             PresetRecord* rec = r.model.current();
+             const PresetRecord* rec = r.model.current();
              const PresetRecord before = *rec;
              const qor::ModuleKindInfo* k = qor::moduleKindInfo(qor::ModCompressor);
              const int slot = slotOf(*rec, qor::ModCompressor) + k->slotAdd;
-             rec->setModuleWord(k->word, rec->moduleWord(k->word) + 0x100);
+             r.model.setWord(k->word, rec->moduleWord(k->word) + 0x100);
              r.model.sendWord(k->block, slot, rec->moduleWord(k->word));
              r.model.recordEdit(r.model.memory.currentPreset, before, UnitNotice::word(k->block, slot, k->word), "Edit");
          }},

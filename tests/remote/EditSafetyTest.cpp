@@ -438,7 +438,7 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
     // A changed card preset: the card is offered, the unit is not, and the card's save
     // ends the question.
     selectRow(17);  // the first card preset
-    w->current()->setName("Card edit");
+    w->model.current()->setName("Card edit");
     w->model.recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
     ASSERT_TRUE(w->marks.changedIn(qor::PresetCoverage::Card) > 0);
     ASSERT_EQ(w->marks.changedIn(qor::PresetCoverage::Internal), 0);
@@ -453,7 +453,7 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
     // A unit that never reports ready after the block preparation: the save says so, the
     // marks stay, and the program stays open.
     selectRow(0);
-    w->current()->setName("Internal edit");
+    w->model.current()->setName("Internal edit");
     w->model.recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
     qorsim::Faults never;
     never.busyPolls = 100;

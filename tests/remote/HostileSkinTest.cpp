@@ -203,6 +203,7 @@ TEST_F(HostileSkin, HugeKnobSpeedStillTurnsTheKnobTheWayOfTheKey)
     ASSERT_EQ(start(), RemoteProgram::Start::Ready);
     qor::editors::TEditorForm* comp = editor("TCompForm");
     ASSERT_NE(comp, nullptr);
+    program->mainWindow()->model.memory.currentPreset = 0;  // the keys turn the selected preset's knob
     comp->bind(&program->mainWindow()->model.memory.presets[0], 10);
     comp->FormShow();
     qor::editors::EditorPot* pot = comp->pots[0];
