@@ -22,7 +22,7 @@ constexpr int NamedInExitQuestion = 5;
 } // namespace
 
 PanelModel::PanelModel(UnitSession& s, TransferUi& ui, QObject* parent)
-    : QObject(parent), session(s), ops(s.gate, memory, ui)
+    : QObject(parent), session(s), ops(s.gate, memory, ui), ui_(ui)
 {
     transfers.setMarks(&marks);
     connect(&session, &UnitSession::connectionChanged, this, &PanelModel::followConnection);
@@ -429,6 +429,40 @@ bool PanelModel::run(Transfer transfer)
 bool PanelModel::onlyPlaceholders() const
 {
     return !marks.internalKnown() && marks.changedIn(PresetCoverage::Internal) == 0;
+}
+
+bool PanelModel::saveToUnit()
+{
+    // Placeholders the user never touched would overwrite the unit's 100 presets.
+    if (onlyPlaceholders()
+        && ui_.MessageBox(PlaceholderSaveQuestion, QStringLiteral("QOR"), TransferUi::Icon::Warning,
+                          TransferUi::Buttons::YesNo) != TransferUi::Answer::Yes)
+        return false;
+    return run(Transfer::SaveToUnit);
+}
+
+bool PanelModel::mayEnd(const ExitQuestion& ask)
+{
+    // A save that covers only part of the changes asks again about the rest.
+    while (exitNeedsQuestion()) {
+        switch (ask(exitQuestionText(), exitOffer())) {
+        case ExitChoice::Cancel: return false;
+        case ExitChoice::ExitWithoutSaving: return true;
+        case ExitChoice::SaveToUnit:
+            if (!run(Transfer::SaveToUnit))
+                return false;
+            break;
+        case ExitChoice::SaveToCard:
+            if (!run(Transfer::SaveToCard))
+                return false;
+            break;
+        case ExitChoice::SaveToFile:
+            if (!run(Transfer::SaveToDisk))
+                return false;
+            break;
+        }
+    }
+    return true;
 }
 
 PanelModel::ExitOffer PanelModel::exitOffer() const

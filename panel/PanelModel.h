@@ -18,6 +18,8 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <functional>
+
 #include <string>
 
 namespace qor {
@@ -43,6 +45,16 @@ public:
         bool unit = false;  // internal presets changed
         bool card = false;  // card presets or the holder name changed
     };
+    // The answers to the question before the program ends.
+    enum class ExitChoice { SaveToUnit, SaveToCard, SaveToFile, ExitWithoutSaving, Cancel };
+    // Asks that question (the window's dialog): its text and where a save may go.
+    using ExitQuestion = std::function<ExitChoice(const QString& text, ExitOffer offer)>;
+
+    // Asked before SAVE TO UNIT would write the start-up placeholders over the unit's presets.
+    static constexpr const char* PlaceholderSaveQuestion =
+        "The presets in the list were not read from the unit: they are empty placeholders.\n"
+        "SAVE TO UNIT would replace all 100 presets of the unit with them.\n\n"
+        "Replace the unit's presets with the placeholders?";
 
     // `ui` shows the transfers' messages, file dialogs and wait bar.
     PanelModel(UnitSession& session, TransferUi& ui, QObject* parent = nullptr);
@@ -142,10 +154,19 @@ public:
     // True while SAVE TO UNIT would write the start-up placeholders over the unit's
     // presets: the internal presets were never loaded, saved or edited.
     bool onlyPlaceholders() const;
+    // SAVE TO UNIT as the panel's button does it: over placeholders only after the
+    // question's Yes. True when it saved.
+    bool saveToUnit();
 
     // ---- before the program ends ----
+    // Whether ending now would drop changes: the question is asked first.
+    bool exitNeedsQuestion() const { return marks.anyChanged(); }
     ExitOffer exitOffer() const;
     QString exitQuestionText() const;
+    // Whether the program may end: at once when nothing changed, else after `ask`'s answer,
+    // asked again after a save that covered only part of the changes. False after Cancel
+    // or a failed save (which told the user itself): the program stays open.
+    bool mayEnd(const ExitQuestion& ask);
 
     // ---- the unit ----
     // A keep-alive tick now, as the line's timer does: skipped while anything runs.
@@ -178,6 +199,7 @@ private:
     void restoreRecord(int record, const PresetRecord& bytes, const UnitNotice& notice);
     void tellUnit(const UnitNotice& notice);
 
+    TransferUi& ui_;
     bool comparing_ = false;
     PresetRecord clipboard_{};
     bool clipboardFull_ = false;

@@ -38,10 +38,7 @@ class FocusFrame;
 class TTLQForm : public QWidget, public qor::TransferUi {
     Q_OBJECT
 public:
-    static constexpr const char* PlaceholderSaveQuestion =
-        "The presets in the list were not read from the unit: they are empty placeholders.\n"
-        "SAVE TO UNIT would replace all 100 presets of the unit with them.\n\n"
-        "Replace the unit's presets with the placeholders?";
+    static constexpr const char* PlaceholderSaveQuestion = qor::PanelModel::PlaceholderSaveQuestion;
     static constexpr const char* PlaceholderHint = "Presets not read from the unit: LOAD FROM UNIT";
     static constexpr int ModuleSlots = 14;
     static constexpr int PresetRows = 20;

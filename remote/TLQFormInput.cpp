@@ -325,11 +325,7 @@ void TTLQForm::ButtonAction(TImageControl* b)
     } else if (b == loadQorButton) {
         model.run(PanelModel::Transfer::LoadFromUnit);
     } else if (b == saveQorButton) {
-        // Placeholders the user never touched would overwrite the unit's 100 presets.
-        if (model.onlyPlaceholders()
-            && MessageBox(PlaceholderSaveQuestion, "QOR", Icon::Warning, Buttons::YesNo) != Answer::Yes)
-            return;
-        model.run(PanelModel::Transfer::SaveToUnit);
+        model.saveToUnit();
     }
 }
 
