@@ -1,5 +1,6 @@
 #include "panel/PanelModel.h"
 
+#include "link/LinkLost.h"
 #include "link/PresetWord.h"
 #include "modules/ModuleKinds.h"
 #include "panel/PresetList.h"
@@ -207,6 +208,28 @@ int PanelModel::select(int rec, const QString& source)
     }
     tell(QStringLiteral("OK ") + presetNowPlaying(RecordToDisplay(rec), memory.presets[rec]));
     return 0;
+}
+
+QString PanelModel::recallRefusal() const
+{
+    if (!session.gate.connected)
+        return QStringLiteral("the panel has no connection to the unit");
+    if (marks.loads() == 0)
+        return QStringLiteral("the panel's presets were not read from the unit (LOAD FROM UNIT first)");
+    return {};
+}
+
+bool PanelModel::recall(int displayIndex, QString* answer)
+{
+    const int record = DisplayToRecord(displayIndex);
+    scrollToShow(record);
+    if (select(record, QString()) != 0 || ops.activationRefusals() > 0) {
+        *answer = session.comm.lost() ? linkLostText()
+                                      : QStringLiteral("the unit did not take preset %1").arg(presetNumberText(displayIndex));
+        return false;
+    }
+    *answer = presetNowPlaying(displayIndex, memory.presets[record]);
+    return true;
 }
 
 // ---------------------------------------------------------------- edits

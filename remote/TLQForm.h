@@ -102,6 +102,12 @@ public:
     bool ChooseFile(FileDialog kind, QString& path, int& filter) override;
     void SetHourglass(bool on) override;
 
+    // The last request the panel ran, from a click or a script ("recall 5 from panel click:
+    // OK ..."): the name box's tooltip, with the time, and the program's log.
+    void tellRequest(const QString& line);
+    // A preset name is being typed: the user's action, which a script must not cut into.
+    bool nameBeingEdited() const;
+
     // ---- windows created at start-up (owned by the program; set after construction) ----
     void setWarningWindows(TWarnOkForm* ok, TWarnYesNoForm* yesNo);
     void setAboutBox(TAboutBox* about);

@@ -58,11 +58,8 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     connect(&model, &qor::PanelModel::changed, this, &TTLQForm::modelChanged);
     // Queued: the token is given back deep inside the action's handler.
     connect(&Comm1, &TComm::actionsEnded, this, &TTLQForm::takeUpPendingClose, Qt::QueuedConnection);
-    connect(&model, &qor::PanelModel::recalled, this, [this](const QString& line) {
-        // Every recall is told with its source: the name box's tooltip and the program's log.
-        nameLabel->setToolTip(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
-        qInfo("%s", qPrintable(line));
-    });
+    // Every recall is told with its source.
+    connect(&model, &qor::PanelModel::recalled, this, &TTLQForm::tellRequest);
 }
 
 TTLQForm::~TTLQForm() = default;
