@@ -32,7 +32,7 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
 {
     auto set = std::make_unique<EditorSet>();
     qor::editors::EditorHost& h = set->host;
-    h.gate = &main.Link;
+    h.gate = &main.session.gate;
     h.knobStrip = main.potBitmap;
     h.knobSpeed = main.potMoveVelocity;
     h.skinBudget = &main.skinBudget();

@@ -313,9 +313,9 @@ void TTLQForm::ButtonAction(TImageControl* b)
     } else if (b == nameEditButton) {
         StartNameEdit(nameLabel);
     } else if (b == scrollUpButton) {
-        ScrollPresetList(-1);
+        model.scrollBy(-1);
     } else if (b == scrollDownButton) {
-        ScrollPresetList(1);
+        model.scrollBy(1);
     } else if (b == saveDiskButton) {
         model.run(PanelModel::Transfer::SaveToDisk);
     } else if (b == loadDiskButton) {

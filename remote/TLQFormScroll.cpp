@@ -1,5 +1,5 @@
-// The preset list's scroll bar: the scroll buttons' steps, the elevator dragged, and
-// the wheel over the list, a row a notch.
+// The preset list's scroll bar: the elevator dragged, and the wheel over the list, a row
+// a notch. The model keeps the offset within the list's ends and tells what to redraw.
 #include "remote/TLQForm.h"
 
 #include "panel/PresetList.h"
@@ -8,11 +8,6 @@
 #include <QWheelEvent>
 
 using namespace qor;
-
-void TTLQForm::ScrollPresetList(int rows)
-{
-    model.scrollBy(rows);
-}
 
 // The wheel over the preset rows, the scroll buttons or the elevator's track does
 // what the scroll buttons do, a row a notch; it never selects a preset.
@@ -29,7 +24,7 @@ void TTLQForm::wheelEvent(QWheelEvent* e)
     e->accept();
     const int notches = listWheel_.take(e->angleDelta().y());
     if (notches != 0 && !busy() && !elevatorDrag_)
-        ScrollPresetList(-notches);
+        model.scrollBy(-notches);
 }
 
 void TTLQForm::ElevatorMouseDown(QMouseEvent* e)

@@ -39,16 +39,16 @@ TEST_F(ModuleSwitch, RowAndEditorSwitchTheModuleTheSameWay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         w->model.memory.presets[0].setModuleWord(Word, Off);
-        w->undoStack.clear();
+        w->model.undoStack.clear();
         takeReceived();
         c.act(*this);
-        EXPECT_EQ(w->memory.presets[0].moduleWord(Word), On);
-        EXPECT_TRUE(qor::PanelModel::moduleOn(*w->current(), Slot));
+        EXPECT_EQ(w->model.memory.presets[0].moduleWord(Word), On);
+        EXPECT_TRUE(qor::PanelModel::moduleOn(*w->model.current(), Slot));
         EXPECT_EQ(takeReceived(), std::vector<QByteArray>({Cmd::moduleParam(Block, Slot, On)}));
-        ASSERT_EQ(w->undoStack.count(), 1);
-        steps << w->undoStack.text(0);
+        ASSERT_EQ(w->model.undoStack.count(), 1);
+        steps << w->model.undoStack.text(0);
         QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(w->memory.presets[0].moduleWord(Word), Off);
+        EXPECT_EQ(w->model.memory.presets[0].moduleWord(Word), Off);
         EXPECT_EQ(takeReceived(), std::vector<QByteArray>({Cmd::moduleParam(Block, Slot, Off)}));
     }
     // One action behind all three: the same step in the history.

@@ -70,8 +70,8 @@ struct PanelRigWith {
         program = std::make_unique<RemoteProgram>(dialogs, skinDir.path() + "/qor.ini");
         ASSERT_EQ(program->start({"-com", "3"}, &search), RemoteProgram::Start::Ready);
         w = program->mainWindow();
-        ASSERT_TRUE(w->Link.connected);
-        w->ops.prepareWaitMs = 10;
+        ASSERT_TRUE(w->session.gate.connected);
+        w->model.ops.prepareWaitMs = 10;
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         sim.clearTranscript();
@@ -91,7 +91,7 @@ struct PanelRigWith {
     // only what the action sent is there.
     std::vector<QByteArray> takeReceived()
     {
-        w->keepAlive.setOn(false);
+        w->session.gate.keepAlive.setOn(false);
         std::vector<QByteArray> out = received();
         sim.clearTranscript();
         return out;
