@@ -1,26 +1,16 @@
 #include "panel/PanelModel.h"
 
-#include "link/LinkLost.h"
 #include "link/PresetWord.h"
 #include "modules/ModuleKinds.h"
 #include "panel/PresetList.h"
 #include "presets/AreaHeader.h"
 #include "presets/PresetRecall.h"
 
-#include <QStringList>
 #include <QTime>
 
-#include <algorithm>
 #include <cstring>
 
 namespace qor {
-
-namespace {
-
-// How many changed presets the exit question names before it only counts the rest.
-constexpr int NamedInExitQuestion = 5;
-
-} // namespace
 
 PanelModel::PanelModel(UnitSession& s, TransferUi& ui, QObject* parent)
     : QObject(parent), session(s), ops(s.gate, memory, ui), ui_(ui)
@@ -135,51 +125,6 @@ void PanelModel::followConnection(bool connected)
     emit changed(CloseEditors | Cover | List | Name);
 }
 
-// ---------------------------------------------------------------- what plays
-
-int PanelModel::unitReportedRecord() const
-{
-    const int area = memory.unitActivePreset[0], number = memory.unitActivePreset[1];
-    if (area == 0 && number >= 1 && number <= InternalPresets)
-        return DisplayToRecord(number - 1);
-    if (area == 1 && number >= 1 && number <= (ImageRecords - CardFirstRecord) / 2)
-        return DisplayToRecord(InternalPresets + number - 1);
-    return -1;
-}
-
-int PanelModel::playingRecord() const
-{
-    return memory.currentPreset >= 0 ? memory.currentPreset : unitReportedRecord();
-}
-
-bool PanelModel::moduleOn(const PresetRecord& rec, int slot)
-{
-    const ModuleKindInfo* k = moduleKindInfo(rec.chain(slot));
-    return k && k->onWord >= 0 && (rec.moduleWord(k->onWord) & ModuleOnBit);
-}
-
-// ---------------------------------------------------------------- the list
-
-void PanelModel::scrollTo(int offset)
-{
-    offset = std::clamp(offset, 0, presetlist::MaxOffset);
-    if (offset == memory.listOffset)
-        return;
-    memory.listOffset = offset;
-    emit changed(List | Scroll);
-}
-
-void PanelModel::scrollToShow(int record)
-{
-    const int display = RecordToDisplay(record);
-    if (record < 0 || record >= ImageRecords || display >= InternalPresets)
-        return;
-    const int before = memory.listOffset;
-    memory.scrollToPreset(display + 1);
-    if (memory.listOffset != before)
-        emit changed(List | Scroll);
-}
-
 // ---------------------------------------------------------------- selecting
 
 int PanelModel::select(int rec, const QString& source)
@@ -208,28 +153,6 @@ int PanelModel::select(int rec, const QString& source)
     }
     tell(QStringLiteral("OK ") + presetNowPlaying(RecordToDisplay(rec), memory.presets[rec]));
     return 0;
-}
-
-QString PanelModel::recallRefusal() const
-{
-    if (!session.gate.connected)
-        return QStringLiteral("the panel has no connection to the unit");
-    if (marks.loads() == 0)
-        return QStringLiteral("the panel's presets were not read from the unit (LOAD FROM UNIT first)");
-    return {};
-}
-
-bool PanelModel::recall(int displayIndex, QString* answer)
-{
-    const int record = DisplayToRecord(displayIndex);
-    scrollToShow(record);
-    if (select(record, QString()) != 0 || ops.activationRefusals() > 0) {
-        *answer = session.comm.lost() ? linkLostText()
-                                      : QStringLiteral("the unit did not take preset %1").arg(presetNumberText(displayIndex));
-        return false;
-    }
-    *answer = presetNowPlaying(displayIndex, memory.presets[record]);
-    return true;
 }
 
 // ---------------------------------------------------------------- edits
@@ -417,7 +340,7 @@ void PanelModel::leaveCompare(bool tellUnit)
     }
 }
 
-// ---------------------------------------------------------------- transfers and exit
+// ---------------------------------------------------------------- transfers
 
 bool PanelModel::run(Transfer transfer)
 {
@@ -447,75 +370,6 @@ bool PanelModel::run(Transfer transfer)
         emit changed(List | Name);
     }
     return ok;
-}
-
-bool PanelModel::onlyPlaceholders() const
-{
-    return !marks.internalKnown() && marks.changedIn(PresetCoverage::Internal) == 0;
-}
-
-bool PanelModel::saveToUnit()
-{
-    // Placeholders the user never touched would overwrite the unit's 100 presets.
-    if (onlyPlaceholders()
-        && ui_.MessageBox(PlaceholderSaveQuestion, QStringLiteral("QOR"), TransferUi::Icon::Warning,
-                          TransferUi::Buttons::YesNo) != TransferUi::Answer::Yes)
-        return false;
-    return run(Transfer::SaveToUnit);
-}
-
-bool PanelModel::mayEnd(const ExitQuestion& ask)
-{
-    // A save that covers only part of the changes asks again about the rest.
-    while (exitNeedsQuestion()) {
-        switch (ask(exitQuestionText(), exitOffer())) {
-        case ExitChoice::Cancel: return false;
-        case ExitChoice::ExitWithoutSaving: return true;
-        case ExitChoice::SaveToUnit:
-            if (!run(Transfer::SaveToUnit))
-                return false;
-            break;
-        case ExitChoice::SaveToCard:
-            if (!run(Transfer::SaveToCard))
-                return false;
-            break;
-        case ExitChoice::SaveToFile:
-            if (!run(Transfer::SaveToDisk))
-                return false;
-            break;
-        }
-    }
-    return true;
-}
-
-PanelModel::ExitOffer PanelModel::exitOffer() const
-{
-    ExitOffer offer;
-    offer.unit = marks.changedIn(PresetCoverage::Internal) > 0;
-    offer.card = marks.changedIn(PresetCoverage::Card) > 0 || marks.holderChanged();
-    return offer;
-}
-
-QString PanelModel::exitQuestionText() const
-{
-    const std::vector<int> changedList = marks.changedPresets();
-    const int n = int(changedList.size());
-    QStringList lines;
-    if (n > 0) {
-        lines << (n == 1 ? QString("1 preset has changed since it was last loaded or saved:")
-                         : QString("%1 presets have changed since they were last loaded or saved:").arg(n));
-        for (int i = 0; i < n && i < NamedInExitQuestion; ++i) {
-            const int r = changedList[size_t(i)];
-            lines << QString("    %1. %2").arg(presetlist::presetLabel(r),
-                                                QString::fromLatin1(memory.presets[r].name().c_str()));
-        }
-        if (n > NamedInExitQuestion)
-            lines << QString("    and %1 more").arg(n - NamedInExitQuestion);
-    }
-    if (marks.holderChanged())
-        lines << "The card holder name has changed.";
-    lines << "" << "Save before exiting?";
-    return lines.join('\n');
 }
 
 } // namespace qor

@@ -119,14 +119,13 @@ public:
     // Tells `recalled` with `source`; an empty source: the caller tells it itself (a
     // scripted request, logged once by its dispatcher).
     int select(int record, const QString& source);
-    // ---- a recall asked from outside the panel (a script through the control socket) ----
-    // Why such a recall is refused now: no unit, or only the start-up placeholders in the
-    // list (playing one would put a default preset on air under the number asked for).
-    // Empty when it may run.
+    // Why a recall asked from outside the panel (a script through the control socket) is
+    // refused now: no unit, or only the start-up placeholders in the list (playing one would
+    // put a default preset on air under the number asked for). Empty when it may run.
     QString recallRefusal() const;
-    // Scrolls preset `displayIndex` (0..99 internal, 100..102 card A..C) into view and plays
-    // it, as a click on its row. True when the unit took it; `answer` tells what plays now,
-    // or why it did not.
+    // Such a recall: scrolls preset `displayIndex` (0..99 internal, 100..102 card A..C) into
+    // view and plays it, as a click on its row. True when the unit took it; `answer` tells
+    // what plays now, or why it did not.
     bool recall(int displayIndex, QString* answer);
 
     // Moves the module in `from` to `to` in the selected preset and plays the result.

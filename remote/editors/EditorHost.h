@@ -46,7 +46,7 @@ struct EditorHost {
     std::function<void(const qor::PresetRecord& before, int block, int slot, int wordIndex)> edited;
     // Switches the module in a slot on or off, as the module row does: the panel's model
     // changes the word, sends it, records the step and redraws the row and the editors.
-    // Empty (an editor without a panel): the editor switches the bound record itself.
+    // Empty (an editor without a panel): the editor turns the switch's bit as a word change.
     std::function<void(int slot)> switchModule;
     // The panel's undo, redo and A/B compare, also reachable from an editor's keys.
     std::function<void()> undo, redo, compare;
