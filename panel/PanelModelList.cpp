@@ -70,8 +70,9 @@ bool PanelModel::recall(int displayIndex, QString* answer)
     const int record = DisplayToRecord(displayIndex);
     scrollToShow(record);
     if (select(record, QString()) != 0 || ops.activationRefusals() > 0) {
-        *answer = session.comm.lost() ? linkLostText()
-                                      : QStringLiteral("the unit did not take preset %1").arg(presetNumberText(displayIndex));
+        *answer = session.comm.lost()
+                      ? linkLostText()
+                      : QStringLiteral("the unit did not take preset %1").arg(presetNumberText(displayIndex));
         return false;
     }
     *answer = presetNowPlaying(displayIndex, memory.presets[record]);

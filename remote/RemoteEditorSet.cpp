@@ -45,7 +45,7 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     h.write = [model](int wordIndex, uint32_t word) { model->setWord(wordIndex, word); };
     h.send = [model](int block, int slot, uint32_t word) { model->sendWord(block, slot, word); };
     h.edited = [model](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
-        model->recordEdit(model->memory.currentPreset, before, UnitNotice::word(block, slot, wordIndex), "Edit");
+        model->recordEdit(model->selected(), before, UnitNotice::word(block, slot, wordIndex), "Edit");
     };
     h.switchModule = [model](int slot) { model->switchModule(slot); };
     h.undo = [m] { m->Undo(); };

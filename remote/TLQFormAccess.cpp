@@ -44,9 +44,9 @@ void TTLQForm::accessRows()
         return;  // not described yet
     const int playing = model.playingRecord();
     for (int i = 0; i < PresetRows; ++i) {
-        const int rec = presetlist::recordOfRow(i, memory.listOffset);
+        const int rec = presetlist::recordOfRow(i, model.listOffset());
         QString name =
-            presetlist::rowText(i, memory.listOffset, QString::fromLatin1(memory.presets[rec].name().c_str()));
+            presetlist::rowText(i, model.listOffset(), QString::fromLatin1(memory.presets[rec].name().c_str()));
         const bool selected = rec == model.selected();
         if (rec == playing)
             name += model.comparing() ? ", playing as stored" : ", playing";
@@ -57,8 +57,8 @@ void TTLQForm::accessRows()
     }
     QString holder = QString::fromLatin1(memory.holderText().c_str());
     access::rename(holderLabel, holder.isEmpty() ? QString("Card holder: none") : "Card holder: " + holder);
-    access::setValue(elevator, QString("Presets %1 to %2").arg(memory.listOffset + 1).arg(memory.listOffset + 17),
-                     memory.listOffset, 0, presetlist::MaxOffset);
+    access::setValue(elevator, QString("Presets %1 to %2").arg(model.listOffset() + 1).arg(model.listOffset() + 17),
+                     model.listOffset(), 0, presetlist::MaxOffset);
 }
 
 void TTLQForm::accessModules()

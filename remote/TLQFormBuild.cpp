@@ -118,7 +118,7 @@ void TTLQForm::build()
     // Compares the current preset; offered on its own row once it has changed.
     CompareItem = PopupMenu1->addAction("Compare with Stored\tF2");
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
-        const int c = memory.currentPreset;
+        const int c = model.selected();
         CompareItem->setEnabled(c >= 0 && popupTarget == c && (model.comparing() || marks.changed(c)));
         CompareItem->setText(model.comparing() ? "Back to Edited\tF2" : "Compare with Stored\tF2");
     });

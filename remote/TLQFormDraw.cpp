@@ -32,7 +32,8 @@ void TTLQForm::ShowModuleChain()
             // No home image for this kind: the resting picture under the slot itself.
             img->drawFrom(bmpUnselect_);
         } else {
-            img->drawFrom(PanelModel::moduleOn(*rec, i) ? bmpSelect_ : bmpUnselect_, deviceRects_[k->homeImage].topLeft());
+            const QPixmap& picture = PanelModel::moduleOn(*rec, i) ? bmpSelect_ : bmpUnselect_;
+            img->drawFrom(picture, deviceRects_[k->homeImage].topLeft());
             if (carriesMarker(kind, i))
                 img->paintOnPicture([this](QPainter& p) { p.drawPixmap(blueHandX_, 0, blueHand_); });
         }
@@ -69,11 +70,11 @@ void TTLQForm::ShowPresetList()
     const int unitReported = model.unitReportedRecord();
     for (int i = 0; i < PresetRows; ++i) {
         TImageControl* row = presetRows[i];
-        const int rec = presetlist::recordOfRow(i, memory.listOffset);
+        const int rec = presetlist::recordOfRow(i, model.listOffset());
         const bool selected = rec == model.selected();
         const bool bold = rec == unitReported;
         QString text =
-            presetlist::rowText(i, memory.listOffset, QString::fromLatin1(memory.presets[rec].name().c_str()));
+            presetlist::rowText(i, model.listOffset(), QString::fromLatin1(memory.presets[rec].name().c_str()));
         if (marks.changed(rec))
             text += " *";  // not yet saved anywhere
         row->drawFrom(selected ? bmpSelect_ : bmpUnselect_);
@@ -104,7 +105,7 @@ void TTLQForm::ShowPresetList()
 
 void TTLQForm::PlaceElevator()
 {
-    elevator->move(elevator->x(), presetlist::elevatorTop(memory.listOffset, elevatorTop_, elevatorBottom_));
+    elevator->move(elevator->x(), presetlist::elevatorTop(model.listOffset(), elevatorTop_, elevatorBottom_));
     elevator->update();
 }
 

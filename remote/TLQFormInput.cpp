@@ -87,7 +87,7 @@ int TTLQForm::slotIndex(const TImageControl* image) const
 
 void TTLQForm::ImageP1MouseMove(TImageControl* row, QMouseEvent*)
 {
-    popupTarget = presetlist::recordOfRow(rowIndex(row), memory.listOffset);
+    popupTarget = presetlist::recordOfRow(rowIndex(row), model.listOffset());
 }
 
 void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
@@ -101,15 +101,15 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     if (nameEdit->isVisible())
         AcceptName();
     if (e->button() == Qt::RightButton) {
-        popupTarget = presetlist::recordOfRow(i, memory.listOffset);
+        popupTarget = presetlist::recordOfRow(i, model.listOffset());
         PopupMenu1->popup(row->mapToGlobal(e->position().toPoint()));
         return;
     }
     ActionScope scope(Comm1);
     if (e->button() != Qt::LeftButton)
         return;
-    listMark_ = presetlist::positionOfRow(i, memory.listOffset);  // the keys go on from here
-    model.select(presetlist::recordOfRow(i, memory.listOffset), QStringLiteral("panel click"));
+    listMark_ = presetlist::positionOfRow(i, model.listOffset());  // the keys go on from here
+    model.select(presetlist::recordOfRow(i, model.listOffset()), QStringLiteral("panel click"));
 }
 
 // ---------------------------------------------------------------- module row
@@ -307,9 +307,9 @@ void TTLQForm::ButtonAction(TImageControl* b)
         if (about_)
             dialogs_.about(*about_);
     } else if (b == copyButton) {
-        CopyItemClick(memory.currentPreset);
+        CopyItemClick(model.selected());
     } else if (b == pasteButton) {
-        PasteItemClick(memory.currentPreset);
+        PasteItemClick(model.selected());
     } else if (b == nameEditButton) {
         StartNameEdit(nameLabel);
     } else if (b == scrollUpButton) {

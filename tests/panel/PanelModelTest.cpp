@@ -134,7 +134,7 @@ const std::map<std::string, std::function<void(Rig&)>>& steps()
              const int slot = slotOf(*rec, qor::ModCompressor) + k->slotAdd;
              r.model.setWord(k->word, rec->moduleWord(k->word) + 0x100);
              r.model.sendWord(k->block, slot, rec->moduleWord(k->word));
-             r.model.recordEdit(r.model.memory.currentPreset, before, UnitNotice::word(k->block, slot, k->word), "Edit");
+             r.model.recordEdit(r.model.selected(), before, UnitNotice::word(k->block, slot, k->word), "Edit");
          }},
         {"rename", [](Rig& r) { r.model.rename("EDITED"); }},
         {"copy 3", [](Rig& r) { r.model.copy(4); }},

@@ -32,7 +32,9 @@ TEST_F(ModuleSwitch, RowAndEditorSwitchTheModuleTheSameWay)
              });
          }},
         {"editor's Space key",
-         [](ModuleSwitch& t) { t.inEditor(Slot, [](qor::editors::TEditorForm* e) { QTest::keyClick(e, Qt::Key_Space); }); }},
+         [](ModuleSwitch& t) {
+             t.inEditor(Slot, [](qor::editors::TEditorForm* e) { QTest::keyClick(e, Qt::Key_Space); });
+         }},
     };
     selectRow(0);
     QStringList steps;
