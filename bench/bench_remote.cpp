@@ -66,7 +66,7 @@ int child(int argc, char** argv)
         return 1;
     }
     TTLQForm* w = program.mainWindow();
-    if (!w->Link.connected) {
+    if (!w->session.gate.connected) {
         std::printf("not-connected\n");
         return 1;
     }

@@ -6,22 +6,14 @@
 #include "presets/AreaHeader.h"
 #include "presets/PresetRecall.h"
 
-#include <QStringList>
 #include <QTime>
 
 #include <cstring>
 
 namespace qor {
 
-namespace {
-
-// How many changed presets the exit question names before it only counts the rest.
-constexpr int NamedInExitQuestion = 5;
-
-} // namespace
-
 PanelModel::PanelModel(UnitSession& s, TransferUi& ui, QObject* parent)
-    : QObject(parent), session(s), ops(s.gate, memory, ui)
+    : QObject(parent), session(s), ops(s.gate, memory, ui), ui_(ui)
 {
     transfers.setMarks(&marks);
     connect(&session, &UnitSession::connectionChanged, this, &PanelModel::followConnection);
@@ -68,6 +60,9 @@ void PanelModel::startWithPlaceholders()
     for (int i = 12; i < AreaHeader::Size; ++i)  // no area CRC until a save computes it
         memory.internalHeader.bytes[i] = 0;
     memory.cardHeader = memory.internalHeader;
+    memory.clearHolderName();
+    memory.unitActivePreset = {255, 0};  // the unit was not asked yet
+    memory.listOffset = 0;
     // Only what the user changes is marked.
     marks.markPlaceholders();
     memory.currentPreset = -1;
@@ -187,6 +182,9 @@ bool PanelModel::switchModule(int slot)
     const ModuleKindInfo* k = rec ? moduleKindInfo(rec->chain(slot)) : nullptr;
     if (!k || k->block < 0 || k->onWord < 0)
         return false;  // the input has no switch
+    // A row press during the wait would activate a preset whose frames the port drops
+    // (one transaction at a time): the token keeps it out.
+    SessionToken token = SessionToken::join(session.comm);
     const PresetRecord before = *rec;
     leaveCompare(true);
     if (!current())
@@ -194,8 +192,6 @@ bool PanelModel::switchModule(int slot)
     const uint32_t word = rec->moduleWord(k->onWord) ^ ModuleOnBit;
     rec->setModuleWord(k->onWord, word);
     emit changed(Chain | Editors);
-    // A row press during the wait would activate a preset whose frames the port drops
-    // (one transaction at a time): the token keeps it out.
     sendWord(k->block, slot + k->slotAdd, word);
     recordEdit(memory.currentPreset, before, UnitNotice::word(k->block, slot + k->slotAdd, k->onWord), "Switch");
     return true;
@@ -247,6 +243,12 @@ bool PanelModel::paste(int record)
         playEdited();
     }
     return true;
+}
+
+void PanelModel::setWord(int index, uint32_t word)
+{
+    if (PresetRecord* rec = current(); rec && !comparing_)
+        rec->setWord(index, word);
 }
 
 void PanelModel::sendWord(int block, int slot, uint32_t word)
@@ -338,7 +340,7 @@ void PanelModel::leaveCompare(bool tellUnit)
     }
 }
 
-// ---------------------------------------------------------------- transfers and exit
+// ---------------------------------------------------------------- transfers
 
 bool PanelModel::run(Transfer transfer)
 {
@@ -368,41 +370,6 @@ bool PanelModel::run(Transfer transfer)
         emit changed(List | Name);
     }
     return ok;
-}
-
-bool PanelModel::onlyPlaceholders() const
-{
-    return !marks.internalKnown() && marks.changedIn(PresetCoverage::Internal) == 0;
-}
-
-PanelModel::ExitOffer PanelModel::exitOffer() const
-{
-    ExitOffer offer;
-    offer.unit = marks.changedIn(PresetCoverage::Internal) > 0;
-    offer.card = marks.changedIn(PresetCoverage::Card) > 0 || marks.holderChanged();
-    return offer;
-}
-
-QString PanelModel::exitQuestionText() const
-{
-    const std::vector<int> changedList = marks.changedPresets();
-    const int n = int(changedList.size());
-    QStringList lines;
-    if (n > 0) {
-        lines << (n == 1 ? QString("1 preset has changed since it was last loaded or saved:")
-                         : QString("%1 presets have changed since they were last loaded or saved:").arg(n));
-        for (int i = 0; i < n && i < NamedInExitQuestion; ++i) {
-            const int r = changedList[size_t(i)];
-            lines << QString("    %1. %2").arg(presetlist::presetLabel(r),
-                                                QString::fromLatin1(memory.presets[r].name().c_str()));
-        }
-        if (n > NamedInExitQuestion)
-            lines << QString("    and %1 more").arg(n - NamedInExitQuestion);
-    }
-    if (marks.holderChanged())
-        lines << "The card holder name has changed.";
-    lines << "" << "Save before exiting?";
-    return lines.join('\n');
 }
 
 } // namespace qor

@@ -31,6 +31,13 @@ uint32_t PresetRecord::inputWord() const { return le::get32(bytes.data() + Input
 void PresetRecord::setInputWord(uint32_t w) { le::put32(bytes.data() + InputWordOffset, w); }
 uint32_t PresetRecord::moduleWord(int i) const { return le::get32(bytes.data() + ModuleWordOffset + 4 * i); }
 void PresetRecord::setModuleWord(int i, uint32_t w) { le::put32(bytes.data() + ModuleWordOffset + 4 * i, w); }
+void PresetRecord::setWord(int index, uint32_t w)
+{
+    if (index == InputWordIndex)
+        setInputWord(w);
+    else
+        setModuleWord(index, w);
+}
 uint16_t PresetRecord::crc() const { return le::get16(bytes.data() + CrcOffset); }
 uint16_t PresetRecord::crcInverse() const { return le::get16(bytes.data() + CrcInverseOffset); }
 uint16_t PresetRecord::computeCrc() const { return Crc16(bytes.data(), CrcOffset, 0xFFFF); }

@@ -42,6 +42,10 @@ struct PresetRecord {
     void setInputWord(uint32_t w);
     uint32_t moduleWord(int i) const;
     void setModuleWord(int i, uint32_t w);
+    // A word by the index moduleWordIndex() gives: a module word, or InputWordIndex.
+    static constexpr int InputWordIndex = 20;
+    uint32_t word(int index) const { return index == InputWordIndex ? inputWord() : moduleWord(index); }
+    void setWord(int index, uint32_t w);
 
     uint16_t crc() const;
     uint16_t crcInverse() const;

@@ -9,6 +9,9 @@
 #include <QObject>
 
 class TTLQForm;
+namespace qor {
+class PanelModel;
+}
 
 class PanelControl : public QObject {
     Q_OBJECT
@@ -20,13 +23,12 @@ public:
     QString socketName() const { return server_.localName(); }
     qor::control::ControlDispatcher& dispatcher() { return dispatcher_; }
 
-    // The last request and its result, as the panel shows it (the name box's tooltip).
-
 private:
     QByteArray recall(int displayIndex);
     QByteArray status();
 
-    TTLQForm& w_;
+    TTLQForm& w_;  // the name being typed, the request shown, the program's end
+    qor::PanelModel& model_;
     qor::control::ControlDispatcher dispatcher_;
     qor::control::ControlServer server_;
 };

@@ -32,7 +32,7 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
 {
     auto set = std::make_unique<EditorSet>();
     qor::editors::EditorHost& h = set->host;
-    h.gate = &main.Link;
+    h.gate = &main.session.gate;
     h.knobStrip = main.potBitmap;
     h.knobSpeed = main.potMoveVelocity;
     h.skinBudget = &main.skinBudget();
@@ -42,10 +42,12 @@ std::unique_ptr<RemoteEditors> makeRemoteEditors(TTLQForm& main)
     TTLQForm* m = &main;
     // Every edit goes through the panel's model: its word, its undo step, what the editor shows.
     qor::PanelModel* model = &main.model;
+    h.write = [model](int wordIndex, uint32_t word) { model->setWord(wordIndex, word); };
     h.send = [model](int block, int slot, uint32_t word) { model->sendWord(block, slot, word); };
     h.edited = [model](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
-        model->recordEdit(model->memory.currentPreset, before, UnitNotice::word(block, slot, wordIndex), "Edit");
+        model->recordEdit(model->selected(), before, UnitNotice::word(block, slot, wordIndex), "Edit");
     };
+    h.switchModule = [model](int slot) { model->switchModule(slot); };
     h.undo = [m] { m->Undo(); };
     h.redo = [m] { m->Redo(); };
     h.compare = [m] { m->ToggleCompare(); };

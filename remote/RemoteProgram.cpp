@@ -54,11 +54,11 @@ RemoteProgram::Start RemoteProgram::start(const QStringList& args, SearchUi* sea
 
     TTLQForm* w = main_.get();
     about_ = std::make_unique<TAboutBox>(nullptr, w->skinVersion(),
-                                         [w]() { return qor::QueryFirmwareVersion(w->Comm1); });
+                                         [w]() { return qor::QueryFirmwareVersion(w->session.comm); });
     main_->setAboutBox(about_.get());
     control_ = std::make_unique<PanelControl>(*w);
     // The panel keeps its unit alive for as long as it runs; the ticks go out while the
     // unit answers and nothing else holds the line.
-    w->keepAlive.setOn(true);
+    w->session.gate.keepAlive.setOn(true);
     return Start::Ready;
 }

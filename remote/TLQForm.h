@@ -38,10 +38,7 @@ class FocusFrame;
 class TTLQForm : public QWidget, public qor::TransferUi {
     Q_OBJECT
 public:
-    static constexpr const char* PlaceholderSaveQuestion =
-        "The presets in the list were not read from the unit: they are empty placeholders.\n"
-        "SAVE TO UNIT would replace all 100 presets of the unit with them.\n\n"
-        "Replace the unit's presets with the placeholders?";
+    static constexpr const char* PlaceholderSaveQuestion = qor::PanelModel::PlaceholderSaveQuestion;
     static constexpr const char* PlaceholderHint = "Presets not read from the unit: LOAD FROM UNIT";
     static constexpr int ModuleSlots = 14;
     static constexpr int PresetRows = 20;
@@ -63,23 +60,12 @@ public:
     qor::SkinBudget& skinBudget() { return skinBudget_; }
 
     // ---- what the panel holds and plays: the model this window draws ----
-    // The line to the unit, its token, its reconnect and its loss report.
+    // The line to the unit, its token, its reconnect and its loss report; the gate's
+    // `connected` flag is decided by the port search.
     UnitSession session;
-    TComm& Comm1 = session.comm;
-    LinkGate& Link = session.gate;  // its `connected` flag is decided by the port search
-    Reconnect& reconnect = session.reconnect;
-    // Presets, selection, A/B, marks, edit history, clipboard; every change goes through it.
+    // Presets, selection, scroll offset, A/B, marks, edit history, clipboard: every change
+    // goes through it, and the window redraws what it says changed.
     qor::PanelModel model{session, *this};
-    qor::PresetMemory& memory = model.memory;
-    qor::PresetMarks& marks = model.marks;
-    QUndoStack& undoStack = model.undoStack;
-    qor::UnitOperations& ops = model.ops;
-    qor::PresetTransfers& presetTransfers = model.transfers;
-    KeepAlive& keepAlive = session.gate.keepAlive;
-    // An action runs or a transaction waits: presses, keys and knobs are refused.
-    bool busy() const { return model.busy(); }
-    qor::PresetRecord* current() { return model.current(); }
-    const qor::PresetRecord* playing() const { return model.playing(); }
     // The module slot last clicked: the one an editor opens on.
     int slotClicked = 0;
     QPixmap potBitmap;
@@ -104,20 +90,20 @@ public:
     bool ChooseFile(FileDialog kind, QString& path, int& filter) override;
     void SetHourglass(bool on) override;
 
+    // The last request the panel ran, from a click or a script ("recall 5 from panel click:
+    // OK ..."): the name box's tooltip, with the time, and the program's log.
+    void tellRequest(const QString& line);
+    // A preset name is being typed: the user's action, which a script must not cut into.
+    bool nameBeingEdited() const;
+
     // ---- windows created at start-up (owned by the program; set after construction) ----
     void setWarningWindows(TWarnOkForm* ok, TWarnYesNoForm* yesNo);
     void setAboutBox(TAboutBox* about);
     void setEditors(RemoteEditors* editors);
 
     // ---- interaction (public so that tests and the program can drive them) ----
-    void StartNameEdit(QWidget* label);
-    void AcceptName();
-    void CancelName();
     void CopyItemClick(int record);
     void PasteItemClick(int record);
-    void HelpClick();
-    // Scrolls the preset list by rows (negative: up), within its ends.
-    void ScrollPresetList(int rows);
 
     // ---- the keys and menu items of undo, redo and A/B (not while a name is typed) ----
     void Undo();
@@ -125,9 +111,6 @@ public:
     void ToggleCompare();
     // Asks what to do with changed presets before the program ends; true when it may end.
     bool confirmExit();
-    // Runs a close from the window manager that had to wait for the session token.
-    void takeUpPendingClose();
-    const QString& manualPath() const { return manualPath_; }
     int elevatorTop() const { return elevatorTop_; }
     int elevatorBottom() const { return elevatorBottom_; }
 
@@ -173,7 +156,6 @@ public:
     // The list's keyboard mark in list order: 0..99 internal presets 1..100, 100..102 card A..C.
     int listMark() const { return listMark_; }
     int keyModule() const { return keyModule_; }
-    qor::FocusFrame* focusFrame = nullptr;
 
 signals:
     // Emitted when the user asks the program to end (exit button).
@@ -188,7 +170,25 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // Short names for the window's own code. Its view of the memory is read-only: the model
+    // is the one writer of the presets, the selection and the scroll offset.
+    TComm& Comm1 = session.comm;
+    LinkGate& Link = session.gate;
+    Reconnect& reconnect = session.reconnect;
+    const qor::PresetMemory& memory = model.memory;
+    const qor::PresetMarks& marks = model.marks;
+    KeepAlive& keepAlive = session.gate.keepAlive;
+    bool busy() const { return model.busy(); }
+    const qor::PresetRecord* current() { return model.current(); }
+    const qor::PresetRecord* playing() const { return model.playing(); }
+
     void build();
+    void StartNameEdit(QWidget* label);
+    void AcceptName();
+    void CancelName();
+    void HelpClick();
+    // Runs a close from the window manager that had to wait for the session token.
+    void takeUpPendingClose();
     bool loadBitmap(const QString& baseDir, const QString& file, QPixmap* out);
     TImageControl* makeButton(const QRect& r, Qt::CursorShape cursor, const QString& hint);
 
@@ -276,6 +276,7 @@ private:
     bool dragging_ = false;
 
     // keyboard
+    qor::FocusFrame* focusFrame = nullptr;
     KeyStop keyStop_ = KeyStop::None;
     int keyTransfer_ = 0;
     int keyModule_ = 0;

@@ -42,20 +42,14 @@ void TTLQForm::accessRows()
 {
     if (!focusFrame)
         return;  // not described yet
-    const auto& active = memory.unitActivePreset;
+    const int playing = model.playingRecord();
     for (int i = 0; i < PresetRows; ++i) {
-        const int rec = presetlist::recordOfRow(i, memory.listOffset);
+        const int rec = presetlist::recordOfRow(i, model.listOffset());
         QString name =
-            presetlist::rowText(i, memory.listOffset, QString::fromLatin1(memory.presets[rec].name().c_str()));
-        const int n = memory.listOffset + i + 1;
-        const bool unitSaysActive = i < presetlist::InternalRows ? (active[0] == 0 && active[1] == n)
-                                                                 : (active[0] == 1 && active[1] == i - 16);
-        // What was selected here plays; before any selection, what the unit reported.
-        const bool selected = rec == memory.currentPreset;
-        if (selected)
+            presetlist::rowText(i, model.listOffset(), QString::fromLatin1(memory.presets[rec].name().c_str()));
+        const bool selected = rec == model.selected();
+        if (rec == playing)
             name += model.comparing() ? ", playing as stored" : ", playing";
-        else if (memory.currentPreset < 0 && unitSaysActive)
-            name += ", playing";
         if (marks.changed(rec))
             name += ", changed";
         access::rename(presetRows[i], name);
@@ -63,8 +57,8 @@ void TTLQForm::accessRows()
     }
     QString holder = QString::fromLatin1(memory.holderText().c_str());
     access::rename(holderLabel, holder.isEmpty() ? QString("Card holder: none") : "Card holder: " + holder);
-    access::setValue(elevator, QString("Presets %1 to %2").arg(memory.listOffset + 1).arg(memory.listOffset + 17),
-                     memory.listOffset, 0, presetlist::MaxOffset);
+    access::setValue(elevator, QString("Presets %1 to %2").arg(model.listOffset() + 1).arg(model.listOffset() + 17),
+                     model.listOffset(), 0, presetlist::MaxOffset);
 }
 
 void TTLQForm::accessModules()
@@ -82,7 +76,7 @@ void TTLQForm::accessModules()
         }
         QString name = QString::fromLatin1(k->caption);
         if (k->block >= 0) {
-            const bool on = rec->moduleWord(k->onWord) & ModuleOnBit;
+            const bool on = PanelModel::moduleOn(*rec, i);
             name += on ? ", on" : ", off";
             access::setChecked(moduleImages[i], on);
         }

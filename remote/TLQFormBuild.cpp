@@ -58,11 +58,8 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     connect(&model, &qor::PanelModel::changed, this, &TTLQForm::modelChanged);
     // Queued: the token is given back deep inside the action's handler.
     connect(&Comm1, &TComm::actionsEnded, this, &TTLQForm::takeUpPendingClose, Qt::QueuedConnection);
-    connect(&model, &qor::PanelModel::recalled, this, [this](const QString& line) {
-        // Every recall is told with its source: the name box's tooltip and the program's log.
-        nameLabel->setToolTip(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
-        qInfo("%s", qPrintable(line));
-    });
+    // Every recall is told with its source.
+    connect(&model, &qor::PanelModel::recalled, this, &TTLQForm::tellRequest);
 }
 
 TTLQForm::~TTLQForm() = default;
@@ -107,8 +104,6 @@ void TTLQForm::build()
     setWindowTitle("QOR digital");
     setObjectName("TLQForm");
     setFocusPolicy(Qt::StrongFocus);
-    memory.unitActivePreset = {255, 0};
-
     Comm1.Baudrate = TComm::BR19200;
 
     PopupMenu1 = new QMenu(this);
@@ -123,7 +118,7 @@ void TTLQForm::build()
     // Compares the current preset; offered on its own row once it has changed.
     CompareItem = PopupMenu1->addAction("Compare with Stored\tF2");
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
-        const int c = memory.currentPreset;
+        const int c = model.selected();
         CompareItem->setEnabled(c >= 0 && popupTarget == c && (model.comparing() || marks.changed(c)));
         CompareItem->setText(model.comparing() ? "Back to Edited\tF2" : "Compare with Stored\tF2");
     });
@@ -245,7 +240,6 @@ void TTLQForm::build()
         holderLabel = new TImageControl(this, holderRect);
         holderLabel->setFont(holderFont);
         holderLabel->onDoubleClick = [this](TImageControl* c, QMouseEvent*) { StartNameEdit(c); };
-        memory.clearHolderName();
 
         scrollUpButton = makeButton(m.scrollUp.toQRect(), Qt::ArrowCursor, {});
         scrollDownButton = makeButton(m.scrollDown.toQRect(), Qt::ArrowCursor, {});
@@ -254,7 +248,6 @@ void TTLQForm::build()
         elevator->onMouseDown = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseDown(e); };
         elevator->onMouseMove = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseMove(e); };
         elevator->onMouseUp = [this](TImageControl*, QMouseEvent* e) { ElevatorMouseUp(e); };
-        memory.listOffset = 0;
 
         elevatorTop_ = m.elevatorTop;
         elevatorBottom_ = m.elevatorBottom - elevator->height() + 1;

@@ -32,8 +32,8 @@ void TTLQForm::ShowModuleChain()
             // No home image for this kind: the resting picture under the slot itself.
             img->drawFrom(bmpUnselect_);
         } else {
-            const bool on = k->onWord >= 0 && (rec->moduleWord(k->onWord) & ModuleOnBit);
-            img->drawFrom(on ? bmpSelect_ : bmpUnselect_, deviceRects_[k->homeImage].topLeft());
+            const QPixmap& picture = PanelModel::moduleOn(*rec, i) ? bmpSelect_ : bmpUnselect_;
+            img->drawFrom(picture, deviceRects_[k->homeImage].topLeft());
             if (carriesMarker(kind, i))
                 img->paintOnPicture([this](QPainter& p) { p.drawPixmap(blueHandX_, 0, blueHand_); });
         }
@@ -67,16 +67,14 @@ void TTLQForm::drawNameLabel()
 
 void TTLQForm::ShowPresetList()
 {
-    const auto& active = memory.unitActivePreset;
+    const int unitReported = model.unitReportedRecord();
     for (int i = 0; i < PresetRows; ++i) {
         TImageControl* row = presetRows[i];
-        const int rec = presetlist::recordOfRow(i, memory.listOffset);
-        const bool selected = rec == memory.currentPreset;
-        const int n = memory.listOffset + i + 1;
-        const bool bold = i < presetlist::InternalRows ? (active[0] == 0 && active[1] == n)
-                                                        : (active[0] == 1 && active[1] == i - 16);
+        const int rec = presetlist::recordOfRow(i, model.listOffset());
+        const bool selected = rec == model.selected();
+        const bool bold = rec == unitReported;
         QString text =
-            presetlist::rowText(i, memory.listOffset, QString::fromLatin1(memory.presets[rec].name().c_str()));
+            presetlist::rowText(i, model.listOffset(), QString::fromLatin1(memory.presets[rec].name().c_str()));
         if (marks.changed(rec))
             text += " *";  // not yet saved anywhere
         row->drawFrom(selected ? bmpSelect_ : bmpUnselect_);
@@ -107,7 +105,7 @@ void TTLQForm::ShowPresetList()
 
 void TTLQForm::PlaceElevator()
 {
-    elevator->move(elevator->x(), presetlist::elevatorTop(memory.listOffset, elevatorTop_, elevatorBottom_));
+    elevator->move(elevator->x(), presetlist::elevatorTop(model.listOffset(), elevatorTop_, elevatorBottom_));
     elevator->update();
 }
 

@@ -29,37 +29,25 @@ void TTLQForm::ToggleCompare()
 
 bool TTLQForm::confirmExit()
 {
-    // A save that covers only part of the changes asks again about the rest.
-    while (marks.anyChanged()) {
-        const PanelModel::ExitOffer o = model.exitOffer();
+    return model.mayEnd([this](const QString& text, PanelModel::ExitOffer o) {
         RemoteDialogs::ExitOffer offer;
         offer.unit = o.unit;
         offer.card = o.card;
-        // Each save reports its own failure; the program stays open after one.
-        switch (dialogs_.exitQuestion(this, model.exitQuestionText(), offer)) {
-        case RemoteDialogs::ExitChoice::Cancel: return false;
-        case RemoteDialogs::ExitChoice::ExitWithoutSaving: return true;
-        case RemoteDialogs::ExitChoice::SaveToUnit:
-            if (!model.run(PanelModel::Transfer::SaveToUnit))
-                return false;
-            break;
-        case RemoteDialogs::ExitChoice::SaveToCard:
-            if (!model.run(PanelModel::Transfer::SaveToCard))
-                return false;
-            break;
-        case RemoteDialogs::ExitChoice::SaveToFile:
-            if (!model.run(PanelModel::Transfer::SaveToDisk))
-                return false;
-            break;
+        switch (dialogs_.exitQuestion(this, text, offer)) {
+        case RemoteDialogs::ExitChoice::SaveToUnit: return PanelModel::ExitChoice::SaveToUnit;
+        case RemoteDialogs::ExitChoice::SaveToCard: return PanelModel::ExitChoice::SaveToCard;
+        case RemoteDialogs::ExitChoice::SaveToFile: return PanelModel::ExitChoice::SaveToFile;
+        case RemoteDialogs::ExitChoice::ExitWithoutSaving: return PanelModel::ExitChoice::ExitWithoutSaving;
+        case RemoteDialogs::ExitChoice::Cancel: break;
         }
-    }
-    return true;
+        return PanelModel::ExitChoice::Cancel;
+    });
 }
 
 void TTLQForm::closeEvent(QCloseEvent* e)
 {
     if (!exitConfirmed_) {
-        if (marks.anyChanged()) {
+        if (model.exitNeedsQuestion()) {
             // The question and its saves are an action like the exit button's: they hold the
             // token, so no keep-alive or outside request gets between a save's frames. A close
             // that comes while something else holds it is taken up when that has ended.

@@ -87,7 +87,7 @@ int TTLQForm::slotIndex(const TImageControl* image) const
 
 void TTLQForm::ImageP1MouseMove(TImageControl* row, QMouseEvent*)
 {
-    popupTarget = presetlist::recordOfRow(rowIndex(row), memory.listOffset);
+    popupTarget = presetlist::recordOfRow(rowIndex(row), model.listOffset());
 }
 
 void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
@@ -101,15 +101,15 @@ void TTLQForm::ImageP1MouseDown(TImageControl* row, QMouseEvent* e)
     if (nameEdit->isVisible())
         AcceptName();
     if (e->button() == Qt::RightButton) {
-        popupTarget = presetlist::recordOfRow(i, memory.listOffset);
+        popupTarget = presetlist::recordOfRow(i, model.listOffset());
         PopupMenu1->popup(row->mapToGlobal(e->position().toPoint()));
         return;
     }
     ActionScope scope(Comm1);
     if (e->button() != Qt::LeftButton)
         return;
-    listMark_ = presetlist::positionOfRow(i, memory.listOffset);  // the keys go on from here
-    model.select(presetlist::recordOfRow(i, memory.listOffset), QStringLiteral("panel click"));
+    listMark_ = presetlist::positionOfRow(i, model.listOffset());  // the keys go on from here
+    model.select(presetlist::recordOfRow(i, model.listOffset()), QStringLiteral("panel click"));
 }
 
 // ---------------------------------------------------------------- module row
@@ -119,7 +119,7 @@ void TTLQForm::Image1MouseDown(TImageControl* image, QMouseEvent* e)
     if (e->button() != Qt::LeftButton || busy())
         return;
     const int slot = slotIndex(image);
-    PresetRecord* rec = current();
+    const PresetRecord* rec = current();
     if (slot < 0 || !rec)
         return;
     const int kind = rec->chain(slot);
@@ -197,7 +197,7 @@ void TTLQForm::moduleOnOff(int slot, int kind)
     const PresetRecord* rec = current();
     if (!k || !rec || k->block < 0)
         return;  // the input has no switch
-    if (k->warningKey && !(rec->moduleWord(k->onWord) & ModuleOnBit))
+    if (k->warningKey && !PanelModel::moduleOn(*rec, slot))
         warningRule(k->warningKey);
     // A row press during the wait would activate a preset whose frames the port drops.
     ActionScope scope(Comm1, ActionScope::KeepCursor);
@@ -307,15 +307,15 @@ void TTLQForm::ButtonAction(TImageControl* b)
         if (about_)
             dialogs_.about(*about_);
     } else if (b == copyButton) {
-        CopyItemClick(memory.currentPreset);
+        CopyItemClick(model.selected());
     } else if (b == pasteButton) {
-        PasteItemClick(memory.currentPreset);
+        PasteItemClick(model.selected());
     } else if (b == nameEditButton) {
         StartNameEdit(nameLabel);
     } else if (b == scrollUpButton) {
-        ScrollPresetList(-1);
+        model.scrollBy(-1);
     } else if (b == scrollDownButton) {
-        ScrollPresetList(1);
+        model.scrollBy(1);
     } else if (b == saveDiskButton) {
         model.run(PanelModel::Transfer::SaveToDisk);
     } else if (b == loadDiskButton) {
@@ -325,11 +325,7 @@ void TTLQForm::ButtonAction(TImageControl* b)
     } else if (b == loadQorButton) {
         model.run(PanelModel::Transfer::LoadFromUnit);
     } else if (b == saveQorButton) {
-        // Placeholders the user never touched would overwrite the unit's 100 presets.
-        if (model.onlyPlaceholders()
-            && MessageBox(PlaceholderSaveQuestion, "QOR", Icon::Warning, Buttons::YesNo) != Answer::Yes)
-            return;
-        model.run(PanelModel::Transfer::SaveToUnit);
+        model.saveToUnit();
     }
 }
 

@@ -63,7 +63,7 @@ QWidget* TTLQForm::keyTarget() const
     case KeyStop::NameField: return nameLabel;
     case KeyStop::Modules: return moduleImages[size_t(keyModule_)];
     case KeyStop::List: {
-        const int row = presetlist::rowOfPosition(listMark_, memory.listOffset);
+        const int row = presetlist::rowOfPosition(listMark_, model.listOffset());
         return row < 0 ? nullptr : presetRows[size_t(row)];
     }
     }
@@ -88,11 +88,11 @@ void TTLQForm::enterList()
     // The mark starts at the current preset when it is in view, else where it was
     // left when that is in view, else at the top row.
     keyStop_ = KeyStop::List;
-    const int current = presetlist::positionOfRecord(memory.currentPreset);
-    if (current >= 0 && presetlist::rowOfPosition(current, memory.listOffset) >= 0)
+    const int current = presetlist::positionOfRecord(model.selected());
+    if (current >= 0 && presetlist::rowOfPosition(current, model.listOffset()) >= 0)
         listMark_ = current;
-    else if (presetlist::rowOfPosition(listMark_, memory.listOffset) < 0)
-        listMark_ = memory.listOffset;
+    else if (presetlist::rowOfPosition(listMark_, model.listOffset()) < 0)
+        listMark_ = model.listOffset();
 }
 
 // Tab is taken here rather than in focusNextPrevChild(), which Qt also calls when a
@@ -143,9 +143,7 @@ void TTLQForm::moveKeyStop(bool next)
         keyStop_ = KeyStop::Modules;
     } else {
         enterList();
-        const int offset = presetlist::offsetShowing(listMark_, memory.listOffset);
-        if (offset != memory.listOffset)
-            ScrollPresetList(offset - memory.listOffset);
+        model.scrollTo(presetlist::offsetShowing(listMark_, model.listOffset()));
     }
     showKeyFocus();
 }
@@ -182,11 +180,10 @@ bool TTLQForm::navigationKey(QKeyEvent* e)
             showKeyFocus();
             return true;
         }
-        const presetlist::ListCursor to = presetlist::moveCursor({listMark_, memory.listOffset}, move);
+        const presetlist::ListCursor to = presetlist::moveCursor({listMark_, model.listOffset()}, move);
         keyStop_ = KeyStop::List;
         listMark_ = to.position;
-        if (to.listOffset != memory.listOffset)
-            ScrollPresetList(to.listOffset - memory.listOffset);  // redraws, and with it the frame
+        model.scrollTo(to.listOffset);  // redraws when it moves, and with it the frame
         showKeyFocus();
         return true;
     }
@@ -231,10 +228,8 @@ bool TTLQForm::navigationKey(QKeyEvent* e)
         break;
     }
     case KeyStop::List: {
-        const int offset = presetlist::offsetShowing(listMark_, memory.listOffset);
-        if (offset != memory.listOffset)
-            ScrollPresetList(offset - memory.listOffset);
-        const int row = presetlist::rowOfPosition(listMark_, memory.listOffset);
+        model.scrollTo(presetlist::offsetShowing(listMark_, model.listOffset()));
+        const int row = presetlist::rowOfPosition(listMark_, model.listOffset());
         if (row >= 0 && !space)
             leftClick(presetRows[size_t(row)], QPoint(1, 1), [&](QMouseEvent& ev, QEvent::Type) {
                 ImageP1MouseDown(presetRows[size_t(row)], &ev);

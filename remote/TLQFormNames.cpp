@@ -1,8 +1,10 @@
 // Renaming in the main window: the preset's name field (a double click or the rename
 // button) and the card holder's (a double click); Enter keeps the new name, Escape drops it.
+// The name box's tooltip tells the last request.
 #include "remote/TLQForm.h"
 
 #include <QLineEdit>
+#include <QTime>
 
 using namespace qor;
 
@@ -22,6 +24,17 @@ void TTLQForm::StartNameEdit(QWidget* label)
         holderEdit->setFocus();
         holderEdit->selectAll();
     }
+}
+
+bool TTLQForm::nameBeingEdited() const
+{
+    return nameEdit && nameEdit->isVisible();
+}
+
+void TTLQForm::tellRequest(const QString& line)
+{
+    nameLabel->setToolTip(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
+    qInfo("%s", qPrintable(line));
 }
 
 void TTLQForm::AcceptName()

@@ -1,5 +1,5 @@
-// The preset list's scroll bar: the scroll buttons' steps, the elevator dragged, and
-// the wheel over the list, a row a notch.
+// The preset list's scroll bar: the elevator dragged, and the wheel over the list, a row
+// a notch. The model keeps the offset within the list's ends and tells what to redraw.
 #include "remote/TLQForm.h"
 
 #include "panel/PresetList.h"
@@ -7,19 +7,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include <algorithm>
-
 using namespace qor;
-
-void TTLQForm::ScrollPresetList(int rows)
-{
-    const int offset = std::clamp(memory.listOffset + rows, 0, presetlist::MaxOffset);
-    if (offset == memory.listOffset)
-        return;
-    memory.listOffset = offset;
-    PlaceElevator();
-    ShowPresetList();
-}
 
 // The wheel over the preset rows, the scroll buttons or the elevator's track does
 // what the scroll buttons do, a row a notch; it never selects a preset.
@@ -36,7 +24,7 @@ void TTLQForm::wheelEvent(QWheelEvent* e)
     e->accept();
     const int notches = listWheel_.take(e->angleDelta().y());
     if (notches != 0 && !busy() && !elevatorDrag_)
-        ScrollPresetList(-notches);
+        model.scrollBy(-notches);
 }
 
 void TTLQForm::ElevatorMouseDown(QMouseEvent* e)
@@ -54,12 +42,7 @@ void TTLQForm::ElevatorMouseMove(QMouseEvent* e)
         return;
     elevatorMoving_ = true;
     const int c = elevatorDragTop_ + (e->globalPosition().toPoint().y() - elevatorDragY_);
-    const int offset = presetlist::offsetForElevator(c, elevatorTop_, elevatorBottom_);
-    if (offset != memory.listOffset) {
-        memory.listOffset = offset;
-        PlaceElevator();
-        ShowPresetList();
-    }
+    model.scrollTo(presetlist::offsetForElevator(c, elevatorTop_, elevatorBottom_));
     elevatorMoving_ = false;
 }
 

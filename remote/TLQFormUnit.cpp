@@ -24,6 +24,8 @@ void TTLQForm::modelChanged(int parts)
     // its knobs to whatever the unit plays next.
     if ((parts & PanelModel::CloseEditors) && editors_)
         editors_->closeAll();
+    if (parts & PanelModel::Scroll)
+        PlaceElevator();
     if (parts & PanelModel::List)
         ShowPresetList();
     if ((parts & PanelModel::Chain) && current())

@@ -39,14 +39,14 @@ public:
     bool skinOk() const { return skinOk_; }
     const EditorDef& def() const { return def_; }
 
-    // The record whose word this editor edits in place, and the chain slot
-    // whose module image was clicked.
-    void bind(qor::PresetRecord* record, int slot);
+    // The record whose word this editor shows and edits through the host, and the chain
+    // slot whose module image was clicked.
+    void bind(const qor::PresetRecord* record, int slot);
     // The module kind the window edits (the equaliser: its band). Set, every command goes
     // to the slot where that module is now, which a move, an undo or a paste may have
     // changed while the window is open.
     void setModuleKind(int kind) { kind_ = kind; }
-    qor::PresetRecord* record() const { return record_; }
+    const qor::PresetRecord* record() const { return record_; }
     // The slot of every command sent: where the module is now; -1 when it has left the
     // preset (the window then closes and sends nothing).
     int slot() const;
@@ -154,7 +154,7 @@ private:
     EditorHost& host_;
     qor::SkinBitmaps bitmaps_;
     bool skinOk_ = false;
-    qor::PresetRecord* record_ = nullptr;
+    const qor::PresetRecord* record_ = nullptr;
     int slot_ = 0;
     int kind_ = 0;
     QLabel* readOnlyMark_ = nullptr;

@@ -1,5 +1,6 @@
-// The preset record the editor edits in place: the word it shows, an edit as one
-// step reported to the host, and the word sent to the slot where the module is now.
+// The preset record the editor edits: the word it shows, the word written through the
+// host, an edit as one step reported to the host, and the word sent to the slot where
+// the module is now.
 #include "remote/editors/EditorForm.h"
 
 #include "presets/PresetRecord.h"
@@ -8,7 +9,7 @@
 
 namespace qor::editors {
 
-void TEditorForm::bind(qor::PresetRecord* record, int slot)
+void TEditorForm::bind(const qor::PresetRecord* record, int slot)
 {
     record_ = record;
     slot_ = slot;
@@ -34,8 +35,7 @@ uint32_t TEditorForm::word() const
     const qor::PresetRecord* r = record_;
     if (!editable() && host_.shown && host_.shown())
         r = host_.shown();
-    const int i = wordIndex();
-    return i == InputWordIndex ? r->inputWord() : r->moduleWord(i);
+    return r->word(wordIndex());
 }
 
 void TEditorForm::setWord(uint32_t w)
@@ -44,11 +44,8 @@ void TEditorForm::setWord(uint32_t w)
         unboundWord_ = w;
         return;
     }
-    const int i = wordIndex();
-    if (i == InputWordIndex)
-        record_->setInputWord(w);
-    else
-        record_->setModuleWord(i, w);
+    if (host_.write)
+        host_.write(wordIndex(), w);
 }
 
 void TEditorForm::beginEdit()

@@ -14,6 +14,11 @@ void TEditorForm::OnOffMouseDown(Qt::MouseButton button)
 {
     if (button != Qt::LeftButton || !onOffSwitch || !mayEdit())
         return;
+    if (host_.switchModule) {
+        if (slot() >= 0)
+            host_.switchModule(slot());
+        return;
+    }
     beginEdit();
     setWord(word() ^ OnBit);
     if (host_.showModuleChain)

@@ -23,6 +23,9 @@ namespace qor::editors {
 
 struct EditorHost {
     LinkGate* gate = nullptr;   // whose line says whether a word still waits; null: no unit
+    // Writes one word of the bound record (index as PresetRecord::setWord): the panel's
+    // model is the record's one writer. Empty: the editor changes nothing.
+    std::function<void(int wordIndex, uint32_t word)> write;
     // Sends one word of the bound record to the unit (block below 0: the input word), as
     // the panel's model does for every edit; empty: nothing is sent.
     std::function<void(int block, int slot, uint32_t word)> send;
@@ -41,6 +44,10 @@ struct EditorHost {
     // step, a switch or a button): the record as it was before, and how the unit hears of
     // the word (ModuleParam block and slot; block below 0: InputSet) and which word it is.
     std::function<void(const qor::PresetRecord& before, int block, int slot, int wordIndex)> edited;
+    // Switches the module in a slot on or off, as the module row does: the panel's model
+    // changes the word, sends it, records the step and redraws the row and the editors.
+    // Empty (an editor without a panel): the editor turns the switch's bit as a word change.
+    std::function<void(int slot)> switchModule;
     // The panel's undo, redo and A/B compare, also reachable from an editor's keys.
     std::function<void()> undo, redo, compare;
     // True while the unit plays the stored side of a comparison: nothing may be edited.

@@ -15,7 +15,7 @@
 namespace qor::editors {
 
 TModuleEditors::TModuleEditors(const QString& skinFile, EditorHost host,
-                               std::function<qor::PresetRecord*()> currentRecord, std::function<int()> slotClicked)
+                               std::function<const qor::PresetRecord*()> currentRecord, std::function<int()> slotClicked)
     : host_(std::move(host)), currentRecord_(std::move(currentRecord)), slotClicked_(std::move(slotClicked))
 {
     EditorHost& h = host_;

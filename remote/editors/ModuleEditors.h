@@ -34,7 +34,7 @@ public:
     // host: what the main window lends the editors (kept here, shared by all ten);
     // currentRecord: the record of the preset shown (nullptr: none);
     // slotClicked: the chain slot of the module image clicked.
-    TModuleEditors(const QString& skinFile, EditorHost host, std::function<qor::PresetRecord*()> currentRecord,
+    TModuleEditors(const QString& skinFile, EditorHost host, std::function<const qor::PresetRecord*()> currentRecord,
                    std::function<int()> slotClicked);
     ~TModuleEditors() override;
 
@@ -66,7 +66,7 @@ public:
 
 private:
     EditorHost host_;
-    std::function<qor::PresetRecord*()> currentRecord_;
+    std::function<const qor::PresetRecord*()> currentRecord_;
     std::function<int()> slotClicked_;
 };
 

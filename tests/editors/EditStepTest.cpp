@@ -28,6 +28,7 @@ public:
     void SetUp() override
     {
         qor::ResetPreset(record);
+        host.write = [this](int wordIndex, uint32_t word) { record.setWord(wordIndex, word); };
         host.edited = [this](const qor::PresetRecord& before, int block, int slot, int wordIndex) {
             steps.push_back({before, block, slot, wordIndex});
         };

@@ -70,6 +70,7 @@ protected:
         gate.connected = true;
         qor::ResetPreset(record);
         host.gate = &gate;
+        host.write = [this](int wordIndex, uint32_t word) { record.setWord(wordIndex, word); };
         host.send = [this](int block, int slot, uint32_t word) { SendPresetWord(gate, block, slot, word); };
         host.showModuleChain = [this] { ++chainRedraws; };
         host.brokenSkin = [this](const QString& text) { brokenMessages << text; };

@@ -128,13 +128,13 @@ const std::map<std::string, std::function<void(Rig&)>>& steps()
         {"compressor word",
          [](Rig& r) {
              // What an editor does: change the word where its module is now, send it, record it.
-             PresetRecord* rec = r.model.current();
+             const PresetRecord* rec = r.model.current();
              const PresetRecord before = *rec;
              const qor::ModuleKindInfo* k = qor::moduleKindInfo(qor::ModCompressor);
              const int slot = slotOf(*rec, qor::ModCompressor) + k->slotAdd;
-             rec->setModuleWord(k->word, rec->moduleWord(k->word) + 0x100);
+             r.model.setWord(k->word, rec->moduleWord(k->word) + 0x100);
              r.model.sendWord(k->block, slot, rec->moduleWord(k->word));
-             r.model.recordEdit(r.model.memory.currentPreset, before, UnitNotice::word(k->block, slot, k->word), "Edit");
+             r.model.recordEdit(r.model.selected(), before, UnitNotice::word(k->block, slot, k->word), "Edit");
          }},
         {"rename", [](Rig& r) { r.model.rename("EDITED"); }},
         {"copy 3", [](Rig& r) { r.model.copy(4); }},
@@ -357,6 +357,85 @@ TEST(PanelModelExit, OfferFollowsTheChangesAndAFailedSaveKeepsThem)
     EXPECT_FALSE(rig.model.run(PanelModel::Transfer::SaveToUnit));
     EXPECT_TRUE(rig.ui.texts().join('\n').contains("Error while Transmission")) << rig.ui.texts().join('\n').toStdString();
     EXPECT_TRUE(rig.model.exitOffer().unit) << "a failed save cleared the marks";
+}
+
+// The question before the program ends, answered in turn: whether it may end, how often
+// it was asked and what the last question offered.
+TEST(PanelModelExit, AskedUntilNothingIsLeftUnsavedOrTheUserStops)
+{
+    using Choice = PanelModel::ExitChoice;
+    const struct {
+        const char* what;
+        bool internalEdit, cardEdit, fileChosen;
+        std::vector<Choice> answers;
+        bool mayEnd;
+        int asked;
+        bool lastOffersUnit, lastOffersCard;
+    } cases[] = {
+        {"nothing changed: not asked", false, false, false, {}, true, 0, false, false},
+        {"cancel", true, false, false, {Choice::Cancel}, false, 1, true, false},
+        {"exit without saving", true, false, false, {Choice::ExitWithoutSaving}, true, 1, true, false},
+        {"the unit's save covers the change", true, false, false, {Choice::SaveToUnit}, true, 1, true, false},
+        {"the unit's save leaves the card: asked again", true, true, false, {Choice::SaveToUnit, Choice::Cancel}, false,
+         2, false, true},
+        {"a file of the internal presets covers the change", true, false, true, {Choice::SaveToFile}, true, 1, true,
+         false},
+        {"the file dialog cancelled: stays open", true, false, false, {Choice::SaveToFile}, false, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.sim.setCardPresent(true);
+        if (c.cardEdit) {
+            rig.model.select(qor::CardFirstRecord, "test");
+            rig.model.rename("CARD EDIT");
+        }
+        if (c.internalEdit) {
+            rig.model.select(0, "test");
+            rig.model.rename("INTERNAL EDIT");
+        }
+        rig.ui.fileChoices.push_back({c.fileChosen ? rig.dir.filePath("all.qor") : QString(), 1});
+        size_t asked = 0;
+        PanelModel::ExitOffer last;
+        const bool mayEnd = rig.model.mayEnd([&](const QString& text, PanelModel::ExitOffer offer) {
+            EXPECT_EQ(text, rig.model.exitQuestionText()) << c.what;
+            last = offer;
+            return asked < c.answers.size() ? c.answers[asked++] : Choice::Cancel;
+        });
+        EXPECT_EQ(mayEnd, c.mayEnd) << c.what;
+        EXPECT_EQ(int(asked), c.asked) << c.what;
+        EXPECT_EQ(last.unit, c.lastOffersUnit) << c.what;
+        EXPECT_EQ(last.card, c.lastOffersCard) << c.what;
+    }
+}
+
+TEST(PanelModelPlaceholders, SaveToUnitAsksBeforeWritingThemOverTheUnit)
+{
+    const struct {
+        const char* what;
+        bool edited;
+        RecordingUi::Answer answer;
+        bool asked, saved;
+    } cases[] = {
+        {"placeholders, No", false, RecordingUi::Answer::No, true, false},
+        {"placeholders, Yes", false, RecordingUi::Answer::Yes, true, true},
+        {"an edited preset: no question", true, RecordingUi::Answer::No, false, true},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        if (c.edited) {
+            rig.model.select(0, "test");
+            rig.model.rename("EDITED");
+        }
+        rig.ui.clear();
+        rig.ui.yesNoAnswer = c.answer;
+        rig.sim.clearTranscript();
+        EXPECT_EQ(rig.model.saveToUnit(), c.saved) << c.what;
+        EXPECT_EQ(rig.ui.texts().contains(PanelModel::PlaceholderSaveQuestion), c.asked) << c.what;
+        // Refused, the unit hears nothing of a save.
+        if (!c.saved)
+            EXPECT_TRUE(rig.sim.transcript().empty()) << c.what;
+        EXPECT_EQ(rig.model.marks.internalKnown(), c.saved) << c.what;
+    }
 }
 
 } // namespace

@@ -103,27 +103,12 @@ protected:
         w->model.activate();
         return takeReceived();
     }
-    // Opens the module editor of `slot` and runs `inside` while it is shown modally.
-    void inEditor(int slot, const std::function<void(qor::editors::TEditorForm*)>& inside)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* e = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
-            if (e) {
-                inside(e);
-                ran = true;
-                e->close();
-            }
-        });
-        click(w->moduleImages[slot], testskin::editPoint());
-        EXPECT_TRUE(ran);
-    }
 };
 
 TEST_F(EditSafety, KnobGestureUndoneAndRedoneSendsTheWordEachTime)
 {
     selectRow(0);
-    const qor::PresetRecord before = w->memory.presets[0];
+    const qor::PresetRecord before = w->model.memory.presets[0];
     const uint32_t oldWord = before.moduleWord(7);
     uint32_t newWord = 0;
     qor::PresetRecord after;
@@ -134,16 +119,16 @@ TEST_F(EditSafety, KnobGestureUndoneAndRedoneSendsTheWordEachTime)
         QTest::mouseMove(pot, QPoint(10, 5));
         QTest::mouseMove(pot, QPoint(30, 5));
         QTest::mouseRelease(pot, Qt::LeftButton, {}, QPoint(30, 5));
-        after = w->memory.presets[0];
+        after = w->model.memory.presets[0];
         newWord = after.moduleWord(7);
         EXPECT_EQ(takeReceived().size(), 2u);  // one word a move
         key(e, Qt::Key_Z, Qt::ControlModifier);
         undone = takeReceived();
-        EXPECT_EQ(w->memory.presets[0], before);
+        EXPECT_EQ(w->model.memory.presets[0], before);
         EXPECT_EQ(e->pots[0]->position, 0);  // the editor shows the old value again
         key(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         redone = takeReceived();
-        EXPECT_EQ(w->memory.presets[0], after);
+        EXPECT_EQ(w->model.memory.presets[0], after);
         key(e, Qt::Key_Z, Qt::ControlModifier);
         key(e, Qt::Key_Y, Qt::ControlModifier);
         again = takeReceived();
@@ -154,19 +139,19 @@ TEST_F(EditSafety, KnobGestureUndoneAndRedoneSendsTheWordEachTime)
     EXPECT_EQ(again, std::vector<QByteArray>({paramFrame(26, 10, oldWord), paramFrame(26, 10, newWord)}));
     EXPECT_EQ(w->presetRows[0]->shownText(), "1. PRESET 1 *");
     key(w, Qt::Key_Z, Qt::ControlModifier);  // the panel's keys reach the same history
-    EXPECT_EQ(w->memory.presets[0], before);
+    EXPECT_EQ(w->model.memory.presets[0], before);
     EXPECT_EQ(w->presetRows[0]->shownText(), "1. PRESET 1");
 }
 
 TEST_F(EditSafety, ChainDropUndoneRestoresTheChainAndActivatesIt)
 {
     selectRow(0);
-    const QList<int> start = chainOf(w->memory.presets[0]);
+    const QList<int> start = chainOf(w->model.memory.presets[0]);
     dragModule(w, 2, 6);
-    ASSERT_NE(chainOf(w->memory.presets[0]), start);
+    ASSERT_NE(chainOf(w->model.memory.presets[0]), start);
     takeReceived();
     key(w, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(chainOf(w->memory.presets[0]), start);
+    EXPECT_EQ(chainOf(w->model.memory.presets[0]), start);
     const auto sent = takeReceived();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().toHex(' '), "73 02 80 0c 00 00 40 00 00 04");
@@ -177,14 +162,14 @@ TEST_F(EditSafety, UndoOfAnotherPresetRestoresItWithoutSending)
 {
     selectRow(0);
     click(w->moduleImages[2], testskin::onOffPoint());  // phase on: block 30, slot 2
-    const uint32_t on = w->memory.presets[0].moduleWord(9);
+    const uint32_t on = w->model.memory.presets[0].moduleWord(9);
     EXPECT_EQ(takeReceived(), std::vector<QByteArray>({paramFrame(30, 2, on)}));
     selectRow(1);
     key(w, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w->memory.presets[0].moduleWord(9), on ^ qor::ModuleOnBit);
-    EXPECT_FALSE(w->marks.changed(0));
+    EXPECT_EQ(w->model.memory.presets[0].moduleWord(9), on ^ qor::ModuleOnBit);
+    EXPECT_FALSE(w->model.marks.changed(0));
     key(w, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(w->memory.presets[0].moduleWord(9), on);
+    EXPECT_EQ(w->model.memory.presets[0].moduleWord(9), on);
     EXPECT_TRUE(takeReceived().empty());
     // Back on preset 1 the same step sends its word again.
     selectRow(0);
@@ -199,15 +184,15 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
     EXPECT_TRUE(takeReceived().empty());
     EXPECT_FALSE(w->model.comparing());
 
-    const qor::PresetRecord stored = w->memory.presets[0];
+    const qor::PresetRecord stored = w->model.memory.presets[0];
     dragModule(w, 2, 6);
-    const qor::PresetRecord edited = w->memory.presets[0];
+    const qor::PresetRecord edited = w->model.memory.presets[0];
     takeReceived();
     key(w, Qt::Key_F2);
     const auto b = takeReceived();
     EXPECT_TRUE(w->model.comparing());
     EXPECT_TRUE(w->nameLabel->shownText().startsWith("B: stored")) << w->nameLabel->shownText().toStdString();
-    EXPECT_EQ(w->memory.presets[0], edited);  // the image keeps the edits
+    EXPECT_EQ(w->model.memory.presets[0], edited);  // the image keeps the edits
 
     // The editors are read-only while the stored preset plays.
     inEditor(10, [&](qor::editors::TEditorForm* e) {
@@ -216,7 +201,7 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
         QTest::mouseRelease(e->pots[0], Qt::LeftButton, {}, QPoint(30, 5));
         key(e, Qt::Key_Space);
     });
-    EXPECT_EQ(w->memory.presets[0], edited);
+    EXPECT_EQ(w->model.memory.presets[0], edited);
     EXPECT_TRUE(takeReceived().empty());
 
     key(w, Qt::Key_F2);
@@ -224,12 +209,12 @@ TEST_F(EditSafety, CompareSwitchesBetweenStoredAndEditedOnTheUnit)
     EXPECT_FALSE(w->model.comparing());
     EXPECT_EQ(w->nameLabel->shownText(), "Preset 1: \"PRESET 1\"");
     EXPECT_EQ(a, activationFrames());
-    w->memory.presets[0] = stored;
+    w->model.memory.presets[0] = stored;
     EXPECT_EQ(b, activationFrames());
     EXPECT_NE(a, b);
 
     // The row's menu offers the same; selecting another preset returns to the edited side.
-    w->memory.presets[0] = edited;
+    w->model.memory.presets[0] = edited;
     w->popupTarget = 0;
     emit w->PopupMenu1->aboutToShow();
     ASSERT_TRUE(w->CompareItem->isEnabled());
@@ -265,7 +250,7 @@ TEST_F(EditSafety, ExitWithChangedPresetsAsksFirst)
             selectRow(0);
             if (c.change)
                 click(w->moduleImages[2], testskin::onOffPoint());
-            const qor::PresetRecord edited = w->memory.presets[0];
+            const qor::PresetRecord edited = w->model.memory.presets[0];
             dialogs.exitTexts.clear();
             dialogs.exitAnswer = c.answer;
             takeReceived();
@@ -274,7 +259,7 @@ TEST_F(EditSafety, ExitWithChangedPresetsAsksFirst)
             const std::string what = std::string(c.what) + (viaClose ? " (close)" : " (exit button)");
             EXPECT_EQ(dialogs.exitTexts.size(), c.questions) << what;
             EXPECT_EQ(closed, c.exits) << what;
-            EXPECT_TRUE(qor::SameContent(w->memory.presets[0], edited)) << what;  // edits kept, never reset
+            EXPECT_TRUE(qor::SameContent(w->model.memory.presets[0], edited)) << what;  // edits kept, never reset
             bool wrote = false;
             for (const QByteArray& f : takeReceived())
                 wrote |= uint8_t(f[0]) == 0x31;  // MemWrite
@@ -282,7 +267,7 @@ TEST_F(EditSafety, ExitWithChangedPresetsAsksFirst)
             if (c.questions)
                 EXPECT_TRUE(dialogs.exitTexts[0].contains("1 preset has changed")) << what;
             if (c.unitWritten)
-                EXPECT_FALSE(w->marks.anyChanged()) << what;
+                EXPECT_FALSE(w->model.marks.anyChanged()) << what;
         }
     }
 }
@@ -333,7 +318,7 @@ TEST_F(EditSafety, LoadsAskBeforeReplacingChangedPresets)
     takeReceived();
 
     click(w->moduleImages[2], testskin::onOffPoint());
-    const qor::PresetRecord edited = w->memory.presets[0];
+    const qor::PresetRecord edited = w->model.memory.presets[0];
     dialogs.messages.clear();
     dialogs.answerYes = false;
     takeReceived();
@@ -345,8 +330,8 @@ TEST_F(EditSafety, LoadsAskBeforeReplacingChangedPresets)
     dialogs.file = skinDir.path() + "/qor.ini";  // never read: the answer is No
     click(w->loadDiskButton);
     EXPECT_EQ(dialogs.messages, QStringList({question}));
-    EXPECT_EQ(w->memory.presets[0], edited);
-    EXPECT_TRUE(w->marks.changed(0));
+    EXPECT_EQ(w->model.memory.presets[0], edited);
+    EXPECT_TRUE(w->model.marks.changed(0));
 }
 
 } // namespace
@@ -367,9 +352,9 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
     selectRow(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w->undoStack.clear();
-        w->memory.presets[0].setModuleWord(7, 0x10000A00);  // compressor on
-        w->marks.markStored(qor::PresetCoverage::Internal);
+        w->model.undoStack.clear();
+        w->model.memory.presets[0].setModuleWord(7, 0x10000A00);  // compressor on
+        w->model.marks.markStored(qor::PresetCoverage::Internal);
         qorsim::Faults late;
         late.answerDelayMs[0x73] = 400;
         sim.setFaults(late);
@@ -379,7 +364,7 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
             qor::editors::EditorPot* ratio = e->pots[0];
             qor::editors::EditorPot* gain = e->pots[2];
             QTimer::singleShot(150, [&] {
-                injected = w->Comm1.busy();  // the word is still on its way
+                injected = w->session.comm.busy();  // the word is still on its way
                 switch (c.during) {
                 case During::Undo: key(e, Qt::Key_Z, Qt::ControlModifier); break;
                 case During::Compare: key(e, Qt::Key_F2); break;
@@ -401,7 +386,7 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
                 key(e, Qt::Key_PageUp);
             }
             QTest::qWait(500);  // every late acknowledgement is in
-            EXPECT_EQ(e->word(), w->memory.presets[0].moduleWord(7));
+            EXPECT_EQ(e->word(), w->model.memory.presets[0].moduleWord(7));
         });
         sim.setFaults({});
         EXPECT_TRUE(injected) << "the input did not land inside the send";
@@ -413,11 +398,11 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
             if (p.size() == 10 && p.startsWith(QByteArray("\x73\x02", 2)))
                 last = uint32_t(uint8_t(p[6])) << 24 | uint32_t(uint8_t(p[7])) << 16 | uint32_t(uint8_t(p[8])) << 8
                        | uint8_t(p[9]);
-        EXPECT_EQ(last, w->memory.presets[0].moduleWord(7));
+        EXPECT_EQ(last, w->model.memory.presets[0].moduleWord(7));
         EXPECT_FALSE(w->model.comparing());
-        EXPECT_EQ(w->undoStack.count(), 1) << "one gesture, one step";
-        w->undoStack.undo();
-        EXPECT_EQ(w->memory.presets[0].moduleWord(7), 0x10000A00u) << "one undo brings the gesture back whole";
+        EXPECT_EQ(w->model.undoStack.count(), 1) << "one gesture, one step";
+        w->model.undoStack.undo();
+        EXPECT_EQ(w->model.memory.presets[0].moduleWord(7), 0x10000A00u) << "one undo brings the gesture back whole";
         takeReceived();
     }
 }
@@ -427,15 +412,15 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
 TEST_F(EditSafety, EditorSendsToWhereItsModuleIsAfterAnUndoneMove)
 {
     selectRow(5);
-    ASSERT_EQ(w->current()->chain(10), 3);  // the compressor
+    ASSERT_EQ(w->model.current()->chain(10), 3);  // the compressor
     dragModule(w, 10, 8);
-    ASSERT_EQ(w->current()->chain(8), 3);
+    ASSERT_EQ(w->model.current()->chain(8), 3);
     takeReceived();
     std::vector<QByteArray> knob;
     inEditor(8, [&](qor::editors::TEditorForm* e) {
         EXPECT_EQ(e->slot(), 8);
         key(e, Qt::Key_Z, Qt::ControlModifier);  // the move undone: back in slot 10
-        EXPECT_EQ(w->current()->chain(10), 3);
+        EXPECT_EQ(w->model.current()->chain(10), 3);
         EXPECT_EQ(e->slot(), 10);
         takeReceived();
         click(e->pots[0]);
@@ -443,7 +428,7 @@ TEST_F(EditSafety, EditorSendsToWhereItsModuleIsAfterAnUndoneMove)
         knob = takeReceived();
     });
     ASSERT_EQ(knob.size(), 1u);
-    EXPECT_EQ(knob[0], paramFrame(26, 10, w->current()->moduleWord(7)));
+    EXPECT_EQ(knob[0], paramFrame(26, 10, w->model.current()->moduleWord(7)));
 }
 
 // The exit question offers the saves that keep what changed, reports a save that failed
@@ -453,23 +438,23 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
     // A changed card preset: the card is offered, the unit is not, and the card's save
     // ends the question.
     selectRow(17);  // the first card preset
-    w->current()->setName("Card edit");
-    w->model.recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
-    ASSERT_TRUE(w->marks.changedIn(qor::PresetCoverage::Card) > 0);
-    ASSERT_EQ(w->marks.changedIn(qor::PresetCoverage::Internal), 0);
+    w->model.current()->setName("Card edit");
+    w->model.recordEdit(w->model.memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
+    ASSERT_TRUE(w->model.marks.changedIn(qor::PresetCoverage::Card) > 0);
+    ASSERT_EQ(w->model.marks.changedIn(qor::PresetCoverage::Internal), 0);
     dialogs.exitAnswers = {ExitChoice::SaveToCard};
     dialogs.exitAnswer = ExitChoice::Cancel;
     EXPECT_TRUE(w->confirmExit());
     ASSERT_EQ(dialogs.offers.size(), 1u);
     EXPECT_FALSE(dialogs.offers[0].unit);
     EXPECT_TRUE(dialogs.offers[0].card);
-    EXPECT_FALSE(w->marks.anyChanged());
+    EXPECT_FALSE(w->model.marks.anyChanged());
 
     // A unit that never reports ready after the block preparation: the save says so, the
     // marks stay, and the program stays open.
     selectRow(0);
-    w->current()->setName("Internal edit");
-    w->model.recordEdit(w->memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
+    w->model.current()->setName("Internal edit");
+    w->model.recordEdit(w->model.memory.currentPreset, qor::PresetRecord{}, UnitNotice{}, "Rename");
     qorsim::Faults never;
     never.busyPolls = 100;
     never.refuseWhileBusy = true;
@@ -480,7 +465,7 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
     EXPECT_FALSE(w->confirmExit());
     sim.setFaults({});
     EXPECT_TRUE(dialogs.messages.contains("QOR: Error while Transmission")) << dialogs.messages.join('|').toStdString();
-    EXPECT_TRUE(w->marks.anyChanged());
+    EXPECT_TRUE(w->model.marks.anyChanged());
 }
 
 // While B plays, every view shows B: the module row's switches, and an open editor,
@@ -489,7 +474,7 @@ TEST_F(EditSafety, ExitOffersWhatTheChangesNeedAndStaysAfterAFailedSave)
 TEST_F(EditSafety, WhileBPlaysEveryViewShowsB)
 {
     selectRow(0);
-    const bool storedOn = w->current()->moduleWord(7) & 0x10000000;
+    const bool storedOn = w->model.current()->moduleWord(7) & 0x10000000;
     click(w->moduleImages[10], testskin::onOffPoint());  // A: the compressor switched over
     takeReceived();
     auto lit = [&] { return QColor(w->moduleImages[10]->grab().toImage().pixel(2, 2)) == testskin::Select; };

@@ -158,8 +158,8 @@ TEST_F(HiDpiPanel, ModuleRowAndMarkerAreTheSkinsOwnPixels)
     const QImage resting = skinPixels(dir, "main0.bmp"), lit = skinPixels(dir, "main1.bmp");
     const QImage marker = skinPixels(dir, m.blueHandBmp);
 
-    w->memory.currentPreset = 0;
-    qor::PresetRecord& rec = w->memory.presets[0];
+    w->model.memory.currentPreset = 0;
+    qor::PresetRecord& rec = w->model.memory.presets[0];
     std::swap(rec.bytes[qor::PresetRecord::ChainOffset + 1], rec.bytes[qor::PresetRecord::ChainOffset + 2]);
     w->ShowModuleChain();
 
@@ -195,7 +195,7 @@ TEST_F(HiDpiPanel, EditorShowsTheDefaultSkinsOwnPixelsAndKnobFaces)
     ASSERT_NE(w, nullptr);
     qor::editors::TEditorForm* comp = editor("TCompForm");
     ASSERT_NE(comp, nullptr);
-    comp->bind(&w->memory.presets[0], 10);
+    comp->bind(&w->model.memory.presets[0], 10);
     comp->FormShow();
     comp->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(comp));

@@ -188,7 +188,7 @@ TEST_F(HostileSkin, EditorDisplayIsCutToItsWindow)
     EXPECT_EQ(editor("TCompForm")->closeButton->geometry(), QRect(250, 0, 50, 31));
 
     TTLQForm* w = program->mainWindow();
-    sub->bind(&w->memory.presets[0], 1);
+    sub->bind(&w->model.memory.presets[0], 1);
     const qint64 before = resident();
     sub->FormShow();  // draws the display: 1.6 GB uncut
     EXPECT_EQ(sub->displays[0]->picture().size(), QSize(300, 200));
@@ -203,7 +203,8 @@ TEST_F(HostileSkin, HugeKnobSpeedStillTurnsTheKnobTheWayOfTheKey)
     ASSERT_EQ(start(), RemoteProgram::Start::Ready);
     qor::editors::TEditorForm* comp = editor("TCompForm");
     ASSERT_NE(comp, nullptr);
-    comp->bind(&program->mainWindow()->memory.presets[0], 10);
+    program->mainWindow()->model.memory.currentPreset = 0;  // the keys turn the selected preset's knob
+    comp->bind(&program->mainWindow()->model.memory.presets[0], 10);
     comp->FormShow();
     qor::editors::EditorPot* pot = comp->pots[0];
     comp->PotMouseDown(pot, 0);  // the knob the keys turn

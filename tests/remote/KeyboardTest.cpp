@@ -157,8 +157,8 @@ TEST(PanelListKeys, MoveTheMarkAndOnlyEnterPlays)
             QTest::keyClick(w, k.key, k.mods);
         EXPECT_EQ(w->keyStop(), KeyStop::List) << c.name;
         EXPECT_EQ(w->listMark(), c.mark) << c.name;
-        EXPECT_EQ(w->memory.listOffset, c.offset) << c.name;
-        EXPECT_EQ(w->memory.currentPreset, c.current) << c.name;
+        EXPECT_EQ(w->model.memory.listOffset, c.offset) << c.name;
+        EXPECT_EQ(w->model.memory.currentPreset, c.current) << c.name;
         const auto frames = rig.takeReceived();
         if (c.activation) {
             ASSERT_FALSE(frames.empty()) << c.name;
@@ -231,7 +231,7 @@ TEST_F(PanelKeys, EnterAndSpacePressTheFramedButton)
 {
     // SAVE TO UNIT: the transfer talks to the unit (the list as if loaded, so no
     // question about placeholders comes first).
-    w->marks.markStored(qor::PresetCoverage::Internal);
+    w->model.marks.markStored(qor::PresetCoverage::Internal);
     keys({{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Return}});
     EXPECT_EQ(w->keyTarget(), w->saveQorButton);
     EXPECT_FALSE(takeReceived().empty());
@@ -255,14 +255,14 @@ TEST_F(PanelKeys, NameFieldRenamesWithoutAMouse)
     QTest::keyClicks(w->nameEdit, "NEWS");
     QTest::keyClick(w->nameEdit, Qt::Key_Return);
     EXPECT_FALSE(w->nameEdit->isVisible());
-    EXPECT_EQ(w->memory.presets[0].name(), "NEWS");
+    EXPECT_EQ(w->model.memory.presets[0].name(), "NEWS");
     // Tab out of the box takes the name as a press elsewhere does, and moves on.
     QTest::keyClick(w, Qt::Key_Return);
     ASSERT_TRUE(w->nameEdit->isVisible());
     w->nameEdit->setText("NEWS 2");
     QTest::keyClick(w->nameEdit, Qt::Key_Tab);
     EXPECT_FALSE(w->nameEdit->isVisible());
-    EXPECT_EQ(w->memory.presets[0].name(), "NEWS 2");
+    EXPECT_EQ(w->model.memory.presets[0].name(), "NEWS 2");
     EXPECT_EQ(w->keyTarget(), w->moduleImages[0]);
     EXPECT_TRUE(takeReceived().empty());  // a new name reaches the unit only with a save
 }
@@ -283,18 +283,18 @@ TEST_F(PanelKeys, ModuleRowChoosesSwitchesAndOpensEditors)
     // Space switches the phase on: its warning first, then block 30 for slot 2.
     QTest::keyClick(w, Qt::Key_Space);
     EXPECT_EQ(dialogs.warnings, 1);
-    const uint32_t on = w->memory.presets[0].moduleWord(9);
+    const uint32_t on = w->model.memory.presets[0].moduleWord(9);
     EXPECT_TRUE(on & qor::ModuleOnBit);
     auto frames = takeReceived();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].left(5).toHex(' '), "73 02 80 78 02");
     // The panel's own keys still work: Ctrl+Z takes the switch back and tells the unit.
     QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_FALSE(w->memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
+    EXPECT_FALSE(w->model.memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
     frames = takeReceived();
     ASSERT_EQ(frames.size(), 1u);
     QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_TRUE(w->memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
+    EXPECT_TRUE(w->model.memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
     takeReceived();
     QTest::keyClick(w, Qt::Key_F2);  // compare with the stored preset
     EXPECT_TRUE(w->model.comparing());
@@ -329,7 +329,7 @@ TEST_F(PanelKeys, ModuleKeysDoNothingUnderTheCover)
     ASSERT_TRUE(w->inactiveCover->isVisible());
     keys(std::vector<Key>(7, {Qt::Key_Tab}));
     keys({{Qt::Key_Right}, {Qt::Key_Right}});
-    const qor::PresetRecord before = w->memory.presets[0];
+    const qor::PresetRecord before = w->model.memory.presets[0];
     bool opened = false;
     QTimer::singleShot(0, [&] {
         if (QWidget* m = QApplication::activeModalWidget()) {
@@ -340,7 +340,7 @@ TEST_F(PanelKeys, ModuleKeysDoNothingUnderTheCover)
     keys({{Qt::Key_Space}, {Qt::Key_Left}, {Qt::Key_Return}});
     QCoreApplication::processEvents();
     EXPECT_FALSE(opened);
-    EXPECT_TRUE(w->memory.presets[0] == before);
+    EXPECT_TRUE(w->model.memory.presets[0] == before);
     EXPECT_EQ(dialogs.warnings, 0);
     EXPECT_TRUE(takeReceived().empty());
 }
@@ -348,15 +348,15 @@ TEST_F(PanelKeys, ModuleKeysDoNothingUnderTheCover)
 TEST_F(PanelKeys, KeysWaitLikeClicksWhileAnActionRuns)
 {
     {
-        SessionToken running = SessionToken::take(w->Comm1);
+        SessionToken running = SessionToken::take(w->session.comm);
         ASSERT_TRUE(running);
         keys({{Qt::Key_Down}, {Qt::Key_Return}, {Qt::Key_Tab}, {Qt::Key_Space}, {Qt::Key_End}});
         EXPECT_EQ(w->keyStop(), KeyStop::None);
-        EXPECT_EQ(w->memory.currentPreset, -1);
+        EXPECT_EQ(w->model.memory.currentPreset, -1);
         EXPECT_TRUE(takeReceived().empty());
     }
     keys({{Qt::Key_Down}, {Qt::Key_Return}});
-    EXPECT_EQ(w->memory.currentPreset, 0);
+    EXPECT_EQ(w->model.memory.currentPreset, 0);
     EXPECT_FALSE(takeReceived().empty());
 }
 
@@ -459,7 +459,7 @@ TEST_F(PanelKeys, EqualiserTypeButtonsAnswerEnter)
 TEST_F(PanelKeys, ScreenReaderFindsEveryRowButtonAndModule)
 {
     selectRow(2);  // preset 3 plays
-    w->memory.presets[0].setName("News");
+    w->model.memory.presets[0].setName("News");
     w->ShowPresetList();
     const auto tree = accessibleTree(w);
     auto found = [&](QWidget* c) {

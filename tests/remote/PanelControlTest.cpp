@@ -52,7 +52,7 @@ QByteArray ask(PanelRig& rig, const QByteArray& line, const std::function<void()
 int rowOf(TTLQForm* w, int record)
 {
     for (int i = 0; i < TTLQForm::PresetRows; ++i)
-        if (presetlist::recordOfRow(i, w->memory.listOffset) == record) return i;
+        if (presetlist::recordOfRow(i, w->model.memory.listOffset) == record) return i;
     return -1;
 }
 
@@ -65,7 +65,7 @@ void loadFromUnit(PanelRig& rig)
     rig.sim.setUnitMemory(qorsim::PresetHeaderAddress, encodeAllPresets(m));
     rig.sim.setCardMemory(qorsim::CardHeaderAddress, encodeCardPresets(m));
     PanelRig::click(rig.w->loadQorButton);
-    ASSERT_GT(rig.w->marks.loads(), 0) << rig.dialogs.messages.join(" / ").toStdString() << " frames " << rig.framesIn();
+    ASSERT_GT(rig.w->model.marks.loads(), 0) << rig.dialogs.messages.join(" / ").toStdString() << " frames " << rig.framesIn();
     rig.sim.clearTranscript();
 }
 
@@ -94,7 +94,7 @@ TEST(PanelControl, RecallMovesTheSelectionAndSendsTheFramesOfAClick)
     ASSERT_NO_FATAL_FAILURE(rig.start());
     TTLQForm* w = rig.w;
     // Before the presets are read, the list holds placeholders: nothing is played.
-    ASSERT_EQ(w->marks.loads(), 0);
+    ASSERT_EQ(w->model.marks.loads(), 0);
     EXPECT_EQ(ask(rig, "RECALL 12\n"), "ERR the panel's presets were not read from the unit (LOAD FROM UNIT first)");
     EXPECT_EQ(rig.framesIn(), 0);
     ASSERT_NO_FATAL_FAILURE(loadFromUnit(rig));
@@ -109,8 +109,8 @@ TEST(PanelControl, RecallMovesTheSelectionAndSendsTheFramesOfAClick)
     // Logged once, naming where it came from.
     EXPECT_EQ(logged.filter("recall 71 from").size(), 1) << logged.join('|').toStdString();
     EXPECT_EQ(logged.filter("recall 71 from socket: OK 71 ").size(), 1) << logged.join('|').toStdString();
-    EXPECT_EQ(answer, "OK " + presetNowPlaying(70, w->memory.presets[record]).toUtf8());
-    EXPECT_EQ(w->memory.currentPreset, record);
+    EXPECT_EQ(answer, "OK " + presetNowPlaying(70, w->model.memory.presets[record]).toUtf8());
+    EXPECT_EQ(w->model.memory.currentPreset, record);
     const int row = rowOf(w, record);
     EXPECT_GE(row, 0);  // scrolled into view
     const auto byRequest = activationFrames(rig.sim);
@@ -121,7 +121,7 @@ TEST(PanelControl, RecallMovesTheSelectionAndSendsTheFramesOfAClick)
     PanelRig::click(w->presetRows[row == 0 ? 1 : 0]);
     rig.sim.clearTranscript();
     PanelRig::click(w->presetRows[row]);
-    EXPECT_EQ(w->memory.currentPreset, record);
+    EXPECT_EQ(w->model.memory.currentPreset, record);
     EXPECT_EQ(activationFrames(rig.sim), byRequest);
     EXPECT_TRUE(w->nameLabel->toolTip().contains("recall 71 from panel click: OK 71 ")) << w->nameLabel->toolTip().toStdString();
 
@@ -163,11 +163,11 @@ TEST(PanelControl, RecallDuringATransferWaitsThenRunsOrIsBusy)
         if (outlasts) {
             EXPECT_EQ(answer, "ERR busy: the unit is in use by another action");
             EXPECT_EQ(firstActivation, frames.size());
-            EXPECT_NE(rig.w->memory.currentPreset, DisplayToRecord(11));
+            EXPECT_NE(rig.w->model.memory.currentPreset, DisplayToRecord(11));
         } else {
             EXPECT_TRUE(answer.startsWith("OK 12 ")) << answer.toStdString();
             EXPECT_GT(firstActivation, lastRead);
-            EXPECT_EQ(rig.w->memory.currentPreset, DisplayToRecord(11));
+            EXPECT_EQ(rig.w->model.memory.currentPreset, DisplayToRecord(11));
         }
     }
 }

@@ -8,13 +8,17 @@
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteProgram.h"
 #include "remote/TLQForm.h"
+#include "remote/editors/EditorForm.h"
 #include "sim/Simulator.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // The real file dialogs; every other window answered at once.
@@ -66,8 +70,8 @@ struct PanelRigWith {
         program = std::make_unique<RemoteProgram>(dialogs, skinDir.path() + "/qor.ini");
         ASSERT_EQ(program->start({"-com", "3"}, &search), RemoteProgram::Start::Ready);
         w = program->mainWindow();
-        ASSERT_TRUE(w->Link.connected);
-        w->ops.prepareWaitMs = 10;
+        ASSERT_TRUE(w->session.gate.connected);
+        w->model.ops.prepareWaitMs = 10;
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         sim.clearTranscript();
@@ -87,7 +91,7 @@ struct PanelRigWith {
     // only what the action sent is there.
     std::vector<QByteArray> takeReceived()
     {
-        w->keepAlive.setOn(false);
+        w->session.gate.keepAlive.setOn(false);
         std::vector<QByteArray> out = received();
         sim.clearTranscript();
         return out;
@@ -107,6 +111,22 @@ struct PanelRigWith {
         for (const auto& f : sim.transcript())
             n += f.direction == qorsim::Frame::In;
         return n;
+    }
+
+    // Opens the module editor of `slot` and runs `inside` while it is shown modally.
+    void inEditor(int slot, const std::function<void(qor::editors::TEditorForm*)>& inside)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* e = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
+            if (e) {
+                inside(e);
+                ran = true;
+                e->close();
+            }
+        });
+        click(w->moduleImages[slot], testskin::editPoint());
+        EXPECT_TRUE(ran);
     }
 
     static void click(QWidget* c, QPoint p = {5, 5})

@@ -131,8 +131,8 @@ protected:
         }
         ASSERT_EQ(program->start(args, &search), RemoteProgram::Start::Ready);
         w = program->mainWindow();
-        ASSERT_TRUE(w->Link.connected);
-        w->ops.prepareWaitMs = 10;
+        ASSERT_TRUE(w->session.gate.connected);
+        w->model.ops.prepareWaitMs = 10;
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         sim.clearTranscript();
@@ -162,12 +162,12 @@ protected:
     void selectRow(int row)
     {
         click(w->presetRows[row]);
-        w->keepAlive.setOn(false);  // keep-alive ticks would mix into the transcripts
+        w->session.gate.keepAlive.setOn(false);  // keep-alive ticks would mix into the transcripts
     }
     int phaseSlot() const
     {
         for (int i = 0; i < 14; ++i)
-            if (w->memory.presets[w->memory.currentPreset].chain(i) == qor::ModPhase)
+            if (w->model.memory.presets[w->model.memory.currentPreset].chain(i) == qor::ModPhase)
                 return i;
         return -1;
     }
@@ -191,10 +191,10 @@ protected:
 
 TEST_F(PanelOnDevicePath, FindsTheUnitAndActivatesARow)
 {
-    EXPECT_EQ(w->Comm1.Device, sim.ptyPath());
+    EXPECT_EQ(w->session.comm.Device, sim.ptyPath());
     selectRow(2);
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(w->memory.currentPreset, 4);  // preset 3
+    EXPECT_EQ(w->model.memory.currentPreset, 4);  // preset 3
     const auto frames = received();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().toHex(' '), "51");  // the whole activation went out
@@ -209,17 +209,17 @@ TEST_F(Panel, StartsIdleWithDefaultNamesAndTheModuleRowCovered)
     EXPECT_EQ(w->presetRows[17]->shownText(), "A. ");
     EXPECT_EQ(w->presetRows[18]->shownText(), "B. ");
     EXPECT_EQ(w->presetRows[19]->shownText(), "C. ");
-    EXPECT_EQ(w->memory.presets[1].name(), "PRESET 51");
-    EXPECT_EQ(w->memory.presets[98].name(), "PRESET 50");
-    EXPECT_EQ(w->memory.currentPreset, -1);
-    EXPECT_EQ(w->memory.unitActivePreset[0], 255);
+    EXPECT_EQ(w->model.memory.presets[1].name(), "PRESET 51");
+    EXPECT_EQ(w->model.memory.presets[98].name(), "PRESET 50");
+    EXPECT_EQ(w->model.memory.currentPreset, -1);
+    EXPECT_EQ(w->model.memory.unitActivePreset[0], 255);
     // No row lit, the module row under the inactive picture, paste disabled, timer off.
     EXPECT_EQ(pixelOf(w, testskin::presetRow(0).center() + QPoint(80, 0)), testskin::Unselect);
     EXPECT_TRUE(w->inactiveCover->isVisible());
     EXPECT_EQ(pixelOf(w, testskin::device(3).center()), testskin::Inactive);
     EXPECT_FALSE(w->pasteButton->isEnabled());
     EXPECT_FALSE(w->PasteItem->isEnabled());
-    EXPECT_FALSE(w->keepAlive.running());
+    EXPECT_FALSE(w->session.gate.keepAlive.running());
     EXPECT_FALSE(w->nameEdit->isVisible());
     EXPECT_EQ(w->elevator->y(), 100);
     EXPECT_EQ(program->aboutBox()->INIVersion->text(), "QOR.INI Version 1.20");
@@ -229,7 +229,7 @@ TEST_F(Panel, StartsIdleWithDefaultNamesAndTheModuleRowCovered)
 TEST_F(Panel, SelectingARowActivatesItOnceAndUncoversTheModules)
 {
     selectRow(2);
-    EXPECT_EQ(w->memory.currentPreset, 4);  // preset 3
+    EXPECT_EQ(w->model.memory.currentPreset, 4);  // preset 3
     const auto frames = received();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front().toHex(' '), "73 02 80 0c 00 00 40 00 00 04");  // block 3, 0x40000004
@@ -246,23 +246,23 @@ TEST_F(Panel, SelectingARowActivatesItOnceAndUncoversTheModules)
 TEST_F(Panel, CardRowSelectsCardPreset)
 {
     selectRow(18);
-    EXPECT_EQ(w->memory.currentPreset, 102);
+    EXPECT_EQ(w->model.memory.currentPreset, 102);
     EXPECT_EQ(w->nameLabel->shownText(), "Preset B: \"\"");
 }
 
 TEST_F(Panel, ScrollButtonsStopAtBothEndsAndPlaceTheElevator)
 {
     click(w->scrollUpButton);
-    EXPECT_EQ(w->memory.listOffset, 0);
+    EXPECT_EQ(w->model.memory.listOffset, 0);
     for (int i = 0; i < 90; ++i)
         click(w->scrollDownButton);
-    EXPECT_EQ(w->memory.listOffset, 83);
+    EXPECT_EQ(w->model.memory.listOffset, 83);
     EXPECT_EQ(w->presetRows[0]->shownText(), "84. PRESET 84");
     EXPECT_EQ(w->presetRows[16]->shownText(), "100. PRESET 100");
     EXPECT_EQ(w->elevator->y(), 281);  // ymaxmin 100,300 with a 20-pixel elevator
     for (int i = 0; i < 43; ++i)
         click(w->scrollUpButton);
-    EXPECT_EQ(w->memory.listOffset, 40);
+    EXPECT_EQ(w->model.memory.listOffset, 40);
     EXPECT_EQ(w->elevator->y(), 187);  // 100 + 40 * 181 / 83
 }
 
@@ -274,15 +274,14 @@ TEST_F(Panel, ElevatorDragMovesTheListInWholeRows)
         int top;
     } cases[] = {{88, 40, 187}, {87, 39, 185}, {500, 83, 281}, {-50, 0, 100}, {0, 0, 100}};
     for (const auto& c : cases) {
-        w->memory.listOffset = 0;
-        w->PlaceElevator();
+        w->model.scrollTo(0);
         const QPoint grab(5, 5);
         const QPoint start = w->elevator->pos() + grab;
         QTest::mousePress(w->elevator, Qt::LeftButton, Qt::NoModifier, grab);
         const QPoint to = start + QPoint(0, c.dy);
         QTest::mouseMove(w->elevator, to - w->elevator->pos());
         QTest::mouseRelease(w->elevator, Qt::LeftButton, Qt::NoModifier, to - w->elevator->pos());
-        EXPECT_EQ(w->memory.listOffset, c.offset) << "dy " << c.dy;
+        EXPECT_EQ(w->model.memory.listOffset, c.offset) << "dy " << c.dy;
         EXPECT_EQ(w->elevator->y(), c.top) << "dy " << c.dy;
     }
 }
@@ -293,7 +292,7 @@ TEST_F(Panel, DragAndDropMovesAModuleAndBack)
     auto chain = [&] {
         QList<int> c;
         for (int i = 0; i < 14; ++i)
-            c << w->memory.presets[0].chain(i);
+            c << w->model.memory.presets[0].chain(i);
         return c;
     };
     const QList<int> start = {10, 4, 5, 7, 11, 12, 13, 14, 2, 6, 3, 8, 9, 15};
@@ -324,7 +323,7 @@ TEST_F(Panel, PhaseSwitchWarnsUntilToldNotTo)
     const int slot = phaseSlot();
     ASSERT_EQ(slot, 2);
     TImageControl* phase = w->moduleImages[slot];
-    const uint32_t before = w->memory.presets[0].moduleWord(9);
+    const uint32_t before = w->model.memory.presets[0].moduleWord(9);
     ASSERT_FALSE(before & qor::ModuleOnBit);
 
     dialogs.tickDontShow = true;
@@ -332,7 +331,7 @@ TEST_F(Panel, PhaseSwitchWarnsUntilToldNotTo)
     click(phase, testskin::onOffPoint());
     EXPECT_EQ(dialogs.warnings, 1);
     EXPECT_EQ(warningsKey("Phase"), "0");
-    const uint32_t on = w->memory.presets[0].moduleWord(9);
+    const uint32_t on = w->model.memory.presets[0].moduleWord(9);
     EXPECT_EQ(on, before | qor::ModuleOnBit);
     auto frames = received();
     ASSERT_EQ(frames.size(), 1u);
@@ -345,7 +344,7 @@ TEST_F(Panel, PhaseSwitchWarnsUntilToldNotTo)
     click(phase, testskin::onOffPoint());  // off: never a warning
     click(phase, testskin::onOffPoint());  // on again: the key now says no
     EXPECT_EQ(dialogs.warnings, 1);
-    EXPECT_EQ(w->memory.presets[0].moduleWord(9), on);
+    EXPECT_EQ(w->model.memory.presets[0].moduleWord(9), on);
 }
 
 TEST_F(Panel, PhaseWarningWithoutTickLeavesKeyAndStillSwitches)
@@ -354,12 +353,12 @@ TEST_F(Panel, PhaseWarningWithoutTickLeavesKeyAndStillSwitches)
     click(w->moduleImages[2], testskin::onOffPoint());
     EXPECT_EQ(dialogs.warnings, 1);
     EXPECT_EQ(warningsKey("Phase"), "missing");
-    EXPECT_TRUE(w->memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
+    EXPECT_TRUE(w->model.memory.presets[0].moduleWord(9) & qor::ModuleOnBit);
     // The input module has no switch.
     sim.clearTranscript();
-    const uint32_t input = w->memory.presets[0].inputWord();
+    const uint32_t input = w->model.memory.presets[0].inputWord();
     click(w->moduleImages[0], testskin::onOffPoint());
-    EXPECT_EQ(w->memory.presets[0].inputWord(), input);
+    EXPECT_EQ(w->model.memory.presets[0].inputWord(), input);
     EXPECT_TRUE(received().empty());
 }
 
@@ -404,13 +403,13 @@ TEST_F(Panel, PopupMenuCopiesAndPastesTheRowUnderThePointer)
     EXPECT_EQ(w->popupTarget, 8);  // preset 5
     EXPECT_TRUE(w->PopupMenu1->isVisible());
     w->PopupMenu1->hide();
-    EXPECT_EQ(w->memory.currentPreset, -1);  // the right button selects nothing
+    EXPECT_EQ(w->model.memory.currentPreset, -1);  // the right button selects nothing
     w->CopyItem->trigger();
     EXPECT_TRUE(w->PasteItem->isEnabled());
     w->popupTarget = 100;  // card preset A
     w->PasteItem->trigger();
     EXPECT_EQ(dialogs.pasteQuestions, 1);
-    EXPECT_EQ(w->memory.presets[100].name(), "PRESET 5");
+    EXPECT_EQ(w->model.memory.presets[100].name(), "PRESET 5");
     EXPECT_EQ(w->presetRows[17]->shownText(), "A. PRESET 5 *");  // changed, not saved
     EXPECT_TRUE(received().empty());  // not the current preset: nothing sent
 }
@@ -418,28 +417,28 @@ TEST_F(Panel, PopupMenuCopiesAndPastesTheRowUnderThePointer)
 TEST_F(Panel, TransferButtonsRunThroughTheWindow)
 {
     selectRow(0);
-    w->memory.presets[0].setName("NEWS DESK");
+    w->model.memory.presets[0].setName("NEWS DESK");
     click(w->saveQorButton);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(w->waitbarStep, 0);
-    w->memory.presets[0].setName("LOST");
+    w->model.memory.presets[0].setName("LOST");
 
     dialogs.file = skinDir.path() + "/all.qor";
     click(w->saveDiskButton);
-    w->memory.presets[2].setName("CHANGED");
+    w->model.memory.presets[2].setName("CHANGED");
     sim.setCardPresent(false);  // a blank card would be reported as invalid
     click(w->loadQorButton);
     // Only the question before the changed preset 2 is replaced.
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "QOR");
     EXPECT_EQ(dialogs.messages[0].text, "1 changed preset has not been saved and will be replaced.\nLoad anyway?");
-    EXPECT_EQ(w->memory.presets[0].name(), "NEWS DESK");
+    EXPECT_EQ(w->model.memory.presets[0].name(), "NEWS DESK");
     EXPECT_EQ(w->presetRows[0]->shownText(), "1. NEWS DESK");
-    EXPECT_EQ(w->memory.presets[2].name(), "PRESET 2");
+    EXPECT_EQ(w->model.memory.presets[2].name(), "PRESET 2");
 
     click(w->loadDiskButton);
     EXPECT_EQ(dialogs.files, QStringList({"save " + dialogs.file, "open " + dialogs.file}));
-    EXPECT_EQ(w->memory.presets[0].name(), "LOST");
+    EXPECT_EQ(w->model.memory.presets[0].name(), "LOST");
     EXPECT_EQ(w->presetRows[0]->shownText(), "1. LOST");
 }
 
@@ -474,11 +473,11 @@ TEST_F(Panel, TopStripDragsTheWindow)
 TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
 {
     selectRow(0);
-    w->memory.presets[0].setChain(3, 1);
+    w->model.memory.presets[0].setChain(3, 1);
     w->ShowModuleChain();
-    w->keepAlive.setOn(false);
+    w->session.gate.keepAlive.setOn(false);
     sim.clearTranscript();
-    const auto chainBefore = w->memory.presets[0].bytes;
+    const auto chainBefore = w->model.memory.presets[0].bytes;
     click(w->moduleImages[3], testskin::onOffPoint());
     click(w->moduleImages[3], testskin::editPoint());
     TImageControl* src = w->moduleImages[3];
@@ -486,7 +485,7 @@ TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
     const QPoint target = w->moduleImages[5]->pos() + testskin::dragPoint() - src->pos();
     QTest::mouseMove(src, target);
     QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
-    EXPECT_EQ(w->memory.presets[0].bytes, chainBefore);
+    EXPECT_EQ(w->model.memory.presets[0].bytes, chainBefore);
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(pixelOf(w, testskin::device(3).center()), testskin::Unselect);
 }
@@ -494,24 +493,24 @@ TEST_F(Panel, ChainKindOutsideTheTableTakesNoClicks)
 TEST_F(Panel, PasteAsksAndOnlyYesOverwrites)
 {
     selectRow(0);
-    w->memory.presets[0].setName("ANCHOR");
-    w->memory.presets[0].setModuleWord(7, 0x10000A00);
+    w->model.memory.presets[0].setName("ANCHOR");
+    w->model.memory.presets[0].setModuleWord(7, 0x10000A00);
     click(w->copyButton);
     EXPECT_TRUE(w->pasteButton->isEnabled());
     EXPECT_TRUE(w->PasteItem->isEnabled());
     EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Armed);
 
     selectRow(1);  // preset 2, record 2
-    const qor::PresetRecord before = w->memory.presets[2];
+    const qor::PresetRecord before = w->model.memory.presets[2];
     dialogs.answerYes = false;
     click(w->pasteButton);
     EXPECT_EQ(dialogs.pasteQuestions, 1);
-    EXPECT_EQ(w->memory.presets[2], before);
+    EXPECT_EQ(w->model.memory.presets[2], before);
 
     dialogs.answerYes = true;
     sim.clearTranscript();
     click(w->pasteButton);
-    EXPECT_EQ(w->memory.presets[2], w->memory.presets[0]);
+    EXPECT_EQ(w->model.memory.presets[2], w->model.memory.presets[0]);
     EXPECT_EQ(w->presetRows[1]->shownText(), "2. ANCHOR *");
     EXPECT_FALSE(received().empty());  // the current preset was re-activated
     EXPECT_EQ(pixelOf(w, testskin::pasteButton().center()), testskin::Armed);
@@ -544,7 +543,7 @@ TEST_F(Panel, RowPressesWaitForPopupPasteAndModuleSwitch)
     } cases[] = {
         {"popup paste into the current preset",
          [&] {
-             w->popupTarget = w->memory.currentPreset;
+             w->popupTarget = w->model.memory.currentPreset;
              w->PasteItem->trigger();
          }},
         {"phase switch", [&] { click(w->moduleImages[2], testskin::onOffPoint()); }},
@@ -557,10 +556,10 @@ TEST_F(Panel, RowPressesWaitForPopupPasteAndModuleSwitch)
             pressed = true;
         });
         c.act();
-        w->keepAlive.setOn(false);
+        w->session.gate.keepAlive.setOn(false);
         ASSERT_TRUE(pressed) << c.what;
-        EXPECT_EQ(w->memory.currentPreset, 0) << c.what;
-        EXPECT_FALSE(w->busy()) << c.what;
+        EXPECT_EQ(w->model.memory.currentPreset, 0) << c.what;
+        EXPECT_FALSE(w->model.busy()) << c.what;
     }
 }
 
@@ -596,14 +595,14 @@ TEST_F(Panel, RenamingPreset51)
         click(w->scrollDownButton);
     ASSERT_EQ(w->presetRows[0]->shownText(), "51. PRESET 51");
     selectRow(0);
-    ASSERT_EQ(w->memory.currentPreset, 1);
+    ASSERT_EQ(w->model.memory.currentPreset, 1);
     QTest::mouseDClick(w->nameLabel, Qt::LeftButton, Qt::NoModifier, {5, 5});
     ASSERT_TRUE(w->nameEdit->isVisible());
     w->nameEdit->clear();
     QTest::keyClicks(w->nameEdit, "MORNING SHOW 2 EXTRA LONG");  // cut at 18
     QTest::keyClick(w->nameEdit, Qt::Key_Return);
     EXPECT_FALSE(w->nameEdit->isVisible());
-    EXPECT_EQ(w->memory.presets[1].name(), "MORNING SHOW 2 EXT");
+    EXPECT_EQ(w->model.memory.presets[1].name(), "MORNING SHOW 2 EXT");
     EXPECT_EQ(w->nameLabel->shownText(), "Preset 51: \"MORNING SHOW 2 EXT\"");
     EXPECT_EQ(w->presetRows[0]->shownText(), "51. MORNING SHOW 2 EXT *");
 
@@ -615,14 +614,14 @@ TEST_F(Panel, RenamingPreset51)
     EXPECT_FALSE(w->nameEdit->isVisible());
     w->CopyItem->trigger();
     EXPECT_EQ(w->model.clipboard().name(), "LATE NIGHT");
-    w->memory.presets[1].setName("MORNING SHOW 2 EXT");
+    w->model.memory.presets[1].setName("MORNING SHOW 2 EXT");
 
     // Escape puts the old name back.
     click(w->nameEditButton);
     ASSERT_TRUE(w->nameEdit->isVisible());
     QTest::keyClicks(w->nameEdit, "X");
     QTest::keyClick(w->nameEdit, Qt::Key_Escape);
-    EXPECT_EQ(w->memory.presets[1].name(), "MORNING SHOW 2 EXT");
+    EXPECT_EQ(w->model.memory.presets[1].name(), "MORNING SHOW 2 EXT");
     EXPECT_EQ(w->nameEdit->text(), "MORNING SHOW 2 EXT");
 }
 
@@ -632,7 +631,7 @@ TEST_F(Panel, HolderNameEditsTheCardHolder)
     ASSERT_TRUE(w->holderEdit->isVisible());
     QTest::keyClicks(w->holderEdit, "Studio 2");
     QTest::keyClick(w->holderEdit, Qt::Key_Return);
-    EXPECT_EQ(w->memory.holderText(), "Studio 2");
+    EXPECT_EQ(w->model.memory.holderText(), "Studio 2");
     EXPECT_EQ(w->holderLabel->shownText(), "Studio 2 *");  // changed, not saved
 }
 
@@ -680,7 +679,7 @@ TEST_F(PanelNoTrack, ElevatorDragKeepsTheFirstRow)
     QTest::mousePress(w->elevator, Qt::LeftButton, Qt::NoModifier, {5, 5});
     QTest::mouseMove(w->elevator, {5, 60});
     QTest::mouseRelease(w->elevator, Qt::LeftButton, Qt::NoModifier, {5, 60});
-    EXPECT_EQ(w->memory.listOffset, 0);
+    EXPECT_EQ(w->model.memory.listOffset, 0);
     EXPECT_EQ(w->presetRows[0]->shownText(), "1. PRESET 1");
 }
 
@@ -750,7 +749,7 @@ bool duringKeepAlive(TTLQForm* w, qorsim::Simulator& sim, const std::function<vo
     sim.setFaults(f);
     bool inside = false;
     QTimer::singleShot(100, [&] {
-        inside = w->Comm1.busy();
+        inside = w->session.comm.busy();
         act();
     });
     w->model.keepAlive();
@@ -772,8 +771,8 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
 {
     selectRow(0);
     {
-        SessionToken token = SessionToken::join(w->Comm1);
-        ASSERT_TRUE(w->presetTransfers.SaveToUnit());  // a valid preset area to load
+        SessionToken token = SessionToken::join(w->session.comm);
+        ASSERT_TRUE(w->model.transfers.SaveToUnit());  // a valid preset area to load
     }
     sim.setCardPresent(false);  // a blank card would be reported as invalid on a load
     dialogs.queryAbout = true;
@@ -784,14 +783,14 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
     } cases[] = {
         {"row press", [&] { click(w->presetRows[3]); },
          [&](const std::vector<QByteArray>& in) {
-             EXPECT_EQ(w->memory.currentPreset, qor::presetlist::recordOfRow(3, 0));
+             EXPECT_EQ(w->model.memory.currentPreset, qor::presetlist::recordOfRow(3, 0));
              ASSERT_FALSE(in.empty());
              EXPECT_EQ(in.front().toHex(' '), "73 02 80 0c 00 00 40 00 00 04");
              EXPECT_EQ(in.back().toHex(' '), "51");
          }},
         {"module on/off", [&] { click(w->moduleImages[10], testskin::onOffPoint()); },
          [&](const std::vector<QByteArray>& in) {
-             const uint32_t word = w->current()->moduleWord(7);
+             const uint32_t word = w->model.current()->moduleWord(7);
              EXPECT_EQ(in, std::vector<QByteArray>{Cmd::moduleParam(26, 10, word)});
          }},
         {"load from unit", [&] { click(w->loadQorButton); },
@@ -801,7 +800,7 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
              click(w->saveCardButton);
          },
          [&](const std::vector<QByteArray>& in) {
-             EXPECT_EQ(sim.cardMemory(0x1030, 768), QByteArray(reinterpret_cast<const char*>(w->memory.cardArea().data()), 768));
+             EXPECT_EQ(sim.cardMemory(0x1030, 768), QByteArray(reinterpret_cast<const char*>(w->model.memory.cardArea().data()), 768));
              EXPECT_GT(countStarting(in, Cmd::single(Cmd::SmartCardWrite)), 48);
          }},
         {"about", [&] { click(w->infoButton); },
@@ -812,11 +811,11 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        w->keepAlive.setOn(false);
+        w->session.gate.keepAlive.setOn(false);
         dialogs.messages.clear();
         sim.clearTranscript();
         ASSERT_TRUE(duringKeepAlive(w, sim, c.act));
-        w->keepAlive.setOn(false);
+        w->session.gate.keepAlive.setOn(false);
         auto in = received();
         ASSERT_FALSE(in.empty());
         EXPECT_EQ(in.front(), Cmd::single(Cmd::KeepAlive));  // the keep-alive came first
@@ -836,7 +835,7 @@ TEST_F(Panel, InputDuringAKeepAliveIsHandledAfterIt)
 TEST_F(Panel, KnobTurnedDuringAKeepAliveReachesTheUnit)
 {
     selectRow(0);
-    w->keepAlive.setOn(false);
+    w->session.gate.keepAlive.setOn(false);
     qor::editors::TEditorForm* editor = nullptr;
     uint32_t shown = 0;
     bool inside = false;
@@ -851,11 +850,11 @@ TEST_F(Panel, KnobTurnedDuringAKeepAliveReachesTheUnit)
             for (int x = 1; x <= 30; x += 3) QTest::mouseMove(pot, QPoint(x, 5));
             QTest::mouseRelease(pot, Qt::LeftButton, {}, QPoint(30, 5));
         });
-        shown = w->current()->moduleWord(7);
+        shown = w->model.current()->moduleWord(7);
         editor->close();
     });
     click(w->moduleImages[10], testskin::editPoint());
-    w->keepAlive.setOn(false);
+    w->session.gate.keepAlive.setOn(false);
     ASSERT_TRUE(editor);
     EXPECT_TRUE(inside);
     const auto in = received();
@@ -879,11 +878,11 @@ TEST_F(Panel, SilentUnitEndsARowPressWithAMessage)
     t.start();
     click(w->presetRows[4]);
     EXPECT_LT(t.elapsed(), 3000);
-    w->keepAlive.setOn(false);
+    w->session.gate.keepAlive.setOn(false);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "QOR");
     EXPECT_EQ(dialogs.messages[0].text, "QOR Communication Problem");
-    EXPECT_EQ(w->memory.currentPreset, 0);
+    EXPECT_EQ(w->model.memory.currentPreset, 0);
     EXPECT_EQ(pixelOf(w, testskin::presetRow(4).center() + QPoint(80, 0)), testskin::Unselect);
     // The first frame, all its rounds; nothing after it.
     const auto in = received();
@@ -897,7 +896,7 @@ TEST_F(Panel, SilentUnitEndsARowPressWithAMessage)
 TEST_F(Panel, UnplugAndReplugDuringAnActivation)
 {
     selectRow(0);
-    const auto presetsBefore = w->memory.presets;
+    const auto presetsBefore = w->model.memory.presets;
     qorsim::Faults f;
     f.hangUpAfter = sim.framesReceived() + 10;
     f.replugAfterMs = 300;
@@ -912,17 +911,17 @@ TEST_F(Panel, UnplugAndReplugDuringAnActivation)
     EXPECT_EQ(dialogs.messages[0].text, linkLostText());
     EXPECT_FALSE(w->unitConnected());
     EXPECT_TRUE(w->inactiveCover->isVisible());
-    EXPECT_FALSE(w->keepAlive.running());
-    EXPECT_EQ(w->memory.presets, presetsBefore);
+    EXPECT_FALSE(w->session.gate.keepAlive.running());
+    EXPECT_EQ(w->model.memory.presets, presetsBefore);
 
     // Plugged in again (a new pty behind the same COM3): found within a few probes.
     sim.setFaults({});
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected(); }, 4000));
-    w->keepAlive.setOn(false);
+    w->session.gate.keepAlive.setOn(false);
     sim.clearTranscript();
     click(w->presetRows[5]);
-    w->keepAlive.setOn(false);
-    EXPECT_EQ(w->memory.currentPreset, qor::presetlist::recordOfRow(5, 0));
+    w->session.gate.keepAlive.setOn(false);
+    EXPECT_EQ(w->model.memory.currentPreset, qor::presetlist::recordOfRow(5, 0));
     const auto in = received();
     ASSERT_FALSE(in.empty());
     EXPECT_EQ(in.back().toHex(' '), "51");
@@ -944,7 +943,7 @@ TEST(PanelOffline, ConnectsWhenAUnitAppears)
     TTLQForm* w = program.mainWindow();
     w->show();
     EXPECT_FALSE(w->unitConnected());
-    EXPECT_TRUE(w->reconnect.active());
+    EXPECT_TRUE(w->session.reconnect.active());
     QTest::mousePress(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
     QTest::mouseRelease(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
     EXPECT_TRUE(w->inactiveCover->isVisible()) << "offline panel looks connected";
@@ -955,11 +954,11 @@ TEST(PanelOffline, ConnectsWhenAUnitAppears)
     QString error;
     ASSERT_TRUE(sim.start(portDir.path(), 2, &error)) << error.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected(); }, 6000));
-    EXPECT_FALSE(w->reconnect.active());
-    EXPECT_EQ(w->Comm1.Com, 2);
+    EXPECT_FALSE(w->session.reconnect.active());
+    EXPECT_EQ(w->session.comm.Com, 2);
     // The row chosen offline never reached the unit: nothing is shown as playing, the
     // unit was asked what it plays, and a click on the same row sends it.
-    EXPECT_EQ(w->memory.currentPreset, -1);
+    EXPECT_EQ(w->model.memory.currentPreset, -1);
     EXPECT_TRUE(w->inactiveCover->isVisible());
     EXPECT_TRUE(w->inactiveCover->shownText().isEmpty());
     auto asked = [&] {
@@ -971,8 +970,8 @@ TEST(PanelOffline, ConnectsWhenAUnitAppears)
     sim.clearTranscript();
     QTest::mousePress(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
     QTest::mouseRelease(w->presetRows[0], Qt::LeftButton, Qt::NoModifier, {5, 5});
-    w->keepAlive.setOn(false);
-    EXPECT_EQ(w->memory.currentPreset, 0);
+    w->session.gate.keepAlive.setOn(false);
+    EXPECT_EQ(w->model.memory.currentPreset, 0);
     EXPECT_FALSE(w->inactiveCover->isVisible());
     EXPECT_GT(sim.transcript().size(), 30u) << "the activation did not reach the unit";
     EXPECT_TRUE(dialogs.messages.empty());

@@ -42,17 +42,15 @@ TEST_F(PanelWheel, ScrollsTheListARowANotch)
     };
     TTLQForm* w = rig.w;
     for (const WheelCase& c : cases) {
-        w->memory.listOffset = c.startOffset;
-        w->PlaceElevator();
-        w->ShowPresetList();
+        w->model.scrollTo(c.startOffset);
         for (int d : c.deltas)
             turnWheel(w, c.point, d);
-        EXPECT_EQ(w->memory.listOffset, c.offset) << c.where;
+        EXPECT_EQ(w->model.memory.listOffset, c.offset) << c.where;
         // Rows and elevator show the new offset, as after the scroll buttons.
         EXPECT_EQ(w->presetRows[0]->shownText(), QString("%1. PRESET %1").arg(c.offset + 1)) << c.where;
         EXPECT_EQ(w->elevator->y(), 100 + c.offset * 181 / 83) << c.where;
     }
-    EXPECT_EQ(w->memory.currentPreset, -1);  // nothing selected
+    EXPECT_EQ(w->model.memory.currentPreset, -1);  // nothing selected
     EXPECT_EQ(rig.framesIn(), 0);           // nor sent
 }
 

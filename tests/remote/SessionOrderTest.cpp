@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start());
-        w->marks.markStored(qor::PresetCoverage::Internal);  // as after a load: no placeholder question
+        w->model.marks.markStored(qor::PresetCoverage::Internal);  // as after a load: no placeholder question
         click(w->presetRows[0]);
         settle();
     }
@@ -58,8 +58,8 @@ protected:
     // Keep-alive and probes off, the transcript emptied.
     void settle()
     {
-        w->keepAlive.setOn(false);
-        w->reconnect.stop();
+        w->session.gate.keepAlive.setOn(false);
+        w->session.reconnect.stop();
         sim.clearTranscript();
         dialogs.messages.clear();
     }
@@ -67,7 +67,7 @@ protected:
     void run(Act act)
     {
         switch (act) {
-        case Act::RowPress: click(w->presetRows[w->memory.currentPreset == 4 ? 5 : 4]); break;
+        case Act::RowPress: click(w->presetRows[w->model.memory.currentPreset == 4 ? 5 : 4]); break;
         case Act::ModuleSwitch: click(w->moduleImages[10], testskin::onOffPoint()); break;
         case Act::SaveToUnit: click(w->saveQorButton); break;
         case Act::LoadFromUnit: click(w->loadQorButton); break;
@@ -106,30 +106,30 @@ TEST_P(SessionOrder, FramesOfTheActionStayInOnePiece)
 {
     const Row& row = GetParam();
     // The clean run, then the same action again from the same state.
-    const qor::PresetMemory start = w->memory;
+    const qor::PresetMemory start = w->model.memory;
     prepare(row.act);
     run(row.act);
     const std::vector<QByteArray> clean = trimmed(received());
     const QStringList cleanMessages = dialogs.messages;
     ASSERT_GT(clean.size(), 0u);
     settle();
-    w->memory = start;
-    w->undoStack.clear();
+    w->model.memory = start;
+    w->model.undoStack.clear();
     w->ShowModuleChain();
     w->ShowPresetList();
     prepare(row.act);
 
     switch (row.meanwhile) {
     case Meanwhile::KeepAliveDue:
-        w->keepAlive.setInterval(15);
-        w->keepAlive.setOn(true);
+        w->session.gate.keepAlive.setInterval(15);
+        w->session.gate.keepAlive.setOn(true);
         break;
     case Meanwhile::ReconnectDue:
-        w->reconnect.intervalMs = 15;
-        w->reconnect.start({{3, {}}});
+        w->session.reconnect.intervalMs = 15;
+        w->session.reconnect.start({{3, {}}});
         break;
     case Meanwhile::LossDuring: {
-        w->reconnect.intervalMs = 50;
+        w->session.reconnect.intervalMs = 50;
         qorsim::Faults f;
         f.hangUpAfter = sim.framesReceived() + int(clean.size()) / 2;
         f.replugAfterMs = 150;
@@ -141,14 +141,14 @@ TEST_P(SessionOrder, FramesOfTheActionStayInOnePiece)
     if (row.meanwhile == Meanwhile::LossDuring) {
         // Back on the new line: the loss is told once, then the panel asks what plays.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !dialogs.messages.isEmpty() && w->unitConnected() && !w->busy(); }, 5000));
+            [&] { return !dialogs.messages.isEmpty() && w->unitConnected() && !w->model.busy(); }, 5000));
         QTest::qWait(100);
     }
     const std::vector<QByteArray> got = received();
     const QStringList messages = dialogs.messages;
     settle();
-    w->keepAlive.setInterval(1000);
-    w->reconnect.intervalMs = 1000;
+    w->session.gate.keepAlive.setInterval(1000);
+    w->session.reconnect.intervalMs = 1000;
 
     if (row.meanwhile != Meanwhile::LossDuring) {
         EXPECT_EQ(trimmed(got), clean) << "something ran under the action";
@@ -204,17 +204,17 @@ protected:
 
 TEST_F(LossReport, OneMessageALossAndNoReconnectUnderIt)
 {
-    w->keepAlive.setInterval(50);
-    w->keepAlive.setOn(true);  // the keep-alive notices the loss
+    w->session.gate.keepAlive.setInterval(50);
+    w->session.gate.keepAlive.setOn(true);  // the keep-alive notices the loss
     int reconnectedUnderMessage = 0;
-    dialogs.whileOpen = [&] { reconnectedUnderMessage += w->unitConnected() || !w->Comm1.lost(); };
+    dialogs.whileOpen = [&] { reconnectedUnderMessage += w->unitConnected() || !w->session.comm.lost(); };
     for (int cycle = 1; cycle <= 2; ++cycle) {
         SCOPED_TRACE(cycle);
-        w->reconnect.intervalMs = 20;
+        w->session.reconnect.intervalMs = 20;
         sim.clearTranscript();
         sim.unplug(100);  // plugged in again while the message is open
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w->unitConnected(); }, 3000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->unitConnected() && !w->busy(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->unitConnected() && !w->model.busy(); }, 5000));
         EXPECT_EQ(dialogs.messages.size(), cycle);
         EXPECT_FALSE(w->session.reportingLoss());
     }
@@ -232,14 +232,14 @@ namespace {
 TEST_F(LossReport, AnOpenEditorClosesWhenTheLineGoes)
 {
     click(w->presetRows[0]);
-    w->reconnect.intervalMs = 20;
+    w->session.reconnect.intervalMs = 20;
     bool closed = false;
     QTimer::singleShot(0, [&] {
         auto* e = qobject_cast<qor::editors::TEditorForm*>(QApplication::activeModalWidget());
         if (!e)
             return;
-        w->keepAlive.setInterval(50);
-        w->keepAlive.setOn(true);  // the keep-alive notices the loss
+        w->session.gate.keepAlive.setInterval(50);
+        w->session.gate.keepAlive.setOn(true);  // the keep-alive notices the loss
         sim.unplug(100);
         closed = QTest::qWaitFor([&] { return !e->isVisible(); }, 5000);
         if (!closed)
@@ -247,7 +247,7 @@ TEST_F(LossReport, AnOpenEditorClosesWhenTheLineGoes)
     });
     click(w->moduleImages[10], testskin::editPoint());
     EXPECT_TRUE(closed) << "the editor stayed open over a lost line";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected() && !w->busy(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->unitConnected() && !w->model.busy(); }, 5000));
 }
 
 } // namespace
