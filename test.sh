@@ -29,7 +29,10 @@ if (($#)); then
   ctest --preset "$PRESET" --output-on-failure -j "$TEST_JOBS" "$@"
 else
   # The slow rows spend their time waiting out a silent unit's retries, not computing:
-  # they run side by side with the rest of the suite, and both must pass.
+  # they run side by side with the rest of the suite, and both must pass. The test lists
+  # are brought up to date first, once: two ctest runs would each rewrite a list of a
+  # rebuilt test program while the other reads it.
+  ctest --preset "$PRESET" -N > /dev/null
   ctest --preset "$PRESET" --output-on-failure -j 8 -L slow > "$BUILD_DIR/slow-rows.log" 2>&1 &
   slow=$!
   rc=0
