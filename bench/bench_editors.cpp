@@ -4,6 +4,7 @@
 // Prints "name value unit" lines.
 #include "bench/BenchSupport.h"
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "link/LinkGate.h"
 #include "link/PresetWord.h"
 #include "presets/PresetRecord.h"
@@ -165,7 +166,7 @@ void burst()
         t->setInterval(i);
         QObject::connect(t.get(), &QTimer::timeout, [&, i] {
             ++moved;
-            if (!rig.comm.idle())
+            if (!SessionToken::available(rig.comm))
                 ++deliveredBusy;
             sendMove(pot, i % 60);
             if (moved == Moves)

@@ -8,6 +8,7 @@
 #include "config/StartForm.h"
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
+#include "link/UnitSession.h"
 #include "support/OpenDocument.h"
 
 #include <QAbstractButton>
@@ -187,7 +188,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::takeUpPendingClose()
 {
-    if (!closePending_ || !Comm1.idle())
+    if (!closePending_ || !SessionToken::available(Comm1))
         return;
     closePending_ = false;
     close();

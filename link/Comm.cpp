@@ -10,9 +10,9 @@
 namespace {
 
 // Marks the one transaction in progress for as long as it waits.
-struct BusyScope {
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
+struct WaitScope {
+    explicit WaitScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~WaitScope() { flag_ = false; }
     bool& flag_;
 };
 
@@ -64,7 +64,7 @@ bool TComm::isOpen() const
 
 void TComm::setPort(std::unique_ptr<Port> port)
 {
-    if (busy_ || !port) return;
+    if (waiting_ || !port) return;
     if (port_) port_->close();
     port_ = std::move(port);
     unsettled_ = false;
@@ -106,7 +106,7 @@ void TComm::Open()
 {
     // Closing the port under a waiting transaction would pull it away from the wait
     // (a handler running inside the wait may call us): leave it alone then.
-    if (busy_) return;
+    if (waiting_) return;
     port_->close();
     if (Com <= 0 && Device.isEmpty()) return;
     // Whatever a device answered late, a freshly opened port starts with an empty line.
@@ -154,7 +154,7 @@ void TComm::Send(const uint8_t* payload, int len, CallSite where)
         EmpfAnz = 0;
         return;
     }
-    if (busy_) return;
+    if (waiting_) return;
     if (lost_) {
         // The device is gone: nothing to retry until it is opened again.
         State = OpenFailed;
@@ -167,7 +167,7 @@ void TComm::Send(const uint8_t* payload, int len, CallSite where)
         EmpfAnz = 0;
         return;
     }
-    BusyScope scope(busy_);
+    WaitScope scope(waiting_);
     QByteArray p(reinterpret_cast<const char*>(payload), len);
     tx_ = frame::build(p);
     State = Sending;

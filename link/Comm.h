@@ -65,15 +65,14 @@ public:
 
     // Last answer: data bytes, then the unit's checksum byte; zeros when emptied.
     const uint8_t* rxBuffer() const { return rx_; }
-    // True while a transaction waits for the unit.
-    bool busy() const { return busy_; }
+    // True while a transaction waits for the unit (the line's own state; whether an action
+    // may start is SessionToken::available).
+    bool waiting() const { return waiting_; }
     bool isOpen() const;
 
     // The session token: an action (or a background transaction) runs. Taken and given
     // back through SessionToken only; the rule of who takes it is in UnitSession.h.
     bool actionRunning() const { return actions_ > 0; }
-    // Nothing runs and nothing waits: a new action may start.
-    bool idle() const { return actions_ == 0 && !busy_; }
 
     // True from the moment the open device went away (unplugged, hung up) until the next
     // successful Open(). Meanwhile Send writes nothing, waits for nothing and leaves State
@@ -106,10 +105,12 @@ private:
     PortFactory factory_;
     QByteArray tx_;
     uint8_t rx_[RxBufferSize] = {};
-    bool busy_ = false;
+    bool waiting_ = false;
     bool lost_ = false;
     bool lossReported_ = false;
     int actions_ = 0;
+    // Nothing runs and nothing waits: the token may be taken.
+    bool idle() const { return actions_ == 0 && !waiting_; }
     friend class SessionToken;
 
     // Stale answers: see Comm.cpp.

@@ -39,7 +39,7 @@ void KeepAlive::tick()
 
 void KeepAlive::sendWithinAction()
 {
-    if (gate_.comm().busy())
+    if (gate_.comm().waiting())
         return;
     gate_.SendCommand(Cmd::single(Cmd::KeepAlive));
 }

@@ -27,7 +27,7 @@ bool Reconnect::probe()
 {
     // Never under an action: one broken off by the loss must end on a lost line, with
     // nothing more sent, before the line may come back.
-    if (!comm_.idle() || ports_.empty()) return false;
+    if (!SessionToken::available(comm_) || ports_.empty()) return false;
     const ProbeTarget target = ports_[next_ % ports_.size()];
     ++next_;
     bool unit = false;

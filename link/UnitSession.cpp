@@ -125,7 +125,7 @@ void UnitSession::reportLossWhenIdle()
 {
     // An action that runs tells the user itself (its failure is the loss); what is left
     // is told once it has ended (actionsEnded), never inside another wait.
-    if (!comm.idle() || reporting_)
+    if (!SessionToken::available(comm) || reporting_)
         return;
     reportPending_ = false;
     if (!comm.takeLossReport() || !tellLoss)

@@ -47,6 +47,10 @@ public:
     explicit operator bool() const { return comm_ != nullptr; }
     void release();
 
+    // Whether take() would get the token now: no action runs and no transaction waits.
+    // The one "busy" there is: input that would start an action asks this.
+    static bool available(const TComm& comm) { return comm.idle(); }
+
 private:
     explicit SessionToken(TComm* comm);
     TComm* comm_ = nullptr;

@@ -70,7 +70,7 @@ public:
     PresetTransfers transfers{ops};
 
     // An action runs or a transaction waits: presses, keys and knobs are refused.
-    bool busy() const { return !session.comm.idle(); }
+    bool busy() const { return !SessionToken::available(session.comm); }
 
     // The selected preset's record; -1 when none is selected.
     int selected() const { return memory.currentPreset; }

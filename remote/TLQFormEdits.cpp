@@ -72,7 +72,7 @@ void TTLQForm::closeEvent(QCloseEvent* e)
 
 void TTLQForm::takeUpPendingClose()
 {
-    if (!closePending_ || !Comm1.idle())
+    if (!closePending_ || !SessionToken::available(Comm1))
         return;
     closePending_ = false;
     close();

@@ -143,7 +143,8 @@ private:
     void build(const QString& skinFile);
     EditorPot* addPot(int index, const QPoint& topLeft);
     void stepLastKnob(int steps);
-    bool lineFree() const;
+    // No action holds the session token and no word waits: input may start one.
+    bool tokenAvailable() const;
     bool gestureHeld() const;
     bool mayEdit() const;
     // steps positions (keys), or steps values (the wheel: one value a notch, so a knob

@@ -5,6 +5,7 @@
 
 #include "link/LinkGate.h"
 #include "link/Comm.h"
+#include "link/UnitSession.h"
 #include "modules/PotMath.h"
 
 #include <algorithm>
@@ -42,9 +43,9 @@ int TEditorForm::DrawPot(EditorPot* pot, int position)
     return p;
 }
 
-bool TEditorForm::lineFree() const
+bool TEditorForm::tokenAvailable() const
 {
-    return !host_.gate || host_.gate->comm().idle();
+    return !host_.gate || SessionToken::available(host_.gate->comm());
 }
 
 bool TEditorForm::gestureHeld() const
@@ -60,12 +61,12 @@ bool TEditorForm::mayEdit() const
     // While a word waits for the unit, or a knob is held, other input is refused rather
     // than applied: what the editor shows is always what the unit was last sent, and a
     // gesture is one undo step.
-    return editable() && lineFree() && !gestureHeld();
+    return editable() && tokenAvailable() && !gestureHeld();
 }
 
 void TEditorForm::PotMouseDown(EditorPot* pot, int x)
 {
-    if (!editable() || !lineFree() || gestureHeld())
+    if (!editable() || !tokenAvailable() || gestureHeld())
         return;
     beginEdit();
     pot->grab = grabOffset(x, knobSpeed(host_.knobSpeed), pot->position);
@@ -81,7 +82,7 @@ void TEditorForm::PotMouseMove(EditorPot* pot, int x)
 {
     // A send keeps the event loop running; pot events arriving meanwhile are
     // dropped, not queued: the next move after the send picks up the pointer.
-    if (!lineFree())
+    if (!tokenAvailable())
         return;
     if (pot->pressed) {
         const int i = pot->index;

@@ -279,7 +279,7 @@ TEST_F(LinkComm, SendInsideWaitIsDropped)
     bool busySeen = false;
     line->duringWait = [&] {
         if (nested++) return;
-        busySeen = comm.busy();
+        busySeen = comm.waiting();
         stateSeen = comm.State;
         comm.Send(Cmd::single(Cmd::KeepAlive));
         comm.Send(Cmd::memRead(0x1234));
@@ -295,7 +295,7 @@ TEST_F(LinkComm, SendInsideWaitIsDropped)
     EXPECT_EQ(line->writes.size(), 1u);
     EXPECT_EQ(port->device(), portDevice(1));
     EXPECT_EQ(comm.State, 4);
-    EXPECT_FALSE(comm.busy());
+    EXPECT_FALSE(comm.waiting());
 
     // Once the transaction is over, sends go through again.
     line->duringWait = nullptr;

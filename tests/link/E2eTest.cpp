@@ -195,7 +195,7 @@ TEST_F(LinkE2e, PtyClosedMidTransaction)
     comm.Repeat = 1;
     comm.Send(Cmd::single(Cmd::KeepAlive));  // nothing to write to: no crash, no wait
     EXPECT_EQ(comm.State, TComm::OpenFailed);
-    EXPECT_FALSE(comm.busy());
+    EXPECT_FALSE(comm.waiting());
 }
 
 TEST_F(LinkE2e, TimerTickInsideWaitIsDropped)

@@ -80,7 +80,7 @@ TEST_F(LinkLoss, UnplugEndsEveryTransactionAtOnce)
         EXPECT_EQ(result, 1);
         EXPECT_EQ(comm.State, TComm::OpenFailed);
         EXPECT_TRUE(comm.lost());
-        EXPECT_FALSE(comm.busy());
+        EXPECT_FALSE(comm.waiting());
         EXPECT_LE(line->nowUs - t0, 1000) << "waited on a device that is gone";
         EXPECT_EQ(line->writes.size(), c.duringWait ? 1u : 0u);
         EXPECT_EQ(lostSignal.count(), 1);

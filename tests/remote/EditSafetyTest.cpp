@@ -364,7 +364,7 @@ TEST_F(EditSafety, EditorInputDuringALateSendIsRefused)
             qor::editors::EditorPot* ratio = e->pots[0];
             qor::editors::EditorPot* gain = e->pots[2];
             QTimer::singleShot(150, [&] {
-                injected = w->session.comm.busy();  // the word is still on its way
+                injected = w->session.comm.waiting();  // the word is still on its way
                 switch (c.during) {
                 case During::Undo: key(e, Qt::Key_Z, Qt::ControlModifier); break;
                 case During::Compare: key(e, Qt::Key_F2); break;

@@ -749,7 +749,7 @@ bool duringKeepAlive(TTLQForm* w, qorsim::Simulator& sim, const std::function<vo
     sim.setFaults(f);
     bool inside = false;
     QTimer::singleShot(100, [&] {
-        inside = w->session.comm.busy();
+        inside = w->session.comm.waiting();
         act();
     });
     w->model.keepAlive();
