@@ -22,19 +22,7 @@ PanelControl::PanelControl(TTLQForm& window, QObject* parent)
     });
     // Requests still queued are told the program ends rather than finding the socket closed.
     connect(&w_, &TTLQForm::ending, &dispatcher_, &ControlDispatcher::ending);
-    connect(&w_.session, &UnitSession::connectionChanged, this, [this](bool connected) {
-        if (connected) follow();
-    });
-    follow();
-}
-
-void PanelControl::follow()
-{
-    if (!w_.unitConnected())
-        return;
-    QString error;
-    if (!server_.followDevice(w_.Comm1.deviceName(), &error))
-        qWarning("control socket for %s: %s", qPrintable(w_.Comm1.portLabel()), qPrintable(error));
+    server_.followSession(w_.session);
 }
 
 QByteArray PanelControl::recall(int displayIndex)
