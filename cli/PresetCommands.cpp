@@ -82,7 +82,7 @@ int runBackup(const CliOptions& options, const QStringList& args)
         taken = s.transfers.cardTakenOver();
         findings = s.transfers.cardFindings();
     }
-    s.ui.ShowWaitbar(0, 100);
+    s.ui.progressHide();
     if (!taken) return ExitFailure;
     // The panel takes damaged data over with invalid presets replaced; a backup that
     // did so silently would replace a good older file with defaults.

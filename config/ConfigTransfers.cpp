@@ -1,4 +1,5 @@
 #include "config/ConfigTransfers.h"
+#include "link/UnitTexts.h"
 
 #include "config/NotConnected.h"
 #include "link/BlockPreparation.h"
@@ -6,6 +7,7 @@
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
+#include "link/MarkedWrite.h"
 #include "link/WaitWithEvents.h"
 
 #include <QCoreApplication>
@@ -18,11 +20,8 @@ namespace qor::config {
 
 namespace {
 
-const QString CaptionQor = QStringLiteral("QOR");
 const QString CaptionKvn = QStringLiteral("KVN");
 const QString CaptionKeltravon = QStringLiteral("KELTRAVON");
-const QString ErrorText = QStringLiteral("Error while Transmission");
-const QString ErrorTextBang = QStringLiteral("Error while Transmission!");
 
 }  // namespace
 
@@ -42,7 +41,7 @@ void ConfigTransfers::stopNotSaved(const QString& text)
     const bool lost = comm_.lost();
     const QString said = failureText(comm_, text, QStringLiteral("The configuration was not saved."));
     if (!said.isEmpty())
-        ui_.stop(said, lost ? QStringLiteral("REZorerove") : CaptionQor);
+        ui_.stop(said, lost ? unittext::configCaption() : unittext::qorCaption());
 }
 
 void ConfigTransfers::stop(const QString& text, const QString& caption)
@@ -50,7 +49,7 @@ void ConfigTransfers::stop(const QString& text, const QString& caption)
     const bool lost = comm_.lost();
     const QString said = failureText(comm_, text);
     if (!said.isEmpty())
-        ui_.stop(said, lost ? QStringLiteral("REZorerove") : caption);
+        ui_.stop(said, lost ? unittext::configCaption() : caption);
 }
 
 bool ConfigTransfers::lineIsGone()
@@ -59,7 +58,7 @@ bool ConfigTransfers::lineIsGone()
     if (!comm_.lost())
         return false;
     comm_.takeLossReport();
-    ui_.stop(notConnectedText(), QStringLiteral("REZorerove"));
+    ui_.stop(notConnectedText(), unittext::configCaption());
     return true;
 }
 
@@ -72,7 +71,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
 {
     if (lineIsGone())
         return false;
-    if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), QStringLiteral("REZorerove")))
+    if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), unittext::configCaption()))
         return false;
     ui_.collectRecord(record);
     ui_.progressShow(QStringLiteral("Load Configuration to QOR"), ConfigRecord::Size);
@@ -112,29 +111,25 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
         return notSaved(QStringLiteral("Save to Unit cancelled."));
     }
     if (ready != Readiness::Ready)
-        return notSaved(ErrorText);
+        return notSaved(unittext::transmissionError());
 
-    // The marker says the record in the unit is whole. Cleared before the
-    // first data byte, it cannot stand for a record that is only partly
-    // written, also on a unit whose preparation does not erase the block
-    // (0xFF is what an erased byte holds, so on flash this changes nothing).
-    const uint8_t cleared = 0xFF;
-    bool ok = SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &cleared, 1), Cmd::MemWriteTries,
-                        TComm::Acknowledged) == 0;
-    for (int offset = 0; ok && offset < ConfigRecord::Size; offset += 8) {
-        ui_.progressPosition(offset);
-        const QByteArray frame = Cmd::memWrite(ConfigAddress + static_cast<uint32_t>(offset),
-                                               record.data() + offset, 8);
-        ok = SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) == 0;
-    }
-    // The marker goes out only after every data frame was acknowledged. It is
-    // a memory write like the data: unacknowledged, the record is not in the
-    // unit.
-    if (ok) {
-        const uint8_t marker = ConfigMarker;
-        ok = SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &marker, 1), Cmd::MemWriteTries,
-                       TComm::Acknowledged) == 0;
-    }
+    // The marker says the record in the unit is whole; it is set only after
+    // every data frame was acknowledged.
+    MarkedWrite write;
+    write.markerAddress = ConfigMarkerAddress;
+    write.marker = ConfigMarker;
+    write.tries = Cmd::MemWriteTries;
+    write.writeData = [&] {
+        for (int offset = 0; offset < ConfigRecord::Size; offset += 8) {
+            ui_.progressPosition(offset);
+            const QByteArray frame = Cmd::memWrite(ConfigAddress + static_cast<uint32_t>(offset),
+                                                   record.data() + offset, 8);
+            if (SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) != 0)
+                return false;
+        }
+        return true;
+    };
+    const bool ok = writeMarked(comm_, write) == MarkedWriteResult::Written;
     // The closing command ends the unit's write state. It also goes out after a
     // failed frame while the line is still up: without it the unit would wait
     // in its write state, and without the marker it takes nothing of the
@@ -143,7 +138,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
     if (!comm_.lost())
         SendUntil(comm_, Cmd::single(Cmd::WriteEnd), Cmd::WriteEndTries, TComm::Acknowledged);
     if (!ok)
-        return notSaved(ErrorTextBang);
+        return notSaved(unittext::transmissionErrorBang());
     ui_.progressHide();
     ui_.confirm(QStringLiteral("Configuration saved to the unit"));
     return true;
@@ -165,8 +160,8 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
         uint8_t block[16];
         if (!read16(ConfigAddress + static_cast<uint32_t>(offset), block)) {
             ui_.progressHide();
-            stop(ErrorTextBang + QStringLiteral("\nNothing was loaded; the configuration shown is unchanged."),
-                 CaptionQor);
+            stop(unittext::transmissionErrorBang() + QStringLiteral("\nNothing was loaded; the configuration shown is unchanged."),
+                 unittext::qorCaption());
             return false;
         }
         for (int i = 0; i < 16 && offset + i < ConfigRecord::Size; ++i)
@@ -192,7 +187,7 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
         const QByteArray data(reinterpret_cast<const char*>(record.data() + offset), 8);
         if (SendUntil(comm_, Cmd::chipCardWrite(static_cast<uint16_t>(offset), data), Cmd::ChipCardWriteTries,
                       TComm::Acknowledged) != 0) {
-            stop(ErrorTextBang, CaptionKvn);
+            stop(unittext::transmissionErrorBang(), CaptionKvn);
             ui_.progressHide();
             return false;
         }
@@ -214,7 +209,7 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
         ui_.progressPosition(offset);
         uint8_t block[16];
         if (!read16(ChipCardImageAddress + static_cast<uint32_t>(offset), block)) {
-            stop(ErrorTextBang, CaptionKvn);
+            stop(unittext::transmissionErrorBang(), CaptionKvn);
             ui_.progressHide();
             break;
         }

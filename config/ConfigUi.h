@@ -1,10 +1,12 @@
-// What the configuration operations need from the window: file dialogs,
-// message boxes, the progress window and the record's controls. The window
-// implements it with widgets; tests and qorctl with ModelConfigUi.
+// What the configuration operations need from the window besides a job's
+// progress, cancel and error box (JobUi): file dialogs, the Yes/No question and
+// the record's controls. The window implements it with widgets; tests and
+// qorctl with ModelConfigUi.
 #pragma once
 
 #include "config/ConfigControls.h"
 #include "config/ConfigRecord.h"
+#include "link/JobUi.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,28 +15,13 @@
 
 namespace qor::config {
 
-class ConfigUi {
+class ConfigUi : public JobUi {
 public:
-    virtual ~ConfigUi() = default;
-
     // File dialogs; an empty name means Cancel.
     virtual QString askOpenFileName() = 0;
     virtual QString askSaveFileName() = 0;
     // Yes/No question box; true for Yes.
     virtual bool askYesNo(const QString& text, const QString& caption) = 0;
-    // Error box with a stop icon and an OK button.
-    virtual void stop(const QString& text, const QString& caption) = 0;
-
-    // Progress window: shown with a text and a bar maximum, moved, hidden.
-    virtual void progressShow(const QString& text, int maximum) = 0;
-    virtual void progressPosition(int position) = 0;
-    virtual void progressHide() = 0;
-    // While the unit is waited for (block preparation), the progress window
-    // offers Cancel; cancelRequested() tells whether it was pressed since.
-    virtual void progressCancellable(bool /*on*/) {}
-    virtual bool cancelRequested() { return false; }
-    // A short confirmation of a transfer that went through.
-    virtual void confirm(const QString& /*text*/) {}
 
     // ShowRecord / CollectRecord.
     virtual void showRecord(ConfigRecord& record) = 0;

@@ -46,7 +46,7 @@ bool PresetTransfers::mayReplace(int changedPresets, bool holderChanged, int cha
             what += changedOnCard == 1 ? QStringLiteral(" has") : QStringLiteral(" have");
         text += what + QStringLiteral(" not been saved and will be replaced if a card is in the unit.\n");
     }
-    return ui_.MessageBox(text + QStringLiteral("Load anyway?"), QStringLiteral("QOR"), TransferUi::Icon::Warning,
+    return ui_.MessageBox(text + QStringLiteral("Load anyway?"), unittext::qorCaption(), TransferUi::Icon::Warning,
                           TransferUi::Buttons::YesNo)
         == TransferUi::Answer::Yes;
 }
@@ -93,7 +93,7 @@ bool PresetTransfers::LoadFromUnit()
     internalFindings_ = cardFindings_ = AreaFindings();
 
     if (!LoadInternalFromUnit()) {
-        ui_.ShowWaitbar(0, 100);
+        ui_.progressHide();
         return false;
     }
     // A program that keeps the unit alive (the panel) keeps it alive within the transfer
@@ -108,7 +108,7 @@ bool PresetTransfers::LoadFromUnit()
             // The internal presets are already taken over:
             // the list must show them, not what was there before the load.
             ui_.ShowPresetList();
-            ui_.ShowWaitbar(0, 100);
+            ui_.progressHide();
             return false;
         }
     }
@@ -119,7 +119,7 @@ bool PresetTransfers::LoadFromUnit()
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
     }
-    ui_.ShowWaitbar(0, 100);
+    ui_.progressHide();
     return cardOk;
 }
 
@@ -139,16 +139,17 @@ bool PresetTransfers::LoadInternalFromUnit()
         return false;
     }
 
-    ui_.ProcessEvents();
+    ui_.processEvents();
     const bool keepingAlive = ops_.gate().keepAlive.isOn();
     std::array<uint8_t, InternalAreaBytes> area{};
+    ui_.progressShow(QString(), InternalAreaBytes);
     for (int done = 0; done < InternalAreaBytes; done += 16) {
         if (!readSixteen(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)),
                          Cmd::MemReadTries, area.data() + done)) {
             ops_.unitError(unittext::errorReadingFromQor());
             return false; // image unchanged
         }
-        ui_.ShowWaitbar(done + 16, InternalAreaBytes);
+        ui_.progressPosition(done + 16);
         if ((done + 16) % 384 == 0 && keepingAlive)
             ops_.Timer1Timer();
     }
@@ -224,12 +225,12 @@ bool PresetTransfers::SaveToUnit()
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
         ops_.unitError(unittext::errorReadingPermissions());
-        ui_.ShowWaitbar(0, 100);
+        ui_.progressHide();
         return false;
     }
     if (comm.rxBuffer()[0] == 0) {
         ops_.unitError(QStringLiteral("Save to QOR not allowed.\nPlease run QOR configuration to enable this feature."));
-        ui_.ShowWaitbar(0, 100);
+        ui_.progressHide();
         return false;
     }
     m_.internalHeader.setHeaderValue(AreaHeader::DefaultValue);
@@ -247,7 +248,7 @@ bool PresetTransfers::SaveToUnit()
     else if (!unitWasReady_)
         // Every frame was acknowledged, but by a unit that never said it was ready to take
         // them: the presets stay marked as not saved, and the user hears why.
-        ops_.unitError(QStringLiteral("Error while Transmission"));
+        ops_.unitError(unittext::transmissionError());
     else
         markStored(PresetCoverage::Internal);
 
@@ -258,7 +259,7 @@ bool PresetTransfers::SaveToUnit()
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
     }
-    ui_.ShowWaitbar(0, 100);
+    ui_.progressHide();
     return ok && unitWasReady_;
 }
 
@@ -269,20 +270,20 @@ bool PresetTransfers::SaveToCard()
     LinkGate& gate = ops_.gate();
     if (ops_.QueryCardPresent() == 0) {
         ops_.unitError(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
-        ui_.ShowWaitbar(0, 100);
+        ui_.progressHide();
         return false;
     }
     UpdateChecksums(m_);
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
         ops_.unitError(unittext::errorReadingPermissions());
-        ui_.ShowWaitbar(0, 100);
+        ui_.progressHide();
         return false;
     }
     if (comm.rxBuffer()[1] != 0) {
         ops_.unitError(
             QStringLiteral("Save to SmartCard not allowed.\nPlease run QOR configuration to enable this feature."));
-        ui_.ShowWaitbar(0, 100);
+        ui_.progressHide();
         return false;
     }
 
@@ -297,10 +298,11 @@ bool PresetTransfers::SaveToCard()
     ok = write(Cmd::CardHeaderAddress, zeros) && write(Cmd::CardHolderAddress, m_.holderName.data())
         && write(Cmd::CardHolderAddress + 16, m_.holderName.data() + 16);
     const auto area = m_.cardArea();
+    ui_.progressShow(QString(), CardAreaBytes);
     for (int done = 0; ok && done < CardAreaBytes; done += 16) {
         const uint16_t address = static_cast<uint16_t>(Cmd::CardPresetsAddress + done);
         ok = write(address, area.data() + done);
-        ui_.ShowWaitbar(done + 16, CardAreaBytes);
+        ui_.progressPosition(done + 16);
         if (ok && (done + 16) % 128 != 0) {
             if (keepingAlive) ops_.Timer1Timer();
             ops_.WaitCardWriteCycle(address);
@@ -318,7 +320,7 @@ bool PresetTransfers::SaveToCard()
     else
         ops_.unitError(QStringLiteral(
             "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again."));
-    ui_.ShowWaitbar(0, 100);
+    ui_.progressHide();
     return ok;
 }
 
@@ -351,7 +353,7 @@ bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
     case PresetFileKind::AllPresets: data = encodeAllPresets(m_); break;
     }
     if (!replaceFile(path, data)) {
-        ui_.Error(QStringLiteral("Error writing file.\nPath not existing or file has read protection enabled."));
+        ui_.Error(unittext::errorWritingFile());
         return false;
     }
     switch (kind) {
@@ -384,7 +386,7 @@ bool PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
 {
     QByteArray data;
     if (!readFileLimited(path, presetFileSize(kind), data)) {
-        ui_.Error(QStringLiteral("Error reading file.\nPath not existing or file has read protection enabled."));
+        ui_.Error(unittext::errorReadingFile());
         return false;
     }
     return LoadFileData(data, kind);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include "link/UnitTexts.h"
 
 namespace qor {
 
@@ -30,9 +31,9 @@ constexpr UpdateMessage updateMessage(UpdateResult r)
     case UpdateResult::Done: return {"", ""};
     case UpdateResult::FileMissing: return {"File does not exists", "Update Firmware"};
     case UpdateResult::InvalidFile: return {"Invalid File", "Updating Firmware"};
-    case UpdateResult::NotReady: return {"Error while Transmission", "QOR"};
+    case UpdateResult::NotReady: return {unittext::TransmissionError, unittext::QorCaption};
     case UpdateResult::WrongChecksum: return {"Wrong Checksum", "Update"};
-    case UpdateResult::NotAcknowledged: return {"Error while Transmission!", "QOR"};
+    case UpdateResult::NotAcknowledged: return {unittext::TransmissionErrorBang, unittext::QorCaption};
     case UpdateResult::Cancelled:
         return {"The firmware update was cancelled. The unit's firmware is incomplete: run the update again.",
                 "Update Firmware"};
