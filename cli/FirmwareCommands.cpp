@@ -113,7 +113,7 @@ int runFirmware(const CliOptions& options, const QStringList& args)
     qor::FirmwareUpdater updater(unit.comm, ui);
     interrupted = 0;
     auto* const previous = std::signal(SIGINT, onInterrupt);
-    const qor::UpdateResult r = updater.run(args.first());
+    const qor::UpdateResult r = qor::updateResult(updater.run(args.first()));
     std::signal(SIGINT, previous);
     if (r == qor::UpdateResult::Cancelled) return ExitInterrupted;
     if (r != qor::UpdateResult::Done) {

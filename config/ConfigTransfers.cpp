@@ -42,6 +42,7 @@ void ConfigTransfers::stopNotSaved(const QString& text)
     const QString said = failureText(comm_, text, QStringLiteral("The configuration was not saved."));
     if (!said.isEmpty())
         ui_.stop(said, lost ? unittext::configCaption() : unittext::qorCaption());
+    said_ = said;
 }
 
 void ConfigTransfers::stop(const QString& text, const QString& caption)
@@ -50,6 +51,7 @@ void ConfigTransfers::stop(const QString& text, const QString& caption)
     const QString said = failureText(comm_, text);
     if (!said.isEmpty())
         ui_.stop(said, lost ? unittext::configCaption() : caption);
+    said_ = said;
 }
 
 bool ConfigTransfers::lineIsGone()
@@ -58,8 +60,14 @@ bool ConfigTransfers::lineIsGone()
     if (!comm_.lost())
         return false;
     comm_.takeLossReport();
-    ui_.stop(notConnectedText(), unittext::configCaption());
+    said_ = notConnectedText();
+    ui_.stop(said_, unittext::configCaption());
     return true;
+}
+
+JobResult ConfigTransfers::finish(bool ok) const
+{
+    return {ok, ok ? QString() : said_, 0, {}};
 }
 
 bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
@@ -67,12 +75,13 @@ bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
     return readSixteen(comm_, Cmd::memRead(address), Cmd::MemReadTriesConfig, out, ShortAnswer::AskAgain);
 }
 
-bool ConfigTransfers::saveToUnit(ConfigRecord& record)
+JobResult ConfigTransfers::saveToUnit(ConfigRecord& record)
 {
+    said_.clear();
     if (lineIsGone())
-        return false;
+        return finish(false);
     if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), unittext::configCaption()))
-        return false;
+        return finish(false);
     ui_.collectRecord(record);
     ui_.progressShow(QStringLiteral("Load Configuration to QOR"), ConfigRecord::Size);
     processEvents();
@@ -84,7 +93,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
         ui_.progressCancellable(false);
         ui_.progressHide();
         stopNotSaved(text);
-        return false;
+        return finish(false);
     };
 
     // The unit answers no read until the block is prepared; the user may give
@@ -141,13 +150,14 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
         return notSaved(unittext::transmissionErrorBang());
     ui_.progressHide();
     ui_.confirm(QStringLiteral("Configuration saved to the unit"));
-    return true;
+    return finish(true);
 }
 
-bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
+JobResult ConfigTransfers::loadFromUnit(ConfigRecord& record)
 {
+    said_.clear();
     if (lineIsGone())
-        return false;
+        return finish(false);
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
     processEvents();
     ui_.progressPosition(0);
@@ -162,7 +172,7 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
             ui_.progressHide();
             stop(unittext::transmissionErrorBang() + QStringLiteral("\nNothing was loaded; the configuration shown is unchanged."),
                  unittext::qorCaption());
-            return false;
+            return finish(false);
         }
         for (int i = 0; i < 16 && offset + i < ConfigRecord::Size; ++i)
             loaded.set(offset + i, block[i]);
@@ -170,15 +180,16 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
     ui_.progressHide();
     record = loaded;
     ui_.showRecord(record);
-    return true;
+    return finish(true);
 }
 
-bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
+JobResult ConfigTransfers::saveToChipCard(ConfigRecord& record)
 {
+    said_.clear();
     if (lineIsGone())
-        return false;
+        return finish(false);
     if (!ui_.askYesNo(QStringLiteral("Save to ChipCard ?"), CaptionKeltravon))
-        return false;
+        return finish(false);
     ui_.collectRecord(record);
     ui_.progressShow(QStringLiteral("Load Configuration to Chipcard"), ConfigRecord::Size);
     ui_.progressPosition(0);
@@ -189,18 +200,19 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
                       TComm::Acknowledged) != 0) {
             stop(unittext::transmissionErrorBang(), CaptionKvn);
             ui_.progressHide();
-            return false;
+            return finish(false);
         }
         wait(ChipCardFrameWaitMs);
     }
     ui_.progressHide();
-    return true;
+    return finish(true);
 }
 
-bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
+JobResult ConfigTransfers::loadFromChipCard(ConfigRecord& record)
 {
+    said_.clear();
     if (lineIsGone())
-        return false;
+        return finish(false);
     ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);
     ui_.progressPosition(0);
     ConfigRecord image;
@@ -220,17 +232,17 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
     ui_.progressHide();
     // The device went away: the record stays exactly as it was.
     if (comm_.lost())
-        return false;
+        return finish(false);
     if (image.at(0) != ChipCardMagic0 || image.at(1) != ChipCardMagic1) {
         stop(QStringLiteral("Invalid ChipCard or ChipCard not present!"), CaptionKeltravon);
-        return false;
+        return finish(false);
     }
     // After a broken read only the blocks that came are taken over, as Load
     // from Unit does: the zeros standing for the missing ones are no settings.
     for (int i = 0; i < bytesRead; ++i)
         record.set(i, image.at(i));
     ui_.showRecord(record);
-    return bytesRead == ConfigRecord::Size;
+    return finish(bytesRead == ConfigRecord::Size);
 }
 
 }  // namespace qor::config

@@ -6,6 +6,7 @@
 
 #include "config/ConfigRecord.h"
 #include "config/ConfigUi.h"
+#include "link/JobResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,12 +36,12 @@ public:
     // Lets pending window messages run.
     std::function<void()> processEvents;
 
-    // Each returns true when the transfer went through; failures have already
-    // been reported through the ConfigUi.
-    bool saveToUnit(ConfigRecord& record);
-    bool loadFromUnit(ConfigRecord& record);
-    bool saveToChipCard(ConfigRecord& record);
-    bool loadFromChipCard(ConfigRecord& record);
+    // Each is ok when the transfer went through; a failure has already been
+    // reported through the ConfigUi, and its text is the result's.
+    JobResult saveToUnit(ConfigRecord& record);
+    JobResult loadFromUnit(ConfigRecord& record);
+    JobResult saveToChipCard(ConfigRecord& record);
+    JobResult loadFromChipCard(ConfigRecord& record);
 
 private:
     // Reads 16 bytes at `address`, up to 3 tries; a reply counts only with
@@ -53,9 +54,12 @@ private:
     void stopNotSaved(const QString& text);
     // True (and said) when the line is gone before a transfer starts.
     bool lineIsGone();
+    // The result of a transfer, with what the user was told of its failure.
+    JobResult finish(bool ok) const;
 
     TComm& comm_;
     ConfigUi& ui_;
+    QString said_;  // the last failure told in this transfer
 };
 
 }  // namespace qor::config

@@ -81,20 +81,21 @@ bool PresetTransfers::readUnitActivePreset()
     return true;
 }
 
-bool PresetTransfers::LoadFromUnit()
+JobResult PresetTransfers::LoadFromUnit()
 {
+    ui_.forgetStop();
     // The unit's load replaces the internal presets, and the card presets and the holder
     // name when a card is in the unit, which is not known yet.
     if (marks_ && !mayReplace(marks_->changedIn(PresetCoverage::Internal), false,
                               marks_->changedIn(PresetCoverage::Card), marks_->holderChanged()))
-        return false;
+        return finish(false);
     HourglassScope hourglass(ui_);
     internalTakenOver_ = cardTakenOver_ = cardBrokenOff_ = false;
     internalFindings_ = cardFindings_ = AreaFindings();
 
     if (!LoadInternalFromUnit()) {
         ui_.progressHide();
-        return false;
+        return finish(false);
     }
     // A program that keeps the unit alive (the panel) keeps it alive within the transfer
     // too, and plays the selected preset again once it is loaded.
@@ -109,7 +110,7 @@ bool PresetTransfers::LoadFromUnit()
             // the list must show them, not what was there before the load.
             ui_.ShowPresetList();
             ui_.progressHide();
-            return false;
+            return finish(false);
         }
     }
 
@@ -120,7 +121,12 @@ bool PresetTransfers::LoadFromUnit()
         ops_.ActivatePreset();
     }
     ui_.progressHide();
-    return cardOk;
+    return finish(cardOk);
+}
+
+JobResult PresetTransfers::finish(bool ok) const
+{
+    return {ok, ok ? QString() : ui_.lastStopText(), 0, {}};
 }
 
 bool PresetTransfers::LoadInternalFromUnit()
@@ -216,8 +222,9 @@ bool PresetTransfers::LoadCardFromUnit(bool keepingAlive)
     return true;
 }
 
-bool PresetTransfers::SaveToUnit()
+JobResult PresetTransfers::SaveToUnit()
 {
+    ui_.forgetStop();
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
@@ -226,12 +233,12 @@ bool PresetTransfers::SaveToUnit()
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
         ops_.unitError(unittext::errorReadingPermissions());
         ui_.progressHide();
-        return false;
+        return finish(false);
     }
     if (comm.rxBuffer()[0] == 0) {
         ops_.unitError(QStringLiteral("Save to QOR not allowed.\nPlease run QOR configuration to enable this feature."));
         ui_.progressHide();
-        return false;
+        return finish(false);
     }
     m_.internalHeader.setHeaderValue(AreaHeader::DefaultValue);
     m_.internalHeader.setDate(TodayAsHeaderDate());
@@ -260,31 +267,32 @@ bool PresetTransfers::SaveToUnit()
         ops_.ActivatePreset();
     }
     ui_.progressHide();
-    return ok && unitWasReady_;
+    return finish(ok && unitWasReady_);
 }
 
-bool PresetTransfers::SaveToCard()
+JobResult PresetTransfers::SaveToCard()
 {
+    ui_.forgetStop();
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
     if (ops_.QueryCardPresent() == 0) {
         ops_.unitError(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
         ui_.progressHide();
-        return false;
+        return finish(false);
     }
     UpdateChecksums(m_);
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
         ops_.unitError(unittext::errorReadingPermissions());
         ui_.progressHide();
-        return false;
+        return finish(false);
     }
     if (comm.rxBuffer()[1] != 0) {
         ops_.unitError(
             QStringLiteral("Save to SmartCard not allowed.\nPlease run QOR configuration to enable this feature."));
         ui_.progressHide();
-        return false;
+        return finish(false);
     }
 
     const bool keepingAlive = ops_.gate().keepAlive.isOn();
@@ -321,23 +329,25 @@ bool PresetTransfers::SaveToCard()
         ops_.unitError(QStringLiteral(
             "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again."));
     ui_.progressHide();
-    return ok;
+    return finish(ok);
 }
 
-bool PresetTransfers::SaveToDisk()
+JobResult PresetTransfers::SaveToDisk()
 {
+    ui_.forgetStop();
     QString path;
     int filter = 1;
     if (!ui_.ChooseFile(TransferUi::FileDialog::Save, path, filter))
-        return false;
+        return finish(false);
     const PresetFileKind kind = filter == 2 ? PresetFileKind::CardPresets
         : filter == 3                       ? PresetFileKind::SinglePreset
                                             : PresetFileKind::AllPresets;
     return SaveFile(path, kind);
 }
 
-bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
+JobResult PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
 {
+    ui_.forgetStop();
     UpdateChecksums(m_);
     QByteArray data;
     switch (kind) {
@@ -354,22 +364,23 @@ bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
     }
     if (!replaceFile(path, data)) {
         ui_.Error(unittext::errorWritingFile());
-        return false;
+        return finish(false);
     }
     switch (kind) {
     case PresetFileKind::CardPresets: markStored(PresetCoverage::Card); break;
     case PresetFileKind::SinglePreset: markStored(PresetCoverage::OnePreset, m_.currentPreset < 0 ? 0 : m_.currentPreset); break;
     case PresetFileKind::AllPresets: markStored(PresetCoverage::Internal); break;
     }
-    return true;
+    return finish(true);
 }
 
-bool PresetTransfers::LoadFromDisk()
+JobResult PresetTransfers::LoadFromDisk()
 {
+    ui_.forgetStop();
     QString path;
     int filter = 1;
     if (!ui_.ChooseFile(TransferUi::FileDialog::Open, path, filter))
-        return false;
+        return finish(false);
     const PresetFileKind kind = filter == 2 ? PresetFileKind::CardPresets
         : filter == 3                       ? PresetFileKind::SinglePreset
                                             : PresetFileKind::AllPresets;
@@ -378,26 +389,28 @@ bool PresetTransfers::LoadFromDisk()
                                                                       : PresetCoverage::Internal;
     if (marks_ && !mayReplace(marks_->changedIn(covers, m_.currentPreset < 0 ? 0 : m_.currentPreset),
                               covers == PresetCoverage::Card && marks_->holderChanged()))
-        return false;
+        return finish(false);
     return LoadFile(path, kind);
 }
 
-bool PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
+JobResult PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
 {
+    ui_.forgetStop();
     QByteArray data;
     if (!readFileLimited(path, presetFileSize(kind), data)) {
         ui_.Error(unittext::errorReadingFile());
-        return false;
+        return finish(false);
     }
     return LoadFileData(data, kind);
 }
 
-bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
+JobResult PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
 {
+    ui_.forgetStop();
     // A short file is not of this format: nothing past its end may be taken for presets.
     if (!acceptPresetFileData(data, kind)) {
         ui_.Error(kInvalidFile);
-        return false;
+        return finish(false);
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     fileFindings_ = AreaFindings();
@@ -407,7 +420,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         std::memcpy(header.bytes.data(), bytes, AreaHeader::Size);
         if (header.magic() != AreaHeader::Magic) {
             ui_.Error(kInvalidFile);
-            return false;
+            return finish(false);
         }
         std::memcpy(m_.holderName.data(), bytes + AreaHeader::Size, HolderNameBytes);
         std::array<uint8_t, CardAreaBytes> area{};
@@ -453,7 +466,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         std::memcpy(header.bytes.data(), bytes, AreaHeader::Size);
         if (header.magic() != AreaHeader::Magic) {
             ui_.Error(kInvalidFile);
-            return false;
+            return finish(false);
         }
         std::array<uint8_t, InternalAreaBytes> area{};
         std::memcpy(area.data(), bytes + AreaHeader::Size, InternalAreaBytes);
@@ -467,7 +480,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
     }
-    return true;
+    return finish(true);
 }
 
 } // namespace qor

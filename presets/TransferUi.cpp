@@ -18,6 +18,7 @@ void TransferUi::progressHide() { ShowWaitbar(0, 100); }
 
 void TransferUi::stop(const QString& text, const QString& caption)
 {
+    lastStop_ = text;
     MessageBox(text, caption, Icon::Error, Buttons::Ok);
 }
 

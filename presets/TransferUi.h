@@ -38,8 +38,11 @@ public:
     void progressShow(const QString& text, int maximum) override;
     void progressPosition(int position) override;
     void progressHide() override;
-    // An error box with an OK button.
-    void stop(const QString& text, const QString& caption) override;
+    // An error box with an OK button; its text stays as the last one shown.
+    void stop(const QString& text, const QString& caption) final;
+    // The text of the last error box since forgetStop(): what a job that failed said.
+    const QString& lastStopText() const { return lastStop_; }
+    void forgetStop() { lastStop_.clear(); }
 
     // Shorthand for the one-button boxes with caption "QOR".
     void Error(const QString& text) { stop(text, unittext::qorCaption()); }
@@ -47,6 +50,7 @@ public:
 
 private:
     int waitbarTotal_ = 100;
+    QString lastStop_;
 };
 
 // Hourglass for the lifetime of a scope; the normal cursor returns however the scope ends.

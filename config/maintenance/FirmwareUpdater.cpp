@@ -91,16 +91,25 @@ UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
             failureText(comm_, QString(), prepared_ ? QString::fromLatin1(IncompleteText) : QString());
         if (!said.isEmpty())
             ui_.stop(said, unittext::configCaption());
+        said_ = said;
         return r;
     }
     const UpdateMessage m = updateMessage(r);
     QString text = QString::fromLatin1(m.text);
     if (withDetail && !detail_.isEmpty()) text += QLatin1Char('\n') + detail_;
     ui_.stop(text, QString::fromLatin1(m.caption));
+    said_ = text;
     return r;
 }
 
-UpdateResult FirmwareUpdater::run(const QString& path)
+JobResult FirmwareUpdater::run(const QString& path)
+{
+    said_.clear();
+    const UpdateResult r = update(path);
+    return {r == UpdateResult::Done, said_, static_cast<int>(r), detail_};
+}
+
+UpdateResult FirmwareUpdater::update(const QString& path)
 {
     detail_.clear();
     prepared_ = false;
@@ -119,7 +128,8 @@ UpdateResult FirmwareUpdater::run(const QString& path)
     if (comm_.lost()) {
         comm_.takeLossReport();
         detail_ = QStringLiteral("the unit is not connected");
-        ui_.stop(notConnectedText(), unittext::configCaption());
+        said_ = notConnectedText();
+        ui_.stop(said_, unittext::configCaption());
         return UpdateResult::NotAcknowledged;
     }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include "link/JobResult.h"
 #include "link/UnitTexts.h"
 
 namespace qor {
@@ -18,6 +19,10 @@ enum class UpdateResult {
 
 // What a broken update leaves, said with the loss of the line and on Ctrl+C.
 inline constexpr char IncompleteText[] = "The unit's firmware is incomplete: run the update again.";
+
+// The update's own outcome in its job result, and a result compared with one.
+inline UpdateResult updateResult(const JobResult& r) { return static_cast<UpdateResult>(r.state); }
+inline bool operator==(const JobResult& r, UpdateResult u) { return updateResult(r) == u; }
 
 struct UpdateMessage {
     const char* text;

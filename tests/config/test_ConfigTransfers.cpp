@@ -280,7 +280,7 @@ class Readiness : public FakeTransfer, public ::testing::WithParamInterface<Read
 TEST_P(Readiness, UnitReadyOnlyAtTheLastPollStillGetsTheRecord)
 {
     unit.busyPolls = GetParam().busyPolls;
-    EXPECT_EQ(transfers.saveToUnit(record), GetParam().ok);
+    EXPECT_EQ(transfers.saveToUnit(record).ok, GetParam().ok);
     EXPECT_EQ(count(0xB0), std::min(GetParam().busyPolls + 1, 180));
     if (GetParam().ok) {
         EXPECT_EQ(count(0x31), 9);  // marker cleared, seven data frames, marker set

@@ -135,7 +135,7 @@ TEST_P(RecordTarget, InsideTheFirmwareAreaOnly)
 {
     const AreaCase& c = GetParam();
     const QByteArray body = srecLine(1, 0x0100, "ok") + "\n" + srecLine(c.type, c.address, patternBytes(c.length)) + "\n";
-    const UpdateResult r = updater.run(file(body));
+    const UpdateResult r = updateResult(updater.run(file(body)));
     if (c.accepted) {
         EXPECT_EQ(r, UpdateResult::Done) << qPrintable(updater.detail());
         return;

@@ -267,7 +267,7 @@ TEST(FileTransfers, SaveThatRunsOutOfSpaceKeepsTheOldFile)
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        saved = rig.transfers.SaveFile(rig.path("backup.qor"), PresetFileKind::AllPresets);
+        saved = rig.transfers.SaveFile(rig.path("backup.qor"), PresetFileKind::AllPresets).ok;
     }
 
     EXPECT_FALSE(saved);

@@ -313,9 +313,9 @@ TEST_P(FaultTest, MessageAndImage)
 
     bool ok = false;
     switch (c.op) {
-    case FaultCase::Load: ok = rig.transfers.LoadFromUnit(); break;
-    case FaultCase::SaveUnit: ok = rig.transfers.SaveToUnit(); break;
-    case FaultCase::SaveCard: ok = rig.transfers.SaveToCard(); break;
+    case FaultCase::Load: ok = rig.transfers.LoadFromUnit().ok; break;
+    case FaultCase::SaveUnit: ok = rig.transfers.SaveToUnit().ok; break;
+    case FaultCase::SaveCard: ok = rig.transfers.SaveToCard().ok; break;
     }
     QStringList expected;
     for (const char* m : c.messages) expected << QString::fromLatin1(m);
