@@ -56,6 +56,8 @@ void ConfigTransfers::stop(const QString& text, const QString& caption)
 
 bool ConfigTransfers::lineIsGone()
 {
+    // Every transfer starts here: nothing of an earlier one is its failure.
+    said_.clear();
     // A start on a line that went away sends nothing and says why.
     if (!comm_.lost())
         return false;
@@ -77,7 +79,6 @@ bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 
 JobResult ConfigTransfers::saveToUnit(ConfigRecord& record)
 {
-    said_.clear();
     if (lineIsGone())
         return finish(false);
     if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), unittext::configCaption()))
@@ -155,7 +156,6 @@ JobResult ConfigTransfers::saveToUnit(ConfigRecord& record)
 
 JobResult ConfigTransfers::loadFromUnit(ConfigRecord& record)
 {
-    said_.clear();
     if (lineIsGone())
         return finish(false);
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
@@ -185,7 +185,6 @@ JobResult ConfigTransfers::loadFromUnit(ConfigRecord& record)
 
 JobResult ConfigTransfers::saveToChipCard(ConfigRecord& record)
 {
-    said_.clear();
     if (lineIsGone())
         return finish(false);
     if (!ui_.askYesNo(QStringLiteral("Save to ChipCard ?"), CaptionKeltravon))
@@ -210,7 +209,6 @@ JobResult ConfigTransfers::saveToChipCard(ConfigRecord& record)
 
 JobResult ConfigTransfers::loadFromChipCard(ConfigRecord& record)
 {
-    said_.clear();
     if (lineIsGone())
         return finish(false);
     ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);

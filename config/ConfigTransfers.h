@@ -52,7 +52,7 @@ private:
     // A save to the unit that did not go through: the reason, and that the
     // configuration was not saved.
     void stopNotSaved(const QString& text);
-    // True (and said) when the line is gone before a transfer starts.
+    // Starts a transfer: true (and said) when the line is gone.
     bool lineIsGone();
     // The result of a transfer, with what the user was told of its failure.
     JobResult finish(bool ok) const;
