@@ -2,6 +2,8 @@
 // interface so window tests can answer them without a modal loop.
 #pragma once
 
+#include "config/ConfigUi.h"
+
 #include <QString>
 
 class QWidget;
@@ -19,7 +21,7 @@ public:
     virtual void stop(QWidget* parent, const QString& text, const QString& caption) = 0;
     virtual void inform(QWidget* parent, const QString& text, const QString& caption) = 0;
     // "Save changes?" before edits would be set aside: Save, Discard or Cancel.
-    enum class SaveChanges { Save, Discard, Cancel };
+    using SaveChanges = ConfigUi::SaveChanges;
     virtual SaveChanges askSaveChanges(QWidget* /*parent*/) { return SaveChanges::Discard; }
     // Opens a document with the system's viewer; false when that failed (no such
     // file, or no viewer for it).

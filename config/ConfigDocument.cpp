@@ -10,6 +10,15 @@ void ConfigDocument::setFileName(const QString& name, ConfigUi& ui)
 {
     currentFileName = name;
     ui.titleChanged(title());
+    if (fileNameChanged)
+        fileNameChanged();
+}
+
+void ConfigDocument::show(ConfigUi& ui)
+{
+    ui.showRecord(record);
+    if (recordShown)
+        recordShown();
 }
 
 void ConfigDocument::newConfiguration(ConfigUi& ui)
@@ -21,7 +30,7 @@ void ConfigDocument::newConfiguration(ConfigUi& ui)
     // that cannot be read simply leaves the built-in default.
     if (QFileInfo::exists(cfg))
         readConfigFile(cfg, record);
-    ui.showRecord(record);
+    show(ui);
 }
 
 bool ConfigDocument::open(ConfigUi& ui)
@@ -47,7 +56,7 @@ bool ConfigDocument::openFile(const QString& path, ConfigUi& ui)
         return false;
     }
     record = loaded;
-    ui.showRecord(record);
+    show(ui);
     return true;
 }
 

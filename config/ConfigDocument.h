@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qor::config {
 
 inline constexpr const char* UntitledName = "NoName.tlq";
@@ -16,6 +18,10 @@ class ConfigDocument {
 public:
     ConfigRecord record;
     QString currentFileName = QString::fromLatin1(UntitledName);
+    // Told right after the window was given the new file name's title, and
+    // right after it was given a record to show (ConfigModel follows both).
+    std::function<void()> fileNameChanged;
+    std::function<void()> recordShown;
 
     QString title() const { return QStringLiteral("REZorerove - Configuration - ") + currentFileName; }
 
@@ -32,6 +38,7 @@ public:
 
 private:
     void setFileName(const QString& name, ConfigUi& ui);
+    void show(ConfigUi& ui);
 };
 
 }  // namespace qor::config

@@ -72,6 +72,13 @@ JobResult ConfigTransfers::finish(bool ok) const
     return {ok, ok ? QString() : said_, 0, {}};
 }
 
+void ConfigTransfers::show(ConfigRecord& record)
+{
+    ui_.showRecord(record);
+    if (recordShown)
+        recordShown();
+}
+
 bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
 {
     return readSixteen(comm_, Cmd::memRead(address), Cmd::MemReadTriesConfig, out, ShortAnswer::AskAgain);
@@ -179,7 +186,7 @@ JobResult ConfigTransfers::loadFromUnit(ConfigRecord& record)
     }
     ui_.progressHide();
     record = loaded;
-    ui_.showRecord(record);
+    show(record);
     return finish(true);
 }
 
@@ -239,7 +246,7 @@ JobResult ConfigTransfers::loadFromChipCard(ConfigRecord& record)
     // from Unit does: the zeros standing for the missing ones are no settings.
     for (int i = 0; i < bytesRead; ++i)
         record.set(i, image.at(i));
-    ui_.showRecord(record);
+    show(record);
     return finish(bytesRead == ConfigRecord::Size);
 }
 

@@ -35,6 +35,8 @@ public:
     std::function<void(int ms)> wait;
     // Lets pending window messages run.
     std::function<void()> processEvents;
+    // Told right after a loaded record was shown (ConfigModel follows it).
+    std::function<void()> recordShown;
 
     // Each is ok when the transfer went through; a failure has already been
     // reported through the ConfigUi, and its text is the result's.
@@ -56,6 +58,7 @@ private:
     bool lineIsGone();
     // The result of a transfer, with what the user was told of its failure.
     JobResult finish(bool ok) const;
+    void show(ConfigRecord& record);
 
     TComm& comm_;
     ConfigUi& ui_;

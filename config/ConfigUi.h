@@ -7,6 +7,7 @@
 #include "config/ConfigControls.h"
 #include "config/ConfigRecord.h"
 #include "link/JobUi.h"
+#include "link/UnitTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@
 
 namespace qor::config {
 
+inline constexpr const char* SaveChangesText = "Save changes?";
+
 class ConfigUi : public JobUi {
 public:
     // File dialogs; an empty name means Cancel.
@@ -22,11 +25,16 @@ public:
     virtual QString askSaveFileName() = 0;
     // Yes/No question box; true for Yes.
     virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+    // "Save changes?" (caption "REZorerove") before edits not saved to a file
+    // would be set aside.
+    enum class SaveChanges { Save, Discard, Cancel };
+    virtual SaveChanges askSaveChanges() = 0;
 
     // ShowRecord / CollectRecord.
     virtual void showRecord(ConfigRecord& record) = 0;
     virtual void collectRecord(ConfigRecord& record) = 0;
 
+    // The window's title: the file name, marked "*" while edited.
     virtual void titleChanged(const QString& /*title*/) {}
 };
 
@@ -44,6 +52,8 @@ public:
     QString openFileName;
     QString saveFileName;
     bool answerYes = true;
+    // Answers to "Save changes?", in turn; Discard when none are left.
+    QList<SaveChanges> saveChanges;
     QStringList progressTexts;
     QList<int> progressPositions;
     bool progressVisible = false;
@@ -64,6 +74,11 @@ public:
         return answerYes;
     }
     void stop(const QString& text, const QString& caption) override { boxes.push_back({text, caption, false}); }
+    SaveChanges askSaveChanges() override
+    {
+        boxes.push_back({QString::fromLatin1(SaveChangesText), unittext::configCaption(), true});
+        return saveChanges.isEmpty() ? SaveChanges::Discard : saveChanges.takeFirst();
+    }
     void progressShow(const QString& text, int maximum) override
     {
         Q_UNUSED(maximum);

@@ -29,7 +29,7 @@ namespace qor::config {
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      transfers_(Comm1, *this),
+      model_(Comm1, *this),
       dialogs_(std::make_unique<WidgetDialogs>())
 {
     // This program's port component starts on the second port with two extra sends.
@@ -57,14 +57,15 @@ TMainForm::TMainForm(QWidget* parent)
     buildGeneralPage();
     buildControlLogicPage();
     buildMenus();
-    // Every control that edits the record marks the title.
+    // Every control that edits the record tells the model.
     for (auto* b : PageControl1->findChildren<QAbstractButton*>())
-        connect(b, &QAbstractButton::toggled, this, &TMainForm::refreshTitle);
+        connect(b, &QAbstractButton::toggled, this, &TMainForm::controlChanged);
     for (auto* c : PageControl1->findChildren<QComboBox*>())
-        connect(c, &QComboBox::currentIndexChanged, this, &TMainForm::refreshTitle);
+        connect(c, &QComboBox::currentIndexChanged, this, &TMainForm::controlChanged);
     for (auto* p : Poti)
-        connect(p, &TValueControl::OnChange, this, &TMainForm::refreshTitle);
-    markUnmodified();
+        connect(p, &TValueControl::OnChange, this, &TMainForm::controlChanged);
+    model_.markUnmodified();
+    connect(&model_, &ConfigModel::transferRunning, this, &TMainForm::updateMenus);
     PageControl1->setCurrentWidget(TabSheet1);
     // Queued: the token is given back deep inside the action's handler.
     connect(&Comm1, &TComm::actionsEnded, this, &TMainForm::takeUpPendingClose, Qt::QueuedConnection);
@@ -153,7 +154,7 @@ bool TMainForm::startUp(const QStringList& args)
         return false;
     setUnitPresent(session.connected());
     control_ = std::make_unique<qor::control::StatusOnlyControl>(session, QStringLiteral("Tlq"));
-    doc_.newConfiguration(*this);
+    model_.startUp();
     return true;
 }
 
@@ -178,7 +179,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!maySetAsideEdits()) {
+    if (!model_.maySetAsideEdits()) {
         event->ignore();
         return;
     }
@@ -193,41 +194,10 @@ void TMainForm::takeUpPendingClose()
     close();
 }
 
-bool TMainForm::isModified()
+void TMainForm::controlChanged()
 {
-    ConfigRecord now = doc_.record;
-    collectRecord(now);
-    return !(now == baseline_);
-}
-
-void TMainForm::markUnmodified()
-{
-    baseline_ = doc_.record;
-    collectRecord(baseline_);
-    refreshTitle();
-}
-
-void TMainForm::refreshTitle()
-{
-    if (showing_)
-        return;
-    setWindowTitle(documentTitle_.isEmpty() ? windowTitle() : documentTitle_ + (isModified() ? "*" : ""));
-}
-
-bool TMainForm::maySetAsideEdits()
-{
-    if (!isModified())
-        return true;
-    switch (dialogs_->askSaveChanges(this)) {
-    case ConfigDialogs::SaveChanges::Save:
-        if (!doc_.save(*this))
-            return false;
-        markUnmodified();
-        return true;
-    case ConfigDialogs::SaveChanges::Discard: return true;
-    case ConfigDialogs::SaveChanges::Cancel: return false;
-    }
-    return false;
+    if (!showing_)
+        model_.edited();
 }
 
 // ---- ConfigUi ----------------------------------------------------------------------
@@ -252,6 +222,11 @@ void TMainForm::stop(const QString& text, const QString& caption)
     dialogs_->stop(this, text, caption);
 }
 
+ConfigUi::SaveChanges TMainForm::askSaveChanges()
+{
+    return dialogs_->askSaveChanges(this);
+}
+
 void TMainForm::progressShow(const QString& text, int maximum)
 {
     StartForm->start(text, maximum);
@@ -269,8 +244,7 @@ void TMainForm::progressHide()
 
 void TMainForm::titleChanged(const QString& title)
 {
-    documentTitle_ = title;
-    refreshTitle();
+    setWindowTitle(title);
 }
 
 void TMainForm::progressCancellable(bool on)
@@ -292,47 +266,42 @@ void TMainForm::confirm(const QString& text)
 
 void TMainForm::New1Click()
 {
-    if (maySetAsideEdits())
-        doc_.newConfiguration(*this);
+    model_.newConfiguration();
 }
 
 void TMainForm::Open1Click()
 {
-    if (maySetAsideEdits())
-        doc_.open(*this);
+    model_.open();
 }
 
 void TMainForm::Save1Click()
 {
-    if (doc_.save(*this))
-        markUnmodified();
+    model_.save();
 }
 
 void TMainForm::Saveas1Click()
 {
-    if (doc_.saveAs(*this))
-        markUnmodified();
+    model_.saveAs();
 }
 
 void TMainForm::LoadfromUnit1Click()
 {
-    if (maySetAsideEdits())
-        runTransfer([this] { transfers_.loadFromUnit(doc_.record); });
+    model_.run(ConfigModel::Transfer::LoadFromUnit);
 }
 
 void TMainForm::SavetoUnit1Click()
 {
-    runTransfer([this] { transfers_.saveToUnit(doc_.record); });
+    model_.run(ConfigModel::Transfer::SaveToUnit);
 }
 
 void TMainForm::LoadfromChipCard1Click()
 {
-    runTransfer([this] { transfers_.loadFromChipCard(doc_.record); });
+    model_.run(ConfigModel::Transfer::LoadFromChipCard);
 }
 
 void TMainForm::SavetoChipCard1Click()
 {
-    runTransfer([this] { transfers_.saveToChipCard(doc_.record); });
+    model_.run(ConfigModel::Transfer::SaveToChipCard);
 }
 
 void TMainForm::Help1Click()

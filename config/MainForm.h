@@ -1,12 +1,12 @@
 // TMainForm: the configuration program's window. Shows the held record on two
 // tab pages, carries the menus, and owns the port, the progress window and
-// the About window. File and transfer logic lives in ConfigDocument and
-// ConfigTransfers; this class only binds them to widgets.
+// the About window. The record, its file, the edits and the transfers live in
+// ConfigModel; this class draws it, tells it of every changed control and
+// answers its questions with widgets.
 #pragma once
 
 #include "config/ConfigDialogs.h"
-#include "config/ConfigDocument.h"
-#include "config/ConfigTransfers.h"
+#include "config/ConfigModel.h"
 #include "config/ConfigUi.h"
 #include "link/UnitSession.h"
 
@@ -50,18 +50,21 @@ public:
 
     void ShowRecord();
 
-    ConfigDocument& document() { return doc_; }
-    ConfigTransfers& transfers() { return transfers_; }
     // The line to the unit, its token, its reconnect and its loss report.
     UnitSession session;
     TComm& Comm1 = session.comm;
     Reconnect& reconnect = session.reconnect;
+
+    ConfigModel& model() { return model_; }
+    ConfigDocument& document() { return model_.document; }
+    ConfigTransfers& transfers() { return model_.transfers; }
 
     // ConfigUi
     QString askOpenFileName() override;
     QString askSaveFileName() override;
     bool askYesNo(const QString& text, const QString& caption) override;
     void stop(const QString& text, const QString& caption) override;
+    SaveChanges askSaveChanges() override;
     void progressShow(const QString& text, int maximum) override;
     void progressPosition(int position) override;
     void progressHide() override;
@@ -71,9 +74,6 @@ public:
     void progressCancellable(bool on) override;
     bool cancelRequested() override;
     void confirm(const QString& text) override;
-
-    // The controls hold edits not yet saved to a file.
-    bool isModified();
 
     // Menu handlers.
     void New1Click();
@@ -129,26 +129,19 @@ private:
     void buildControlLogicPage();
     void buildMenus();
     void potiChanged(int n);
+    // A control changed: an edit, unless a record is being shown.
+    void controlChanged();
     // Runs one transfer with the session token held and the menus off.
     template <typename F>
     void runTransfer(F&& transfer);
     void updateMenus();
-    // Title with "*" while edited; called on every change of a control.
-    void refreshTitle();
-    // Asks "Save changes?" when there are edits; false when the user cancelled
-    // (or the save failed), so the edits must stay.
-    bool maySetAsideEdits();
-    // Record as the controls showed it last shown or saved.
-    void markUnmodified();
 
-    ConfigDocument doc_;
-    ConfigTransfers transfers_;
+    ConfigModel model_;
     std::unique_ptr<ConfigDialogs> dialogs_;
     bool unitPresent_ = false;
     // A close that came while a transfer or a request held the session token.
     bool closePending_ = false;
-    ConfigRecord baseline_;
-    QString documentTitle_;
+    // The controls are being set from a record: their changes are no edits.
     bool showing_ = false;
     std::unique_ptr<qor::control::StatusOnlyControl> control_;
 };

@@ -172,7 +172,6 @@ void TMainForm::potiChanged(int n)
 
 void TMainForm::showRecord(ConfigRecord& record)
 {
-    // What is shown now is what a file or the unit holds: no edits yet.
     showing_ = true;
     ConfigControls c;
     c.show(record);
@@ -194,9 +193,6 @@ void TMainForm::showRecord(ConfigRecord& record)
     for (int n = 0; n < 5; ++n)
         Poti[n]->setPosition(static_cast<int8_t>(record.at(ConfigRecord::LevelRefOffset + n)));
     showing_ = false;
-    baseline_ = record;
-    collectRecord(baseline_);
-    refreshTitle();
 }
 
 void TMainForm::collectRecord(ConfigRecord& record)
@@ -224,7 +220,7 @@ void TMainForm::collectRecord(ConfigRecord& record)
 
 void TMainForm::ShowRecord()
 {
-    showRecord(doc_.record);
+    model_.show();
 }
 
 }  // namespace qor::config

@@ -49,9 +49,9 @@ bool carriesMarker(int kind, int slot)
     return slot < k->standardFirst || slot > k->standardLast;
 }
 
-void moveChainSlot(uint8_t* chain, int slots, int from, int to)
+void moveChainSlot(uint8_t* chain, int slotCount, int from, int to)
 {
-    if (from == to || from < 0 || to < 0 || from >= slots || to >= slots)
+    if (from == to || from < 0 || to < 0 || from >= slotCount || to >= slotCount)
         return;
     const uint8_t moving = chain[from];
     if (from < to)

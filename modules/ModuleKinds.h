@@ -35,6 +35,6 @@ bool carriesMarker(int kind, int slot);
 
 // Moves chain[from] to slot to; the kinds between move one slot toward from,
 // so the rest keeps its order (a removal and an insertion, not a swap).
-void moveChainSlot(uint8_t* chain, int slots, int from, int to);
+void moveChainSlot(uint8_t* chain, int slotCount, int from, int to);
 
 } // namespace qor

@@ -421,7 +421,7 @@ TEST_F(MainFormTest, EditsAreMarkedAndNotLostWithoutAQuestion)
     QDir::setCurrent(dir.path());
     form->New1Click();
     EXPECT_TRUE(form->windowTitle().endsWith("NoName.tlq"));
-    EXPECT_FALSE(form->isModified());
+    EXPECT_FALSE(form->model().modified());
     EXPECT_EQ(dialogs->saveChangesAsked, 0);
 
     // Unchanged: no question.
