@@ -3,7 +3,6 @@
 #include "link/UnitTexts.h"
 #include "cli/Output.h"
 
-
 namespace qorctl {
 
 namespace {
