@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     const int frames0 = framesIn;
     turns = &leanTurns;
     leanTurns.start();
-    const qor::UpdateResult r = updater.run(path);
+    const qor::UpdateResult r = qor::updateResult(updater.run(path));
     leanTurns.finish();
     turns = nullptr;
     const double totalMs = leanTurns.oursMs();

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     ui.turns = &saveTurns;
     turns = &saveTurns;
     saveTurns.start();
-    const bool saved = transfers.SaveToUnit();
+    const bool saved = transfers.SaveToUnit().ok;
     saveTurns.finish();
     double totalMs = saveTurns.oursMs();
     double cpuMs = saveTurns.oursCpuMs();
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     ui.turns = &loadTurns;
     turns = &loadTurns;
     loadTurns.start();
-    const bool loaded = transfers.LoadFromUnit();
+    const bool loaded = transfers.LoadFromUnit().ok;
     loadTurns.finish();
     ui.turns = nullptr;
     totalMs = loadTurns.oursMs();

@@ -3,8 +3,6 @@
 #include "link/UnitTexts.h"
 #include "cli/Output.h"
 
-#include "link/PortSearch.h"
-
 namespace qorctl {
 
 namespace {
@@ -20,18 +18,25 @@ public:
 
 } // namespace
 
+QStringList searchArguments(const CliOptions& options)
+{
+    if (!options.device.isEmpty())
+        return {QStringLiteral("-com"), options.device};
+    if (options.com > 0)
+        return {QStringLiteral("-com"), QString::number(options.com)};
+    return {};
+}
+
 bool CommandSession::open(const CliOptions& options)
 {
+    // The session's own search; without a unit the command goes no further (the search
+    // asks nobody whether to go on).
     QuietSearchUi ui;
-    PortRequest request;
-    request.com = options.com;
-    request.device = options.device;
-    if (!searchUnit(comm, request, ui) || !identifiesUnit(comm)) {
+    if (!session.start(searchArguments(options), ui)) {
         for (const QString& line : ui.log) printMessage(line);
         printMessage(unittext::communicationProblem());
         return false;
     }
-    session.setConnected(true);
     identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
     return true;
 }

@@ -9,6 +9,9 @@
 
 namespace qorctl {
 
+// The session's search arguments for -com N or -com PATH (none: search).
+QStringList searchArguments(const CliOptions& options);
+
 class CommandSession {
 public:
     // Searches and identifies; on failure prints the search log and a message, returns false.

@@ -1,6 +1,7 @@
 // qorctl config-read / config-write / config-show: the configuration program's
 // file and unit transfers on the same code, from the command line.
 #include "cli/Commands.h"
+#include "cli/JobBar.h"
 #include "cli/Output.h"
 #include "cli/CommandSession.h"
 #include "cli/Usage.h"
@@ -10,7 +11,6 @@
 #include "config/ConfigUi.h"
 #include "support/ReplaceFile.h"
 
-#include <memory>
 
 namespace qorctl {
 
@@ -23,13 +23,12 @@ using namespace qor::config;
 // itself is the user's answer).
 class CliConfigUi : public ModelConfigUi {
 public:
-    explicit CliConfigUi(bool quiet) : quiet_(quiet) {}
+    explicit CliConfigUi(bool quiet) : bar_(quiet) {}
     bool askYesNo(const QString&, const QString&) override { return true; }
     void stop(const QString& text, const QString& caption) override
     {
         ModelConfigUi::stop(text, caption);
-        if (bar_)
-            bar_->finish();
+        bar_.interrupt();
         // The window falls back on the default configuration; qorctl uses nothing.
         if (text == QLatin1String(WrongFormatText))
             printMessage(QStringLiteral("Wrong File Format\nnot a configuration file (it does not start with \"br\")"));
@@ -39,28 +38,19 @@ public:
     void progressShow(const QString& text, int maximum) override
     {
         ModelConfigUi::progressShow(text, maximum);
-        maximum_ = maximum;
-        bar_ = std::make_unique<ProgressBar>(!quiet_);
+        bar_.show(maximum);
     }
-    void progressPosition(int position) override
-    {
-        if (bar_)
-            bar_->update(position, maximum_);
-    }
+    void progressPosition(int position) override { bar_.position(position); }
     // A save that went through says so on stdout.
     void confirm(const QString& text) override { printLine(text); }
     void progressHide() override
     {
         ModelConfigUi::progressHide();
-        if (bar_)
-            bar_->finish();
-        bar_.reset();
+        bar_.hide();
     }
 
 private:
-    bool quiet_;
-    int maximum_ = 0;
-    std::unique_ptr<ProgressBar> bar_;
+    JobBar bar_;
 };
 
 int runConfigRead(const CliOptions& options, const QStringList& args)

@@ -1,5 +1,6 @@
 // show, export, import: preset files in the editors' own units, as text and as JSON documents.
 #include "cli/Commands.h"
+#include "link/UnitTexts.h"
 #include "cli/Output.h"
 #include "cli/Usage.h"
 
@@ -129,7 +130,7 @@ int runImport(const CliOptions&, const QStringList& words)
     // Far larger than any document of 100 presets: a wrong file is not read whole.
     constexpr qint64 MaxDocument = 16 * 1024 * 1024;
     if (!qor::readFileLimited(args[0], MaxDocument, json)) {
-        printMessage(args[0] + QStringLiteral(": Error reading file.\nPath not existing or file has read protection enabled."));
+        printMessage(args[0] + QStringLiteral(": ") + unittext::errorReadingFile());
         return ExitFailure;
     }
     if (json.size() > MaxDocument) {

@@ -1,6 +1,7 @@
 // qorctl firmware: the firmware update window's procedure from the command
 // line, and a check of an update file that needs no unit.
 #include "cli/Commands.h"
+#include "cli/JobBar.h"
 #include "cli/Output.h"
 #include "cli/CommandSession.h"
 #include "cli/Usage.h"
@@ -10,7 +11,6 @@
 #include "config/maintenance/UpdateUi.h"
 
 #include <csignal>
-#include <memory>
 
 namespace qorctl {
 
@@ -33,37 +33,21 @@ constexpr int ExitInterrupted = 130;
 // progress window a text bar.
 class CliUpdateUi : public qor::UpdateUi {
 public:
-    explicit CliUpdateUi(bool quiet) : quiet_(quiet) {}
-    void progressShow(const QString&, int maximum) override
-    {
-        maximum_ = maximum;
-        bar_ = std::make_unique<ProgressBar>(!quiet_);
-    }
-    void progressPosition(int position) override
-    {
-        if (bar_) bar_->update(position, maximum_);
-    }
-    void progressHide() override
-    {
-        if (bar_) bar_->finish();
-        bar_.reset();
-    }
+    explicit CliUpdateUi(bool quiet) : bar_(quiet) {}
+    void progressShow(const QString&, int maximum) override { bar_.show(maximum); }
+    void progressPosition(int position) override { bar_.position(position); }
+    void progressHide() override { bar_.hide(); }
     void stop(const QString& text, const QString&) override
     {
-        if (bar_) bar_->finish();
+        bar_.interrupt();
         printMessage(text);
     }
-    void progressText(const QString& text) override
-    {
-        // "Update Firmware: 42 %, 1 min 05 s left": the bar shows the share itself.
-        if (bar_) bar_->setNote(text.section(QStringLiteral(", "), 1));
-    }
+    // "Update Firmware: 42 %, 1 min 05 s left": the bar shows the share itself.
+    void progressText(const QString& text) override { bar_.note(text.section(QStringLiteral(", "), 1)); }
     bool cancelRequested() override { return interrupted != 0; }
 
 private:
-    bool quiet_;
-    int maximum_ = 0;
-    std::unique_ptr<ProgressBar> bar_;
+    JobBar bar_;
 };
 
 QString hex6(uint32_t v)
@@ -113,7 +97,7 @@ int runFirmware(const CliOptions& options, const QStringList& args)
     qor::FirmwareUpdater updater(unit.comm, ui);
     interrupted = 0;
     auto* const previous = std::signal(SIGINT, onInterrupt);
-    const qor::UpdateResult r = updater.run(args.first());
+    const qor::UpdateResult r = qor::updateResult(updater.run(args.first()));
     std::signal(SIGINT, previous);
     if (r == qor::UpdateResult::Cancelled) return ExitInterrupted;
     if (r != qor::UpdateResult::Done) {

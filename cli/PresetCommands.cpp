@@ -82,7 +82,7 @@ int runBackup(const CliOptions& options, const QStringList& args)
         taken = s.transfers.cardTakenOver();
         findings = s.transfers.cardFindings();
     }
-    s.ui.ShowWaitbar(0, 100);
+    s.ui.progressHide();
     if (!taken) return ExitFailure;
     // The panel takes damaged data over with invalid presets replaced; a backup that
     // did so silently would replace a good older file with defaults.
@@ -136,7 +136,7 @@ int restore(const CliOptions& options, const QStringList& args, qor::PresetFileK
     }
     s.ui.errors = 0;
     if (!s.unit.open(options)) return ExitFailure;
-    const bool ok = kind == qor::PresetFileKind::AllPresets ? s.transfers.SaveToUnit() : s.transfers.SaveToCard();
+    const bool ok = kind == qor::PresetFileKind::AllPresets ? s.transfers.SaveToUnit().ok : s.transfers.SaveToCard().ok;
     if (kind == qor::PresetFileKind::AllPresets && !s.transfers.unitWasReady())
         printMessage(QStringLiteral("qorctl: the unit never reported ready after the block preparation; the presets "
                                     "were sent, but may not have been taken"));

@@ -2,6 +2,7 @@
 // finds the unit again after a pulled cable, and takes recall and status requests on the
 // port's local control socket and, with --listen, over TCP.
 #include "cli/CliTransferUi.h"
+#include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/Usage.h"
@@ -112,11 +113,8 @@ int runServe(const CliOptions& options, const QStringList& args)
     qor::UnitOperations ops(session.gate, memory, ui);
     session.tellLoss = [] { log(linkLostText() + QStringLiteral(" Looking for it again.")); };
 
-    QStringList searchArgs;
-    if (!options.device.isEmpty()) searchArgs << QStringLiteral("-com") << options.device;
-    else if (options.com > 0) searchArgs << QStringLiteral("-com") << QString::number(options.com);
     ServeSearchUi searchUi;
-    session.start(searchArgs, searchUi);
+    session.start(searchArguments(options), searchUi);
     if (session.connected())
         log(QStringLiteral("unit found on %1").arg(session.comm.portLabel()));
     else
@@ -139,23 +137,20 @@ int runServe(const CliOptions& options, const QStringList& args)
 
     qor::control::ControlServer server(dispatcher);
     QObject::connect(&server, &qor::control::ControlServer::logged, [](const QString& line) { log(line); });
-    // The socket is named after the port in use; after a reconnect elsewhere it follows.
-    auto serveLocal = [&] {
-        QString error;
-        if (!server.followDevice(session.comm.deviceName(), &error)) {
-            log(QStringLiteral("local control socket for %1: %2").arg(session.comm.portLabel(), error));
-            return false;
-        }
-        return true;
-    };
-    if (!session.comm.deviceName().isEmpty() && !serveLocal())
-        return ExitFailure;
     QObject::connect(&session, &UnitSession::connectionChanged, [&](bool connected) {
-        if (connected) {
+        if (connected)
             log(QStringLiteral("unit found again on %1").arg(session.comm.portLabel()));
-            serveLocal();
-        }
     });
+    // The socket is named after the port in use, served also while the unit is away (its
+    // scripts hear so); after a reconnect elsewhere it follows.
+    const bool served = server.followSession(
+        session,
+        [](const QString& port, const QString& why) {
+            log(QStringLiteral("local control socket for %1: %2").arg(port, why));
+        },
+        true);
+    if (!served)
+        return ExitFailure;
     if (!listen.isEmpty()) {
         QString error;
         if (!server.listenTcp(address, port, token, &error)) {

@@ -1,4 +1,5 @@
 #include "config/ConfigDialogs.h"
+#include "link/UnitTexts.h"
 
 #include "support/FileDialogFolder.h"
 #include "support/OpenDocument.h"
@@ -49,7 +50,7 @@ void WidgetDialogs::inform(QWidget* parent, const QString& text, const QString& 
 
 ConfigDialogs::SaveChanges WidgetDialogs::askSaveChanges(QWidget* parent)
 {
-    const auto b = QMessageBox::question(parent, QStringLiteral("REZorerove"), QString::fromLatin1(SaveChangesText),
+    const auto b = QMessageBox::question(parent, unittext::configCaption(), QString::fromLatin1(SaveChangesText),
                                          QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                          QMessageBox::Save);
     return b == QMessageBox::Save ? SaveChanges::Save : b == QMessageBox::Discard ? SaveChanges::Discard

@@ -96,10 +96,10 @@ bool ConfigModel::run(Transfer transfer)
     emit transferRunning(true);
     bool ok = false;
     switch (transfer) {
-    case Transfer::LoadFromUnit: ok = transfers.loadFromUnit(document.record); break;
-    case Transfer::SaveToUnit: ok = transfers.saveToUnit(document.record); break;
-    case Transfer::LoadFromChipCard: ok = transfers.loadFromChipCard(document.record); break;
-    case Transfer::SaveToChipCard: ok = transfers.saveToChipCard(document.record); break;
+    case Transfer::LoadFromUnit: ok = transfers.loadFromUnit(document.record).ok; break;
+    case Transfer::SaveToUnit: ok = transfers.saveToUnit(document.record).ok; break;
+    case Transfer::LoadFromChipCard: ok = transfers.loadFromChipCard(document.record).ok; break;
+    case Transfer::SaveToChipCard: ok = transfers.saveToChipCard(document.record).ok; break;
     }
     token.release();
     emit transferRunning(false);

@@ -1,4 +1,5 @@
 #include "config/ConfigTransfers.h"
+#include "link/UnitTexts.h"
 
 #include "config/NotConnected.h"
 #include "link/BlockPreparation.h"
@@ -6,6 +7,7 @@
 #include "link/Comm.h"
 #include "link/Commands.h"
 #include "link/LinkLost.h"
+#include "link/MarkedWrite.h"
 #include "link/WaitWithEvents.h"
 
 #include <QCoreApplication>
@@ -18,11 +20,8 @@ namespace qor::config {
 
 namespace {
 
-const QString CaptionQor = QStringLiteral("QOR");
 const QString CaptionKvn = QStringLiteral("KVN");
 const QString CaptionKeltravon = QStringLiteral("KELTRAVON");
-const QString ErrorText = QStringLiteral("Error while Transmission");
-const QString ErrorTextBang = QStringLiteral("Error while Transmission!");
 
 }  // namespace
 
@@ -42,7 +41,8 @@ void ConfigTransfers::stopNotSaved(const QString& text)
     const bool lost = comm_.lost();
     const QString said = failureText(comm_, text, QStringLiteral("The configuration was not saved."));
     if (!said.isEmpty())
-        ui_.stop(said, lost ? QStringLiteral("REZorerove") : CaptionQor);
+        ui_.stop(said, lost ? unittext::configCaption() : unittext::qorCaption());
+    said_ = said;
 }
 
 void ConfigTransfers::stop(const QString& text, const QString& caption)
@@ -50,17 +50,26 @@ void ConfigTransfers::stop(const QString& text, const QString& caption)
     const bool lost = comm_.lost();
     const QString said = failureText(comm_, text);
     if (!said.isEmpty())
-        ui_.stop(said, lost ? QStringLiteral("REZorerove") : caption);
+        ui_.stop(said, lost ? unittext::configCaption() : caption);
+    said_ = said;
 }
 
 bool ConfigTransfers::lineIsGone()
 {
+    // Every transfer starts here: nothing of an earlier one is its failure.
+    said_.clear();
     // A start on a line that went away sends nothing and says why.
     if (!comm_.lost())
         return false;
     comm_.takeLossReport();
-    ui_.stop(notConnectedText(), QStringLiteral("REZorerove"));
+    said_ = notConnectedText();
+    ui_.stop(said_, unittext::configCaption());
     return true;
+}
+
+JobResult ConfigTransfers::finish(bool ok) const
+{
+    return {ok, ok ? QString() : said_, 0, {}};
 }
 
 void ConfigTransfers::show(ConfigRecord& record)
@@ -75,12 +84,12 @@ bool ConfigTransfers::read16(uint32_t address, uint8_t* out)
     return readSixteen(comm_, Cmd::memRead(address), Cmd::MemReadTriesConfig, out, ShortAnswer::AskAgain);
 }
 
-bool ConfigTransfers::saveToUnit(ConfigRecord& record)
+JobResult ConfigTransfers::saveToUnit(ConfigRecord& record)
 {
     if (lineIsGone())
-        return false;
-    if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), QStringLiteral("REZorerove")))
-        return false;
+        return finish(false);
+    if (!ui_.askYesNo(QStringLiteral("Save to unit ?"), unittext::configCaption()))
+        return finish(false);
     ui_.collectRecord(record);
     ui_.progressShow(QStringLiteral("Load Configuration to QOR"), ConfigRecord::Size);
     processEvents();
@@ -92,7 +101,7 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
         ui_.progressCancellable(false);
         ui_.progressHide();
         stopNotSaved(text);
-        return false;
+        return finish(false);
     };
 
     // The unit answers no read until the block is prepared; the user may give
@@ -119,29 +128,25 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
         return notSaved(QStringLiteral("Save to Unit cancelled."));
     }
     if (ready != Readiness::Ready)
-        return notSaved(ErrorText);
+        return notSaved(unittext::transmissionError());
 
-    // The marker says the record in the unit is whole. Cleared before the
-    // first data byte, it cannot stand for a record that is only partly
-    // written, also on a unit whose preparation does not erase the block
-    // (0xFF is what an erased byte holds, so on flash this changes nothing).
-    const uint8_t cleared = 0xFF;
-    bool ok = SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &cleared, 1), Cmd::MemWriteTries,
-                        TComm::Acknowledged) == 0;
-    for (int offset = 0; ok && offset < ConfigRecord::Size; offset += 8) {
-        ui_.progressPosition(offset);
-        const QByteArray frame = Cmd::memWrite(ConfigAddress + static_cast<uint32_t>(offset),
-                                               record.data() + offset, 8);
-        ok = SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) == 0;
-    }
-    // The marker goes out only after every data frame was acknowledged. It is
-    // a memory write like the data: unacknowledged, the record is not in the
-    // unit.
-    if (ok) {
-        const uint8_t marker = ConfigMarker;
-        ok = SendUntil(comm_, Cmd::memWrite(ConfigMarkerAddress, &marker, 1), Cmd::MemWriteTries,
-                       TComm::Acknowledged) == 0;
-    }
+    // The marker says the record in the unit is whole; it is set only after
+    // every data frame was acknowledged.
+    MarkedWrite write;
+    write.markerAddress = ConfigMarkerAddress;
+    write.marker = ConfigMarker;
+    write.tries = Cmd::MemWriteTries;
+    write.writeData = [&] {
+        for (int offset = 0; offset < ConfigRecord::Size; offset += 8) {
+            ui_.progressPosition(offset);
+            const QByteArray frame = Cmd::memWrite(ConfigAddress + static_cast<uint32_t>(offset),
+                                                   record.data() + offset, 8);
+            if (SendUntil(comm_, frame, Cmd::MemWriteTries, TComm::Acknowledged) != 0)
+                return false;
+        }
+        return true;
+    };
+    const bool ok = writeMarked(comm_, write) == MarkedWriteResult::Written;
     // The closing command ends the unit's write state. It also goes out after a
     // failed frame while the line is still up: without it the unit would wait
     // in its write state, and without the marker it takes nothing of the
@@ -150,16 +155,16 @@ bool ConfigTransfers::saveToUnit(ConfigRecord& record)
     if (!comm_.lost())
         SendUntil(comm_, Cmd::single(Cmd::WriteEnd), Cmd::WriteEndTries, TComm::Acknowledged);
     if (!ok)
-        return notSaved(ErrorTextBang);
+        return notSaved(unittext::transmissionErrorBang());
     ui_.progressHide();
     ui_.confirm(QStringLiteral("Configuration saved to the unit"));
-    return true;
+    return finish(true);
 }
 
-bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
+JobResult ConfigTransfers::loadFromUnit(ConfigRecord& record)
 {
     if (lineIsGone())
-        return false;
+        return finish(false);
     ui_.progressShow(QStringLiteral("Load Configuration from QOR"), ConfigRecord::Size);
     processEvents();
     ui_.progressPosition(0);
@@ -172,9 +177,9 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
         uint8_t block[16];
         if (!read16(ConfigAddress + static_cast<uint32_t>(offset), block)) {
             ui_.progressHide();
-            stop(ErrorTextBang + QStringLiteral("\nNothing was loaded; the configuration shown is unchanged."),
-                 CaptionQor);
-            return false;
+            stop(unittext::transmissionErrorBang() + QStringLiteral("\nNothing was loaded; the configuration shown is unchanged."),
+                 unittext::qorCaption());
+            return finish(false);
         }
         for (int i = 0; i < 16 && offset + i < ConfigRecord::Size; ++i)
             loaded.set(offset + i, block[i]);
@@ -182,15 +187,15 @@ bool ConfigTransfers::loadFromUnit(ConfigRecord& record)
     ui_.progressHide();
     record = loaded;
     show(record);
-    return true;
+    return finish(true);
 }
 
-bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
+JobResult ConfigTransfers::saveToChipCard(ConfigRecord& record)
 {
     if (lineIsGone())
-        return false;
+        return finish(false);
     if (!ui_.askYesNo(QStringLiteral("Save to ChipCard ?"), CaptionKeltravon))
-        return false;
+        return finish(false);
     ui_.collectRecord(record);
     ui_.progressShow(QStringLiteral("Load Configuration to Chipcard"), ConfigRecord::Size);
     ui_.progressPosition(0);
@@ -199,20 +204,20 @@ bool ConfigTransfers::saveToChipCard(ConfigRecord& record)
         const QByteArray data(reinterpret_cast<const char*>(record.data() + offset), 8);
         if (SendUntil(comm_, Cmd::chipCardWrite(static_cast<uint16_t>(offset), data), Cmd::ChipCardWriteTries,
                       TComm::Acknowledged) != 0) {
-            stop(ErrorTextBang, CaptionKvn);
+            stop(unittext::transmissionErrorBang(), CaptionKvn);
             ui_.progressHide();
-            return false;
+            return finish(false);
         }
         wait(ChipCardFrameWaitMs);
     }
     ui_.progressHide();
-    return true;
+    return finish(true);
 }
 
-bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
+JobResult ConfigTransfers::loadFromChipCard(ConfigRecord& record)
 {
     if (lineIsGone())
-        return false;
+        return finish(false);
     ui_.progressShow(QStringLiteral("Load Configuration from Chip Card"), ConfigRecord::Size);
     ui_.progressPosition(0);
     ConfigRecord image;
@@ -221,7 +226,7 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
         ui_.progressPosition(offset);
         uint8_t block[16];
         if (!read16(ChipCardImageAddress + static_cast<uint32_t>(offset), block)) {
-            stop(ErrorTextBang, CaptionKvn);
+            stop(unittext::transmissionErrorBang(), CaptionKvn);
             ui_.progressHide();
             break;
         }
@@ -232,17 +237,17 @@ bool ConfigTransfers::loadFromChipCard(ConfigRecord& record)
     ui_.progressHide();
     // The device went away: the record stays exactly as it was.
     if (comm_.lost())
-        return false;
+        return finish(false);
     if (image.at(0) != ChipCardMagic0 || image.at(1) != ChipCardMagic1) {
         stop(QStringLiteral("Invalid ChipCard or ChipCard not present!"), CaptionKeltravon);
-        return false;
+        return finish(false);
     }
     // After a broken read only the blocks that came are taken over, as Load
     // from Unit does: the zeros standing for the missing ones are no settings.
     for (int i = 0; i < bytesRead; ++i)
         record.set(i, image.at(i));
     show(record);
-    return bytesRead == ConfigRecord::Size;
+    return finish(bytesRead == ConfigRecord::Size);
 }
 
 }  // namespace qor::config

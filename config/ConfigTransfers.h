@@ -6,6 +6,7 @@
 
 #include "config/ConfigRecord.h"
 #include "config/ConfigUi.h"
+#include "link/JobResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,12 +38,12 @@ public:
     // Told right after a loaded record was shown (ConfigModel follows it).
     std::function<void()> recordShown;
 
-    // Each returns true when the transfer went through; failures have already
-    // been reported through the ConfigUi.
-    bool saveToUnit(ConfigRecord& record);
-    bool loadFromUnit(ConfigRecord& record);
-    bool saveToChipCard(ConfigRecord& record);
-    bool loadFromChipCard(ConfigRecord& record);
+    // Each is ok when the transfer went through; a failure has already been
+    // reported through the ConfigUi, and its text is the result's.
+    JobResult saveToUnit(ConfigRecord& record);
+    JobResult loadFromUnit(ConfigRecord& record);
+    JobResult saveToChipCard(ConfigRecord& record);
+    JobResult loadFromChipCard(ConfigRecord& record);
 
 private:
     // Reads 16 bytes at `address`, up to 3 tries; a reply counts only with
@@ -53,12 +54,15 @@ private:
     // A save to the unit that did not go through: the reason, and that the
     // configuration was not saved.
     void stopNotSaved(const QString& text);
-    // True (and said) when the line is gone before a transfer starts.
+    // Starts a transfer: true (and said) when the line is gone.
     bool lineIsGone();
+    // The result of a transfer, with what the user was told of its failure.
+    JobResult finish(bool ok) const;
     void show(ConfigRecord& record);
 
     TComm& comm_;
     ConfigUi& ui_;
+    QString said_;  // the last failure told in this transfer
 };
 
 }  // namespace qor::config

@@ -1,10 +1,13 @@
-// What the configuration operations need from the window: file dialogs,
-// message boxes, the progress window and the record's controls. The window
-// implements it with widgets; tests and qorctl with ModelConfigUi.
+// What the configuration operations need from the window besides a job's
+// progress, cancel and error box (JobUi): file dialogs, the Yes/No question and
+// the record's controls. The window implements it with widgets; tests and
+// qorctl with ModelConfigUi.
 #pragma once
 
 #include "config/ConfigControls.h"
 #include "config/ConfigRecord.h"
+#include "link/JobUi.h"
+#include "link/UnitTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,32 +18,17 @@ namespace qor::config {
 
 inline constexpr const char* SaveChangesText = "Save changes?";
 
-class ConfigUi {
+class ConfigUi : public JobUi {
 public:
-    virtual ~ConfigUi() = default;
-
     // File dialogs; an empty name means Cancel.
     virtual QString askOpenFileName() = 0;
     virtual QString askSaveFileName() = 0;
     // Yes/No question box; true for Yes.
     virtual bool askYesNo(const QString& text, const QString& caption) = 0;
-    // Error box with a stop icon and an OK button.
-    virtual void stop(const QString& text, const QString& caption) = 0;
     // "Save changes?" (caption "REZorerove") before edits not saved to a file
     // would be set aside.
     enum class SaveChanges { Save, Discard, Cancel };
     virtual SaveChanges askSaveChanges() = 0;
-
-    // Progress window: shown with a text and a bar maximum, moved, hidden.
-    virtual void progressShow(const QString& text, int maximum) = 0;
-    virtual void progressPosition(int position) = 0;
-    virtual void progressHide() = 0;
-    // While the unit is waited for (block preparation), the progress window
-    // offers Cancel; cancelRequested() tells whether it was pressed since.
-    virtual void progressCancellable(bool /*on*/) {}
-    virtual bool cancelRequested() { return false; }
-    // A short confirmation of a transfer that went through.
-    virtual void confirm(const QString& /*text*/) {}
 
     // ShowRecord / CollectRecord.
     virtual void showRecord(ConfigRecord& record) = 0;
@@ -88,7 +76,7 @@ public:
     void stop(const QString& text, const QString& caption) override { boxes.push_back({text, caption, false}); }
     SaveChanges askSaveChanges() override
     {
-        boxes.push_back({QString::fromLatin1(SaveChangesText), QStringLiteral("REZorerove"), true});
+        boxes.push_back({QString::fromLatin1(SaveChangesText), unittext::configCaption(), true});
         return saveChanges.isEmpty() ? SaveChanges::Discard : saveChanges.takeFirst();
     }
     void progressShow(const QString& text, int maximum) override

@@ -1,4 +1,5 @@
 #include "config/MainForm.h"
+#include "link/UnitTexts.h"
 
 #include "config/AboutBox.h"
 #include "control/StatusOnly.h"
@@ -75,7 +76,7 @@ TMainForm::TMainForm(QWidget* parent)
     SearchForm = new TSearchForm(this);
 
     setUnitPresent(false);
-    session.tellLoss = [this] { stop(linkLostText(), QStringLiteral("REZorerove")); };
+    session.tellLoss = [this] { stop(linkLostText(), unittext::configCaption()); };
     connect(&session, &UnitSession::connectionChanged, this, &TMainForm::setUnitPresent);
     adjustSize();
     setFixedSize(sizeHint());
@@ -309,7 +310,7 @@ void TMainForm::Help1Click()
     const QString manual = QDir::current().absoluteFilePath(QStringLiteral("vadu_ruvuzo.zed"));
     if (!dialogs_->openDocument(manual))
         dialogs_->inform(this, qor::manualOpenFailureText(qor::whyNotOpened(manual), manual),
-                         QStringLiteral("REZorerove"));
+                         unittext::configCaption());
 }
 
 void TMainForm::About1Click()

@@ -1,6 +1,7 @@
 #include "control/ControlServer.h"
 
 #include "control/ControlName.h"
+#include "link/UnitSession.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -55,6 +56,28 @@ bool ControlServer::followDevice(const QString& deviceName, QString* error)
 {
     const QString name = localSocketName(deviceName);
     return localName() == name || listenLocal(name, error);
+}
+
+bool ControlServer::followSession(UnitSession& session,
+                                  std::function<void(const QString& port, const QString& why)> failed,
+                                  bool withoutUnit)
+{
+    auto follow = [this, &session, failed] {
+        QString error;
+        if (followDevice(session.comm.deviceName(), &error))
+            return true;
+        if (failed)
+            failed(session.comm.portLabel(), error);
+        else
+            qWarning("control socket for %s: %s", qPrintable(session.comm.portLabel()), qPrintable(error));
+        return false;
+    };
+    connect(&session, &UnitSession::connectionChanged, this, [follow](bool connected) {
+        if (connected)
+            follow();
+    });
+    const bool now = session.connected() || (withoutUnit && !session.comm.deviceName().isEmpty());
+    return !now || follow();
 }
 
 bool ControlServer::listenLocal(const QString& name, QString* error)

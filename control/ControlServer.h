@@ -12,7 +12,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
+class UnitSession;
 class QLocalServer;
 class QTcpServer;
 
@@ -34,6 +37,14 @@ public:
     // Serves the local socket named after the device in use (localSocketName); after a
     // reconnect elsewhere it follows. True when it is served.
     bool followDevice(const QString& deviceName, QString* error = nullptr);
+    // Serves the socket of the session's port from now on: at once while the session has
+    // the unit (with `withoutUnit`, whenever it names a device), and again after every
+    // reconnect, which may find the unit on another port. `failed` hears the port and why
+    // its socket could not be served (none: a warning on the log). False when the socket of
+    // the moment is not served.
+    bool followSession(UnitSession& session,
+                       std::function<void(const QString& port, const QString& why)> failed = {},
+                       bool withoutUnit = false);
     void closeLocal();
     QString localName() const;
     bool listeningLocal() const;

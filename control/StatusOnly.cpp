@@ -18,19 +18,7 @@ StatusOnlyControl::StatusOnlyControl(UnitSession& session, const QString& who, Q
         return errAnswer(QStringLiteral("%1 takes STATUS only; recall presets with the remote panel or qorctl").arg(who_));
     };
     connect(&dispatcher_, &ControlDispatcher::logged, this, [](const QString& line) { qInfo("%s", qPrintable(line)); });
-    connect(&session_, &UnitSession::connectionChanged, this, [this](bool connected) {
-        if (connected) follow();
-    });
-    follow();
-}
-
-void StatusOnlyControl::follow()
-{
-    if (!session_.connected())
-        return;
-    QString error;
-    if (!server_.followDevice(session_.comm.deviceName(), &error))
-        qWarning("control socket for %s: %s", qPrintable(session_.comm.portLabel()), qPrintable(error));
+    server_.followSession(session_);
 }
 
 } // namespace qor::control

@@ -19,7 +19,6 @@ public:
     ControlDispatcher& dispatcher() { return dispatcher_; }
 
 private:
-    void follow();
     UnitSession& session_;
     QString who_;
     ControlDispatcher dispatcher_;

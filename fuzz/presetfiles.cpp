@@ -18,7 +18,7 @@ namespace {
 class NullUi : public QuietTransferUi {
 public:
     NullUi() : QuietTransferUi(false) {}
-    void ProcessEvents() override {}
+    void processEvents() override {}
 };
 
 void checkImage(const qor::PresetMemory& m)

@@ -1,4 +1,5 @@
 #include "modules/PresetFileView.h"
+#include "link/UnitTexts.h"
 
 #include "presets/Crc16.h"
 
@@ -75,7 +76,7 @@ QStringList presetFileFindings(const QByteArray& data, PresetFileKind kind)
 bool readPresetFile(const QString& path, PresetFileKind kind, QByteArray& data, QString& error)
 {
     if (!readFileLimited(path, presetFileSize(kind), data)) {
-        error = path + QStringLiteral(": Error reading file.\nPath not existing or file has read protection enabled.");
+        error = path + QStringLiteral(": ") + unittext::errorReadingFile();
         return false;
     }
     QString why;

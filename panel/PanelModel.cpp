@@ -352,11 +352,11 @@ bool PanelModel::run(Transfer transfer)
     const int loads = marks.loads();
     bool ok = false;
     switch (transfer) {
-    case Transfer::LoadFromUnit: ok = transfers.LoadFromUnit(); break;
-    case Transfer::SaveToUnit: ok = transfers.SaveToUnit(); break;
-    case Transfer::LoadFromDisk: ok = transfers.LoadFromDisk(); break;
-    case Transfer::SaveToDisk: ok = transfers.SaveToDisk(); break;
-    case Transfer::SaveToCard: ok = transfers.SaveToCard(); break;
+    case Transfer::LoadFromUnit: ok = transfers.LoadFromUnit().ok; break;
+    case Transfer::SaveToUnit: ok = transfers.SaveToUnit().ok; break;
+    case Transfer::LoadFromDisk: ok = transfers.LoadFromDisk().ok; break;
+    case Transfer::SaveToDisk: ok = transfers.SaveToDisk().ok; break;
+    case Transfer::SaveToCard: ok = transfers.SaveToCard().ok; break;
     }
     // Once the selected preset was loaded or stored, B is no longer what the unit plays
     // as stored: the preset as it is now plays, and the panel shows it.

@@ -46,7 +46,7 @@ bool PresetTransfers::mayReplace(int changedPresets, bool holderChanged, int cha
             what += changedOnCard == 1 ? QStringLiteral(" has") : QStringLiteral(" have");
         text += what + QStringLiteral(" not been saved and will be replaced if a card is in the unit.\n");
     }
-    return ui_.MessageBox(text + QStringLiteral("Load anyway?"), QStringLiteral("QOR"), TransferUi::Icon::Warning,
+    return ui_.MessageBox(text + QStringLiteral("Load anyway?"), unittext::qorCaption(), TransferUi::Icon::Warning,
                           TransferUi::Buttons::YesNo)
         == TransferUi::Answer::Yes;
 }
@@ -81,20 +81,21 @@ bool PresetTransfers::readUnitActivePreset()
     return true;
 }
 
-bool PresetTransfers::LoadFromUnit()
+JobResult PresetTransfers::LoadFromUnit()
 {
+    ui_.forgetStop();
     // The unit's load replaces the internal presets, and the card presets and the holder
     // name when a card is in the unit, which is not known yet.
     if (marks_ && !mayReplace(marks_->changedIn(PresetCoverage::Internal), false,
                               marks_->changedIn(PresetCoverage::Card), marks_->holderChanged()))
-        return false;
+        return finish(false);
     HourglassScope hourglass(ui_);
     internalTakenOver_ = cardTakenOver_ = cardBrokenOff_ = false;
     internalFindings_ = cardFindings_ = AreaFindings();
 
     if (!LoadInternalFromUnit()) {
-        ui_.ShowWaitbar(0, 100);
-        return false;
+        ui_.progressHide();
+        return finish(false);
     }
     // A program that keeps the unit alive (the panel) keeps it alive within the transfer
     // too, and plays the selected preset again once it is loaded.
@@ -108,8 +109,8 @@ bool PresetTransfers::LoadFromUnit()
             // The internal presets are already taken over:
             // the list must show them, not what was there before the load.
             ui_.ShowPresetList();
-            ui_.ShowWaitbar(0, 100);
-            return false;
+            ui_.progressHide();
+            return finish(false);
         }
     }
 
@@ -119,8 +120,13 @@ bool PresetTransfers::LoadFromUnit()
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
     }
-    ui_.ShowWaitbar(0, 100);
-    return cardOk;
+    ui_.progressHide();
+    return finish(cardOk);
+}
+
+JobResult PresetTransfers::finish(bool ok) const
+{
+    return {ok, ok ? QString() : ui_.lastStopText(), 0, {}};
 }
 
 bool PresetTransfers::LoadInternalFromUnit()
@@ -139,16 +145,17 @@ bool PresetTransfers::LoadInternalFromUnit()
         return false;
     }
 
-    ui_.ProcessEvents();
+    ui_.processEvents();
     const bool keepingAlive = ops_.gate().keepAlive.isOn();
     std::array<uint8_t, InternalAreaBytes> area{};
+    ui_.progressShow(QString(), InternalAreaBytes);
     for (int done = 0; done < InternalAreaBytes; done += 16) {
         if (!readSixteen(gate, Cmd::memRead(Cmd::PresetRecordsAddress + static_cast<uint32_t>(done)),
                          Cmd::MemReadTries, area.data() + done)) {
             ops_.unitError(unittext::errorReadingFromQor());
             return false; // image unchanged
         }
-        ui_.ShowWaitbar(done + 16, InternalAreaBytes);
+        ui_.progressPosition(done + 16);
         if ((done + 16) % 384 == 0 && keepingAlive)
             ops_.Timer1Timer();
     }
@@ -215,8 +222,9 @@ bool PresetTransfers::LoadCardFromUnit(bool keepingAlive)
     return true;
 }
 
-bool PresetTransfers::SaveToUnit()
+JobResult PresetTransfers::SaveToUnit()
 {
+    ui_.forgetStop();
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
@@ -224,13 +232,13 @@ bool PresetTransfers::SaveToUnit()
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
         ops_.unitError(unittext::errorReadingPermissions());
-        ui_.ShowWaitbar(0, 100);
-        return false;
+        ui_.progressHide();
+        return finish(false);
     }
     if (comm.rxBuffer()[0] == 0) {
         ops_.unitError(QStringLiteral("Save to QOR not allowed.\nPlease run QOR configuration to enable this feature."));
-        ui_.ShowWaitbar(0, 100);
-        return false;
+        ui_.progressHide();
+        return finish(false);
     }
     m_.internalHeader.setHeaderValue(AreaHeader::DefaultValue);
     m_.internalHeader.setDate(TodayAsHeaderDate());
@@ -247,7 +255,7 @@ bool PresetTransfers::SaveToUnit()
     else if (!unitWasReady_)
         // Every frame was acknowledged, but by a unit that never said it was ready to take
         // them: the presets stay marked as not saved, and the user hears why.
-        ops_.unitError(QStringLiteral("Error while Transmission"));
+        ops_.unitError(unittext::transmissionError());
     else
         markStored(PresetCoverage::Internal);
 
@@ -258,32 +266,33 @@ bool PresetTransfers::SaveToUnit()
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
     }
-    ui_.ShowWaitbar(0, 100);
-    return ok && unitWasReady_;
+    ui_.progressHide();
+    return finish(ok && unitWasReady_);
 }
 
-bool PresetTransfers::SaveToCard()
+JobResult PresetTransfers::SaveToCard()
 {
+    ui_.forgetStop();
     HourglassScope hourglass(ui_);
     TComm& comm = ops_.comm();
     LinkGate& gate = ops_.gate();
     if (ops_.QueryCardPresent() == 0) {
         ops_.unitError(QStringLiteral("Smartcard not present.\nPlease insert card and try again."));
-        ui_.ShowWaitbar(0, 100);
-        return false;
+        ui_.progressHide();
+        return finish(false);
     }
     UpdateChecksums(m_);
     SendUntil(gate, Cmd::single(Cmd::GetPermissions), Cmd::GetPermissionsTries, TComm::Answered);
     if (comm.State != TComm::Answered || comm.EmpfAnz != 2) {
         ops_.unitError(unittext::errorReadingPermissions());
-        ui_.ShowWaitbar(0, 100);
-        return false;
+        ui_.progressHide();
+        return finish(false);
     }
     if (comm.rxBuffer()[1] != 0) {
         ops_.unitError(
             QStringLiteral("Save to SmartCard not allowed.\nPlease run QOR configuration to enable this feature."));
-        ui_.ShowWaitbar(0, 100);
-        return false;
+        ui_.progressHide();
+        return finish(false);
     }
 
     const bool keepingAlive = ops_.gate().keepAlive.isOn();
@@ -297,10 +306,11 @@ bool PresetTransfers::SaveToCard()
     ok = write(Cmd::CardHeaderAddress, zeros) && write(Cmd::CardHolderAddress, m_.holderName.data())
         && write(Cmd::CardHolderAddress + 16, m_.holderName.data() + 16);
     const auto area = m_.cardArea();
+    ui_.progressShow(QString(), CardAreaBytes);
     for (int done = 0; ok && done < CardAreaBytes; done += 16) {
         const uint16_t address = static_cast<uint16_t>(Cmd::CardPresetsAddress + done);
         ok = write(address, area.data() + done);
-        ui_.ShowWaitbar(done + 16, CardAreaBytes);
+        ui_.progressPosition(done + 16);
         if (ok && (done + 16) % 128 != 0) {
             if (keepingAlive) ops_.Timer1Timer();
             ops_.WaitCardWriteCycle(address);
@@ -318,24 +328,26 @@ bool PresetTransfers::SaveToCard()
     else
         ops_.unitError(QStringLiteral(
             "Error writing smartcard! \nSmartcard data may be invalid! \nCheck card and QOR connections and try again."));
-    ui_.ShowWaitbar(0, 100);
-    return ok;
+    ui_.progressHide();
+    return finish(ok);
 }
 
-bool PresetTransfers::SaveToDisk()
+JobResult PresetTransfers::SaveToDisk()
 {
+    ui_.forgetStop();
     QString path;
     int filter = 1;
     if (!ui_.ChooseFile(TransferUi::FileDialog::Save, path, filter))
-        return false;
+        return finish(false);
     const PresetFileKind kind = filter == 2 ? PresetFileKind::CardPresets
         : filter == 3                       ? PresetFileKind::SinglePreset
                                             : PresetFileKind::AllPresets;
     return SaveFile(path, kind);
 }
 
-bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
+JobResult PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
 {
+    ui_.forgetStop();
     UpdateChecksums(m_);
     QByteArray data;
     switch (kind) {
@@ -351,23 +363,24 @@ bool PresetTransfers::SaveFile(const QString& path, PresetFileKind kind)
     case PresetFileKind::AllPresets: data = encodeAllPresets(m_); break;
     }
     if (!replaceFile(path, data)) {
-        ui_.Error(QStringLiteral("Error writing file.\nPath not existing or file has read protection enabled."));
-        return false;
+        ui_.Error(unittext::errorWritingFile());
+        return finish(false);
     }
     switch (kind) {
     case PresetFileKind::CardPresets: markStored(PresetCoverage::Card); break;
     case PresetFileKind::SinglePreset: markStored(PresetCoverage::OnePreset, m_.currentPreset < 0 ? 0 : m_.currentPreset); break;
     case PresetFileKind::AllPresets: markStored(PresetCoverage::Internal); break;
     }
-    return true;
+    return finish(true);
 }
 
-bool PresetTransfers::LoadFromDisk()
+JobResult PresetTransfers::LoadFromDisk()
 {
+    ui_.forgetStop();
     QString path;
     int filter = 1;
     if (!ui_.ChooseFile(TransferUi::FileDialog::Open, path, filter))
-        return false;
+        return finish(false);
     const PresetFileKind kind = filter == 2 ? PresetFileKind::CardPresets
         : filter == 3                       ? PresetFileKind::SinglePreset
                                             : PresetFileKind::AllPresets;
@@ -376,26 +389,28 @@ bool PresetTransfers::LoadFromDisk()
                                                                       : PresetCoverage::Internal;
     if (marks_ && !mayReplace(marks_->changedIn(covers, m_.currentPreset < 0 ? 0 : m_.currentPreset),
                               covers == PresetCoverage::Card && marks_->holderChanged()))
-        return false;
+        return finish(false);
     return LoadFile(path, kind);
 }
 
-bool PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
+JobResult PresetTransfers::LoadFile(const QString& path, PresetFileKind kind)
 {
+    ui_.forgetStop();
     QByteArray data;
     if (!readFileLimited(path, presetFileSize(kind), data)) {
-        ui_.Error(QStringLiteral("Error reading file.\nPath not existing or file has read protection enabled."));
-        return false;
+        ui_.Error(unittext::errorReadingFile());
+        return finish(false);
     }
     return LoadFileData(data, kind);
 }
 
-bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
+JobResult PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
 {
+    ui_.forgetStop();
     // A short file is not of this format: nothing past its end may be taken for presets.
     if (!acceptPresetFileData(data, kind)) {
         ui_.Error(kInvalidFile);
-        return false;
+        return finish(false);
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     fileFindings_ = AreaFindings();
@@ -405,7 +420,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         std::memcpy(header.bytes.data(), bytes, AreaHeader::Size);
         if (header.magic() != AreaHeader::Magic) {
             ui_.Error(kInvalidFile);
-            return false;
+            return finish(false);
         }
         std::memcpy(m_.holderName.data(), bytes + AreaHeader::Size, HolderNameBytes);
         std::array<uint8_t, CardAreaBytes> area{};
@@ -451,7 +466,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         std::memcpy(header.bytes.data(), bytes, AreaHeader::Size);
         if (header.magic() != AreaHeader::Magic) {
             ui_.Error(kInvalidFile);
-            return false;
+            return finish(false);
         }
         std::array<uint8_t, InternalAreaBytes> area{};
         std::memcpy(area.data(), bytes + AreaHeader::Size, InternalAreaBytes);
@@ -465,7 +480,7 @@ bool PresetTransfers::LoadFileData(const QByteArray& data, PresetFileKind kind)
         ui_.ShowModuleChain();
         ops_.ActivatePreset();
     }
-    return true;
+    return finish(true);
 }
 
 } // namespace qor

@@ -5,6 +5,7 @@
 #include "presets/PresetFiles.h"
 #include "presets/PresetMarks.h"
 #include "presets/UnitOperations.h"
+#include "link/JobResult.h"
 
 namespace qor {
 
@@ -16,21 +17,22 @@ public:
     // the two load buttons ask before they replace changed presets. None: no marks kept.
     void setMarks(PresetMarks* marks) { marks_ = marks; }
 
-    // Handlers of the five buttons. Each returns true when it ran to its end without a
-    // communication or file failure (checksum and validation findings do not count).
-    // SaveToUnit also returns false when the unit never reported ready after the block
-    // preparation, though it writes all the same.
-    bool LoadFromUnit();
-    bool SaveToUnit();
-    bool LoadFromDisk();
-    bool SaveToDisk();
-    bool SaveToCard();
+    // Handlers of the five buttons. Each is ok when it ran to its end without a
+    // communication or file failure (checksum and validation findings do not count); a
+    // failure carries the text of the error box it ended with. SaveToUnit also fails when
+    // the unit never reported ready after the block preparation, though it writes all the
+    // same.
+    JobResult LoadFromUnit();
+    JobResult SaveToUnit();
+    JobResult LoadFromDisk();
+    JobResult SaveToDisk();
+    JobResult SaveToCard();
 
     // The file parts without the dialog, for callers that already know path and format.
-    bool LoadFile(const QString& path, PresetFileKind kind);
+    JobResult LoadFile(const QString& path, PresetFileKind kind);
     // Loading from file contents already read (no size assumptions: short data is refused).
-    bool LoadFileData(const QByteArray& data, PresetFileKind kind);
-    bool SaveFile(const QString& path, PresetFileKind kind);
+    JobResult LoadFileData(const QByteArray& data, PresetFileKind kind);
+    JobResult SaveFile(const QString& path, PresetFileKind kind);
 
     // Reads the internal part of LoadFromUnit on its own (header, the 100 presets, their
     // checks and take-over). False when nothing was taken over.
@@ -61,6 +63,8 @@ public:
     bool readUnitActivePreset();
 
 private:
+    // A job's result: ok, or the text of the last error box it showed.
+    JobResult finish(bool ok) const;
     // True when nothing changed would be replaced, or the user said to go on. The last two
     // are replaced only if a card turns out to be in the unit.
     bool mayReplace(int changedPresets, bool holderChanged, int changedOnCard = 0, bool holderOnCard = false);

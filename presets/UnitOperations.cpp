@@ -68,7 +68,7 @@ int UnitOperations::PrepareBlockAndWait(uint8_t block)
 {
     // A closed gate sends nothing and reports no success.
     if (!gate_.connected) {
-        unitError(QStringLiteral("Error while Transmission"));
+        unitError(unittext::transmissionError());
         return 1;
     }
     BlockPreparation prep;
@@ -78,14 +78,14 @@ int UnitOperations::PrepareBlockAndWait(uint8_t block)
     prep.pause = [this](int ms) { waitMs(ms); };
     prep.pollAddress = Cmd::BusyPollAddress;
     prep.wait.polls = 80;
-    prep.wait.between = [this] { ui_.ProcessEvents(); };
+    prep.wait.between = [this] { ui_.processEvents(); };
     switch (prepareBlock(comm(), prep)) {
     case Readiness::Ready:
         return 0;
     case Readiness::Refused:
     case Readiness::LineLost:
         // A lost line is told as the loss, once.
-        unitError(QStringLiteral("Error while Transmission"));
+        unitError(unittext::transmissionError());
         return 1;
     default:
         // Never ready: the save goes on and says so at its end.
@@ -100,11 +100,11 @@ int UnitOperations::WriteUnitMemory(uint32_t address, const uint8_t* data, int l
         SendUntil(gate_, Cmd::memWrite(address + static_cast<uint32_t>(sent), data + sent, n), Cmd::MemWriteTries,
                   TComm::Acknowledged);
         if (comm().State != TComm::Acknowledged) {
-            ui_.ShowWaitbar(0, 100);
+            ui_.progressHide();
             return 1;
         }
     }
-    ui_.ShowWaitbar(0, 100);
+    ui_.progressHide();
     return 0;
 }
 
@@ -112,20 +112,23 @@ int UnitOperations::WritePresetArea(uint32_t address)
 {
     UpdateChecksums(memory_);
     uint32_t at = address;
+    ui_.progressShow(QString(), InternalPresets);
     for (int i = 0; i < InternalPresets; ++i) {
-        ui_.ShowWaitbar(i + 1, InternalPresets);
+        ui_.progressPosition(i + 1);
         const uint8_t* record = memory_.presets[i].bytes.data();
         for (int off = 0; off < PresetRecord::Size; off += 10) {
             const int n = std::min(10, PresetRecord::Size - off);
             SendUntil(gate_, Cmd::memWrite(at, record + off, n), Cmd::MemWriteTries, TComm::Acknowledged);
             if (comm().State != TComm::Acknowledged) {
-                ui_.ShowWaitbar(0, 100);
+                ui_.progressHide();
                 return 1;
             }
             at += static_cast<uint32_t>(n);
         }
     }
-    ui_.ShowWaitbar(100, 100);
+    // Full, until the caller empties it.
+    ui_.progressShow(QString(), 100);
+    ui_.progressPosition(100);
     return 0;
 }
 
@@ -140,7 +143,8 @@ int UnitOperations::ActivatePreset()
 
 int UnitOperations::ActivateRecord(const PresetRecord& r)
 {
-    ui_.ShowWaitbar(1, 100);
+    ui_.progressShow(QString(), 100);
+    ui_.progressPosition(1);
     // Each frame keeps its own tries; one the unit leaves unanswered through all of them
     // (silent unit, line gone) ends the activation: the rest would only pile up time-outs
     // while the panel claimed a preset the unit never got. A refusal is an answer.
@@ -168,8 +172,9 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
     };
     for (uint32_t v = 0x40000004; v <= 0x40000008; ++v) param(3, 0, v);
     for (int i = 0; i < 10; ++i) place(Cmd::FixedPlacementWord);
+    ui_.progressShow(QString(), 14);
     for (int j = 0; j < PresetRecord::ChainSlots && !failed; ++j) {
-        ui_.ShowWaitbar(j + 1, 14);
+        ui_.progressPosition(j + 1);
         auto placed = [&](int block, int wordIndex) {
             place(Cmd::placementWord(block, j));
             param(block, j, r.moduleWord(wordIndex));
@@ -196,7 +201,7 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
         }
     }
     if (failed) {
-        ui_.ShowWaitbar(0, 100);
+        ui_.progressHide();
         unitError(unittext::communicationProblem());
         return 1;
     }
@@ -217,7 +222,7 @@ int UnitOperations::ActivateRecord(const PresetRecord& r)
             closing();
         }
     }
-    ui_.ShowWaitbar(0, 100);
+    ui_.progressHide();
     return 0;
 }
 

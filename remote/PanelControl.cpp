@@ -15,20 +15,7 @@ PanelControl::PanelControl(TTLQForm& window, QObject* parent)
     connect(&dispatcher_, &ControlDispatcher::logged, &w_, &TTLQForm::tellRequest);
     // Requests still queued are told the program ends rather than finding the socket closed.
     connect(&w_, &TTLQForm::ending, &dispatcher_, &ControlDispatcher::ending);
-    connect(&model_.session, &UnitSession::connectionChanged, this, [this](bool connected) {
-        if (connected) follow();
-    });
-    follow();
-}
-
-void PanelControl::follow()
-{
-    if (!model_.session.gate.connected)
-        return;
-    TComm& comm = model_.session.comm;
-    QString error;
-    if (!server_.followDevice(comm.deviceName(), &error))
-        qWarning("control socket for %s: %s", qPrintable(comm.portLabel()), qPrintable(error));
+    server_.followSession(model_.session);
 }
 
 QByteArray PanelControl::recall(int displayIndex)

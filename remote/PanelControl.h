@@ -18,8 +18,6 @@ class PanelControl : public QObject {
 public:
     explicit PanelControl(TTLQForm& window, QObject* parent = nullptr);
 
-    // Serves the socket of the port in use (again after a reconnect found the unit elsewhere).
-    void follow();
     QString socketName() const { return server_.localName(); }
     qor::control::ControlDispatcher& dispatcher() { return dispatcher_; }
 

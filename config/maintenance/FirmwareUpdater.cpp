@@ -1,4 +1,5 @@
 #include "config/maintenance/FirmwareUpdater.h"
+#include "link/UnitTexts.h"
 
 #include "config/NotConnected.h"
 #include "link/BlockPreparation.h"
@@ -7,6 +8,7 @@
 #include "config/maintenance/UpdateUi.h"
 #include "link/Comm.h"
 #include "link/LinkLost.h"
+#include "link/MarkedWrite.h"
 #include "link/Commands.h"
 #include "link/WaitWithEvents.h"
 
@@ -88,17 +90,26 @@ UpdateResult FirmwareUpdater::fail(UpdateResult r, bool withDetail)
         const QString said =
             failureText(comm_, QString(), prepared_ ? QString::fromLatin1(IncompleteText) : QString());
         if (!said.isEmpty())
-            ui_.stop(said, QStringLiteral("REZorerove"));
+            ui_.stop(said, unittext::configCaption());
+        said_ = said;
         return r;
     }
     const UpdateMessage m = updateMessage(r);
     QString text = QString::fromLatin1(m.text);
     if (withDetail && !detail_.isEmpty()) text += QLatin1Char('\n') + detail_;
     ui_.stop(text, QString::fromLatin1(m.caption));
+    said_ = text;
     return r;
 }
 
-UpdateResult FirmwareUpdater::run(const QString& path)
+JobResult FirmwareUpdater::run(const QString& path)
+{
+    said_.clear();
+    const UpdateResult r = update(path);
+    return {r == UpdateResult::Done, said_, static_cast<int>(r), detail_};
+}
+
+UpdateResult FirmwareUpdater::update(const QString& path)
 {
     detail_.clear();
     prepared_ = false;
@@ -117,7 +128,8 @@ UpdateResult FirmwareUpdater::run(const QString& path)
     if (comm_.lost()) {
         comm_.takeLossReport();
         detail_ = QStringLiteral("the unit is not connected");
-        ui_.stop(notConnectedText(), QStringLiteral("REZorerove"));
+        said_ = notConnectedText();
+        ui_.stop(said_, unittext::configCaption());
         return UpdateResult::NotAcknowledged;
     }
 
@@ -158,44 +170,47 @@ UpdateResult FirmwareUpdater::run(const QString& path)
     }
     ui_.progressCancellable(false);
 
-    // The marker tells the unit that its firmware is complete. Cleared before the
-    // first data byte, no update that breaks off can leave it standing over a
-    // partly written firmware, also on a unit whose preparation does not erase
-    // the block (0xFF is what an erased byte holds, so on flash this changes
-    // nothing).
-    if (SendUntil(comm_, Cmd::memWrite(MarkerAddress, QByteArray(1, char(0xFF))), WriteTries, TComm::Acknowledged)
-        != 0) {
+    // The marker tells the unit that its firmware is complete: set only after
+    // every record was acknowledged. Progress by bytes over the whole file,
+    // with the time left worked out from the pace so far.
+    MarkedWrite write;
+    write.markerAddress = MarkerAddress;
+    write.marker = MarkerValue;
+    write.tries = WriteTries;
+    bool cancelled = false;
+    write.writeData = [&] {
+        clock_.start();
+        for (const SRecord& record : file.data) {
+            if (ui_.cancelRequested()) {
+                detail_ = QStringLiteral("cancelled at line %1").arg(record.line);
+                cancelled = true;
+                return false;
+            }
+            if (!writeRecord(record)) {
+                cancelled = ui_.cancelRequested();
+                return false;
+            }
+            ++records_;
+            showProgress(bytes_, file.bytes);
+        }
+        file.data.clear();
+        return true;
+    };
+    switch (writeMarked(comm_, write)) {
+    case MarkedWriteResult::Written:
+        break;
+    case MarkedWriteResult::MarkerNotCleared:
         detail_ = QStringLiteral("clearing the marker at 0x%1 not acknowledged")
                       .arg(MarkerAddress, 6, 16, QLatin1Char('0'));
         return stopped(UpdateResult::NotAcknowledged);
-    }
-
-    // Progress by bytes over the whole file, with the time left worked out from
-    // the pace so far.
-    clock_.start();
-    for (const SRecord& record : file.data) {
-        if (ui_.cancelRequested()) {
-            detail_ = QStringLiteral("cancelled at line %1").arg(record.line);
-            return stopped(UpdateResult::Cancelled);
-        }
-        if (!writeRecord(record)) {
-            if (ui_.cancelRequested()) return stopped(UpdateResult::Cancelled);
-            return stopped(UpdateResult::NotAcknowledged);
-        }
-        ++records_;
-        showProgress(bytes_, file.bytes);
-    }
-    file.data.clear();
-
-    // Without the marker's acknowledgement the update has not succeeded. The
-    // closing command then restarts the unit, which may answer it or not.
-    const bool marked = SendUntil(comm_, Cmd::memWrite(MarkerAddress, QByteArray(1, char(MarkerValue))), WriteTries,
-                                  TComm::Acknowledged)
-        == 0;
-    if (!marked) {
+    case MarkedWriteResult::DataFailed:
+        return stopped(cancelled ? UpdateResult::Cancelled : UpdateResult::NotAcknowledged);
+    case MarkedWriteResult::MarkerNotSet:
+        // Without the marker's acknowledgement the update has not succeeded.
         detail_ = QStringLiteral("marker at 0x%1 not acknowledged").arg(MarkerAddress, 6, 16, QLatin1Char('0'));
         return stopped(UpdateResult::NotAcknowledged);
     }
+    // The closing command restarts the unit, which may answer it or not.
     ui_.progressHide();
     SendUntil(comm_, Cmd::single(Cmd::WriteEnd), WriteEndTries, TComm::Acknowledged);
     ui_.buttonsEnabled(true);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "link/BlockPreparation.h"
+#include "link/JobResult.h"
 #include "config/maintenance/UpdateMessages.h"
 
 #include <QElapsedTimer>
@@ -42,8 +43,9 @@ public:
 
     // The whole update with its messages. The file is read and checked first
     // (checkUpdateFile); a file that fails sends nothing. Buttons are disabled
-    // from the start of the transfer to its end.
-    UpdateResult run(const QString& path);
+    // from the start of the transfer to its end. The result's state is the
+    // UpdateResult (updateResult()), its detail detail().
+    JobResult run(const QString& path);
 
     // Tests shorten the wait after a block preparation.
     void setPrepareWaitMs(int ms) { prepareWaitMs_ = ms; }
@@ -56,6 +58,7 @@ public:
     qint64 bytesWritten() const { return bytes_; }
 
 private:
+    UpdateResult update(const QString& path);
     Readiness prepare(const Preparation& p);
     void showProgress(qint64 done, qint64 total);
     bool writeRecord(const SRecord& r);
@@ -67,6 +70,7 @@ private:
     UpdateUi& ui_;
     int prepareWaitMs_ = PrepareWaitMs;
     QString detail_;
+    QString said_;  // the error box of the last run
     int records_ = 0;
     qint64 bytes_ = 0;
     QElapsedTimer clock_;

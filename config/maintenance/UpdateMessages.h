@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include "link/JobResult.h"
+#include "link/UnitTexts.h"
 
 namespace qor {
 
@@ -18,6 +20,10 @@ enum class UpdateResult {
 // What a broken update leaves, said with the loss of the line and on Ctrl+C.
 inline constexpr char IncompleteText[] = "The unit's firmware is incomplete: run the update again.";
 
+// The update's own outcome in its job result, and a result compared with one.
+inline UpdateResult updateResult(const JobResult& r) { return static_cast<UpdateResult>(r.state); }
+inline bool operator==(const JobResult& r, UpdateResult u) { return updateResult(r) == u; }
+
 struct UpdateMessage {
     const char* text;
     const char* caption;
@@ -30,9 +36,9 @@ constexpr UpdateMessage updateMessage(UpdateResult r)
     case UpdateResult::Done: return {"", ""};
     case UpdateResult::FileMissing: return {"File does not exists", "Update Firmware"};
     case UpdateResult::InvalidFile: return {"Invalid File", "Updating Firmware"};
-    case UpdateResult::NotReady: return {"Error while Transmission", "QOR"};
+    case UpdateResult::NotReady: return {unittext::TransmissionError, unittext::QorCaption};
     case UpdateResult::WrongChecksum: return {"Wrong Checksum", "Update"};
-    case UpdateResult::NotAcknowledged: return {"Error while Transmission!", "QOR"};
+    case UpdateResult::NotAcknowledged: return {unittext::TransmissionErrorBang, unittext::QorCaption};
     case UpdateResult::Cancelled:
         return {"The firmware update was cancelled. The unit's firmware is incomplete: run the update again.",
                 "Update Firmware"};

@@ -178,7 +178,7 @@ void TUpdateForm::BitBtn1Click()
 {
     if (updating()) return;
     updateToken_ = SessionToken::join(comm_);
-    lastResult_ = updater_.run(ExpandHome(FileEdit->text()));
+    lastResult_ = updateResult(updater_.run(ExpandHome(FileEdit->text())));
     updateToken_.release();
     if (lastResult_ == UpdateResult::Done) accept();
 }

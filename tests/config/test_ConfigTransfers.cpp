@@ -129,7 +129,9 @@ TEST_F(SimTransfer, DecliningSaveSendsNothingAndCollectsNothing)
     ui.answerYes = false;
     ConfigRecord record = ConfigRecord::defaults();
     ui.controls.meterMode = 1;
-    EXPECT_FALSE(transfers.saveToUnit(record));
+    const qor::JobResult result = transfers.saveToUnit(record);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.text.isEmpty());  // No is no failure to tell
     EXPECT_TRUE(received(sim).isEmpty());
     EXPECT_EQ(record, ConfigRecord::defaults());
 }
@@ -280,7 +282,7 @@ class Readiness : public FakeTransfer, public ::testing::WithParamInterface<Read
 TEST_P(Readiness, UnitReadyOnlyAtTheLastPollStillGetsTheRecord)
 {
     unit.busyPolls = GetParam().busyPolls;
-    EXPECT_EQ(transfers.saveToUnit(record), GetParam().ok);
+    EXPECT_EQ(transfers.saveToUnit(record).ok, GetParam().ok);
     EXPECT_EQ(count(0xB0), std::min(GetParam().busyPolls + 1, 180));
     if (GetParam().ok) {
         EXPECT_EQ(count(0x31), 9);  // marker cleared, seven data frames, marker set
@@ -319,7 +321,8 @@ TEST_F(FakeTransfer, RefusedDataFrameSendsNoMarkerButCloses)
         line->writes.clear();
         ui.boxes.clear();
         unit.refuseWriteAt = refused;
-        EXPECT_FALSE(transfers.saveToUnit(record));
+        const qor::JobResult result = transfers.saveToUnit(record);
+        EXPECT_FALSE(result.ok);
         const auto payloads = line->payloads();
         QList<QByteArray> writes;
         for (const auto& p : payloads)
@@ -333,6 +336,7 @@ TEST_F(FakeTransfer, RefusedDataFrameSendsNoMarkerButCloses)
         EXPECT_EQ(payloads.back(), hexBytes("55"));
         EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!\nThe configuration was not saved.");
         EXPECT_EQ(ui.boxes.back().caption, "QOR");
+        EXPECT_EQ(result.text, ui.boxes.back().text);
         EXPECT_TRUE(ui.confirmations.isEmpty());
         EXPECT_FALSE(ui.progressVisible);
     }
@@ -345,7 +349,9 @@ TEST_F(FakeTransfer, CancelWhileWaitingForTheUnitWritesNothing)
     unit.busyPolls = 100000;
     int polls = 0;
     ui.cancel = [&] { return ++polls > 3; };
-    EXPECT_FALSE(transfers.saveToUnit(record));
+    const qor::JobResult result = transfers.saveToUnit(record);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, "Save to Unit cancelled.\nThe configuration was not saved.");
     EXPECT_EQ(count(0xB0), 3);
     EXPECT_EQ(count(0x31), 0);
     EXPECT_EQ(count(0x55), 1);
@@ -359,7 +365,9 @@ TEST_F(FakeTransfer, ShortReplyCountsAsFailedRead)
 {
     unit.answerSize = 8;
     ConfigRecord loaded = ConfigRecord::defaults();
-    EXPECT_FALSE(transfers.loadFromUnit(loaded));
+    const qor::JobResult result = transfers.loadFromUnit(loaded);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, ui.boxes.back().text);
     EXPECT_EQ(count(0xB0), 3);
     EXPECT_EQ(loaded, ConfigRecord::defaults());
     EXPECT_EQ(ui.boxes.back().text, "Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.");

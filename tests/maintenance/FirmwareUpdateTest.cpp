@@ -135,7 +135,7 @@ TEST_P(RecordTarget, InsideTheFirmwareAreaOnly)
 {
     const AreaCase& c = GetParam();
     const QByteArray body = srecLine(1, 0x0100, "ok") + "\n" + srecLine(c.type, c.address, patternBytes(c.length)) + "\n";
-    const UpdateResult r = updater.run(file(body));
+    const UpdateResult r = updateResult(updater.run(file(body)));
     if (c.accepted) {
         EXPECT_EQ(r, UpdateResult::Done) << qPrintable(updater.detail());
         return;
@@ -275,7 +275,11 @@ TEST_F(FirmwareUpdate, UnacknowledgedMarkerIsAFailure)
 {
     unit.refuseWriteAt = 0x05037F;
     unit.refuseOnlyByte = 0xAA;
-    EXPECT_EQ(updater.run(file(srecLine(1, 0, "abc") + "\n")), UpdateResult::NotAcknowledged);
+    const JobResult result = updater.run(file(srecLine(1, 0, "abc") + "\n"));
+    EXPECT_EQ(result, UpdateResult::NotAcknowledged);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, "Error while Transmission!");
+    EXPECT_EQ(result.detail, "marker at 0x05037f not acknowledged");
     const QByteArray marker = hex("310005037f01aa");
     const QList<QByteArray> writes{hex("310004000003") + "abc", marker, marker, marker, marker};
     EXPECT_EQ(sent(), preparations() + writes);

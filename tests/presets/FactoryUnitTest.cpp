@@ -68,7 +68,7 @@ Opened openPresetFile(const QString& path, PresetFileKind kind)
     RecordingUi ui;
     UnitOperations ops{gate, o.memory, ui};
     PresetTransfers transfers{ops};
-    o.ok = transfers.LoadFile(path, kind);
+    o.ok = transfers.LoadFile(path, kind).ok;
     o.messages = ui.texts();
     return o;
 }

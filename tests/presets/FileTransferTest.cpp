@@ -241,8 +241,10 @@ TEST(FileTransfers, FailedSaveReportsAndKeepsTheOldFile)
 {
     FileRig rig;
     rig.memory = sampleMemory();
-    EXPECT_FALSE(rig.transfers.SaveFile(rig.path("no/such/dir/x.qor"), PresetFileKind::AllPresets));
+    const qor::JobResult result = rig.transfers.SaveFile(rig.path("no/such/dir/x.qor"), PresetFileKind::AllPresets);
+    EXPECT_FALSE(result.ok);
     EXPECT_EQ(rig.ui.texts(), QStringList{"Error writing file.\nPath not existing or file has read protection enabled."});
+    EXPECT_EQ(result.text, rig.ui.texts().back());
 
     // The target is a folder: nothing can be renamed over it, and what is there stays.
     QDir(rig.dir.path()).mkpath("taken.qor/inner");
@@ -267,7 +269,7 @@ TEST(FileTransfers, SaveThatRunsOutOfSpaceKeepsTheOldFile)
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        saved = rig.transfers.SaveFile(rig.path("backup.qor"), PresetFileKind::AllPresets);
+        saved = rig.transfers.SaveFile(rig.path("backup.qor"), PresetFileKind::AllPresets).ok;
     }
 
     EXPECT_FALSE(saved);

@@ -57,48 +57,48 @@ struct MarkCase {
 void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.what; }
 
 const MarkCase markCases[] = {
-    {"save to unit", [](MarkRig& r) { return r.transfers.SaveToUnit(); }, true, CardA | Holder, false},
+    {"save to unit", [](MarkRig& r) { return r.transfers.SaveToUnit().ok; }, true, CardA | Holder, false},
     {"save to unit refused",
      [](MarkRig& r) {
          r.sim.setPermissions(0, 0);
-         return r.transfers.SaveToUnit();
+         return r.transfers.SaveToUnit().ok;
      },
      false, All, false},
-    {"save .qor", [](MarkRig& r) { return r.transfers.SaveFile(r.path("out.qor"), PresetFileKind::AllPresets); },
+    {"save .qor", [](MarkRig& r) { return r.transfers.SaveFile(r.path("out.qor"), PresetFileKind::AllPresets).ok; },
      true, CardA | Holder, false},
     {"save .qor into a missing folder",
-     [](MarkRig& r) { return r.transfers.SaveFile(r.path("none/out.qor"), PresetFileKind::AllPresets); }, false, All,
+     [](MarkRig& r) { return r.transfers.SaveFile(r.path("none/out.qor"), PresetFileKind::AllPresets).ok; }, false, All,
      false},
-    {"save .qsm", [](MarkRig& r) { return r.transfers.SaveFile(r.path("out.qsm"), PresetFileKind::CardPresets); },
+    {"save .qsm", [](MarkRig& r) { return r.transfers.SaveFile(r.path("out.qsm"), PresetFileKind::CardPresets).ok; },
      true, Preset1 | Preset3, false},
-    {"save .qsp", [](MarkRig& r) { return r.transfers.SaveFile(r.path("out.qsp"), PresetFileKind::SinglePreset); },
+    {"save .qsp", [](MarkRig& r) { return r.transfers.SaveFile(r.path("out.qsp"), PresetFileKind::SinglePreset).ok; },
      true, Preset1 | CardA | Holder, false},
-    {"save to card", [](MarkRig& r) { return r.transfers.SaveToCard(); }, true, Preset1 | Preset3, false},
+    {"save to card", [](MarkRig& r) { return r.transfers.SaveToCard().ok; }, true, Preset1 | Preset3, false},
     {"save to card without a card",
      [](MarkRig& r) {
          r.sim.setCardPresent(false);
-         return r.transfers.SaveToCard();
+         return r.transfers.SaveToCard().ok;
      },
      false, All, false},
-    {"load from unit", [](MarkRig& r) { return r.transfers.LoadFromUnit(); }, true, 0, true},
+    {"load from unit", [](MarkRig& r) { return r.transfers.LoadFromUnit().ok; }, true, 0, true},
     // The card part (presets and holder name) stays as it was, and so do its marks.
     {"load from unit without a card",
      [](MarkRig& r) {
          r.sim.setCardPresent(false);
-         return r.transfers.LoadFromUnit();
+         return r.transfers.LoadFromUnit().ok;
      },
      true, CardA | Holder, true},
     {"load from a refusing unit",
      [](MarkRig& r) {
          r.sim.setFaults({.refuse = true});
-         return r.transfers.LoadFromUnit();
+         return r.transfers.LoadFromUnit().ok;
      },
      false, All, false},
-    {"load .qor", [](MarkRig& r) { return r.transfers.LoadFile(r.path("in.qor"), PresetFileKind::AllPresets); }, true,
+    {"load .qor", [](MarkRig& r) { return r.transfers.LoadFile(r.path("in.qor"), PresetFileKind::AllPresets).ok; }, true,
      CardA | Holder, true},
-    {"load .qsm", [](MarkRig& r) { return r.transfers.LoadFile(r.path("in.qsm"), PresetFileKind::CardPresets); }, true,
+    {"load .qsm", [](MarkRig& r) { return r.transfers.LoadFile(r.path("in.qsm"), PresetFileKind::CardPresets).ok; }, true,
      Preset1 | Preset3, true},
-    {"load .qsp", [](MarkRig& r) { return r.transfers.LoadFile(r.path("in.qsp"), PresetFileKind::SinglePreset); },
+    {"load .qsp", [](MarkRig& r) { return r.transfers.LoadFile(r.path("in.qsp"), PresetFileKind::SinglePreset).ok; },
      true, Preset1 | CardA | Holder, true},
 };
 

@@ -311,17 +311,22 @@ TEST_P(FaultTest, MessageAndImage)
     const PresetMemory before = rig.memory;
     rig.sim.setFaults(c.faults);
 
-    bool ok = false;
+    qor::JobResult result;
     switch (c.op) {
-    case FaultCase::Load: ok = rig.transfers.LoadFromUnit(); break;
-    case FaultCase::SaveUnit: ok = rig.transfers.SaveToUnit(); break;
-    case FaultCase::SaveCard: ok = rig.transfers.SaveToCard(); break;
+    case FaultCase::Load: result = rig.transfers.LoadFromUnit(); break;
+    case FaultCase::SaveUnit: result = rig.transfers.SaveToUnit(); break;
+    case FaultCase::SaveCard: result = rig.transfers.SaveToCard(); break;
     }
     QStringList expected;
     for (const char* m : c.messages) expected << QString::fromLatin1(m);
     EXPECT_EQ(rig.ui.texts(), expected);
     for (const auto& m : rig.ui.messages) EXPECT_EQ(m.caption, "QOR");
-    EXPECT_EQ(ok, c.messages.empty());
+    EXPECT_EQ(result.ok, c.messages.empty());
+    // A failed job's result says what its last error box said.
+    QString lastError;
+    for (const auto& m : rig.ui.messages)
+        if (m.icon == qor::TransferUi::Icon::Error) lastError = m.text;
+    EXPECT_EQ(result.text, result.ok ? QString() : lastError);
     EXPECT_EQ(rig.ui.hourglassDepth, 0);
     EXPECT_EQ(rig.ui.waitbar.back().first, 0);
     if (c.op == FaultCase::Load) {

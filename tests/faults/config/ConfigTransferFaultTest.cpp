@@ -238,18 +238,18 @@ TEST_P(ConfigFaults, Table)
     case Transfer::SaveToUnit:
         record = programRecord();
         ui.controls.show(record);
-        ok = transfers.saveToUnit(record);
+        ok = transfers.saveToUnit(record).ok;
         break;
     case Transfer::LoadFromUnit:
         ui.controls.meterMode = 1;  // an edit in the window, not yet collected
-        ok = transfers.loadFromUnit(record);
+        ok = transfers.loadFromUnit(record).ok;
         break;
     case Transfer::SaveToCard:
         record = programRecord();
         ui.controls.show(record);
-        ok = transfers.saveToChipCard(record);
+        ok = transfers.saveToChipCard(record).ok;
         break;
-    case Transfer::LoadFromCard: ok = transfers.loadFromChipCard(record); break;
+    case Transfer::LoadFromCard: ok = transfers.loadFromChipCard(record).ok; break;
     case Transfer::AboutVersion: {
         TAboutBox about(unit.comm);
         about.refreshVersions();

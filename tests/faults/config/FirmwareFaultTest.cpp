@@ -100,7 +100,7 @@ TEST_P(FirmwareFaults, Table)
     updater.setPrepareWaitMs(0);
     if (row.fault == Fault::Cancel)
         ui.cancel = [] { return true; };
-    const UpdateResult result = updater.run(path);
+    const UpdateResult result = updateResult(updater.run(path));
 
     EXPECT_EQ(result, row.result) << updater.detail().toStdString();
     QStringList want = row.result == UpdateResult::Done        ? DoneEvents

@@ -121,15 +121,15 @@ void prepare(SimRig& rig)
 bool run(SimRig& rig, Op op)
 {
     switch (op) {
-    case Op::Load: return rig.transfers.LoadFromUnit();
-    case Op::SaveUnit: return rig.transfers.SaveToUnit();
-    case Op::SaveCard: return rig.transfers.SaveToCard();
+    case Op::Load: return rig.transfers.LoadFromUnit().ok;
+    case Op::SaveUnit: return rig.transfers.SaveToUnit().ok;
+    case Op::SaveCard: return rig.transfers.SaveToCard().ok;
     case Op::Activate: return rig.ops.ActivatePreset() == 0;
     case Op::KeepAlive: rig.ops.Timer1Timer(); return true;
     case Op::LoadDisk:
         // A preset is selected, so the loaded file's preset goes to the unit at once.
         rig.ui.fileChoices.push_back({rig.dir.filePath("disk.qor"), 1});
-        return rig.transfers.LoadFromDisk();
+        return rig.transfers.LoadFromDisk().ok;
     }
     return false;
 }
