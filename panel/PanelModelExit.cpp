@@ -4,6 +4,7 @@
 #include "panel/PanelModel.h"
 
 #include "panel/PresetList.h"
+#include "link/UnitTexts.h"
 
 #include <QStringList>
 
@@ -25,7 +26,7 @@ bool PanelModel::saveToUnit()
 {
     // Placeholders the user never touched would overwrite the unit's 100 presets.
     if (onlyPlaceholders()
-        && ui_.MessageBox(PlaceholderSaveQuestion, QStringLiteral("QOR"), TransferUi::Icon::Warning,
+        && ui_.MessageBox(PlaceholderSaveQuestion, unittext::qorCaption(), TransferUi::Icon::Warning,
                           TransferUi::Buttons::YesNo) != TransferUi::Answer::Yes)
         return false;
     return run(Transfer::SaveToUnit);

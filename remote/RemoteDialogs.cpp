@@ -7,6 +7,7 @@
 #include "presets/PresetFiles.h"
 #include "support/FileDialogFolder.h"
 #include "support/OpenDocument.h"
+#include "link/UnitTexts.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -95,7 +96,7 @@ bool QtRemoteDialogs::openDocument(const QString& pathOrUrl)
 
 RemoteDialogs::ExitChoice QtRemoteDialogs::exitQuestion(QWidget* parent, const QString& text, ExitOffer offer)
 {
-    QMessageBox box(QMessageBox::Warning, "QOR", text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, unittext::qorCaption(), text, QMessageBox::NoButton, parent);
     // Only the saves that keep what changed: the unit's save writes the internal presets,
     // the card's the card presets and the holder name.
     QPushButton* unit = offer.unit ? box.addButton("Save to Unit", QMessageBox::AcceptRole) : nullptr;

@@ -8,6 +8,7 @@
 #include "remote/RemoteDialogs.h"
 #include "remote/SkinBitmap.h"
 #include "modules/PotMath.h"
+#include "link/UnitTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,7 @@ TTLQForm::TTLQForm(const QString& skinFile, RemoteDialogs& dialogs, QWidget* par
     // move the skin file or the manual.
     skinPath_ = QFileInfo(skinFile).absoluteFilePath();
     build();
-    session.tellLoss = [this] { MessageBox(linkLostText(), QStringLiteral("QOR"), Icon::Error, Buttons::Ok); };
+    session.tellLoss = [this] { MessageBox(linkLostText(), unittext::qorCaption(), Icon::Error, Buttons::Ok); };
     connect(&model, &qor::PanelModel::changed, this, &TTLQForm::modelChanged);
     // Queued: the token is given back deep inside the action's handler.
     connect(&Comm1, &TComm::actionsEnded, this, &TTLQForm::takeUpPendingClose, Qt::QueuedConnection);

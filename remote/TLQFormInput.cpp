@@ -13,6 +13,7 @@
 #include "remote/RemoteEditors.h"
 #include "remote/WarnOkForm.h"
 #include "remote/WarnYesNoForm.h"
+#include "link/UnitTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -289,7 +290,7 @@ void TTLQForm::ButtonMouseUp(TImageControl* b, QMouseEvent* e)
 void TTLQForm::HelpClick()
 {
     if (!dialogs_.openDocument(manualPath_))
-        dialogs_.message(this, "QOR", qor::manualOpenFailureText(qor::whyNotOpened(manualPath_), manualPath_),
+        dialogs_.message(this, unittext::qorCaption(), qor::manualOpenFailureText(qor::whyNotOpened(manualPath_), manualPath_),
                          RemoteDialogs::Icon::Warning);
 }
 
