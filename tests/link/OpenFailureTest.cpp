@@ -30,13 +30,14 @@ TEST(OpenFailure, MissingDeviceIsNotInUse)
 TEST(OpenFailure, LinkToAPseudoTerminalThatIsGone)
 {
     QTemporaryDir dir;
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    // A freed pty's number goes to the next pty opened, by any test running beside this
+    // one: the link points at a number far above those in use instead.
+    QString freed;
+    for (int n = 4000; freed.isEmpty(); ++n)
+        if (!QFile::exists(QStringLiteral("/dev/pts/%1").arg(n)))
+            freed = QStringLiteral("/dev/pts/%1").arg(n);
     const QString link = dir.filePath(QStringLiteral("COM4"));
-    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), link));
-    ::close(slave);
-    ::close(master);
+    ASSERT_TRUE(QFile::link(freed, link));
     EXPECT_NE(diagnoseRefusal(link), OpenRefusal::InUse);
     EXPECT_FALSE(inUseText(link).contains(QStringLiteral("in use"))) << inUseText(link).toStdString();
     EXPECT_TRUE(inUseText(link).contains(link));
