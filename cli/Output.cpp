@@ -1,5 +1,7 @@
 #include "cli/Output.h"
 
+#include "support/VisibleText.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -10,13 +12,13 @@ namespace qorctl {
 
 void printMessage(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", qor::visibleText(text, true).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
 void printLine(const QString& text)
 {
-    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stdout, "%s\n", qor::visibleText(text, true).toLocal8Bit().constData());
     std::fflush(stdout);
 }
 

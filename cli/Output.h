@@ -5,7 +5,8 @@ namespace qorctl {
 
 // One message line on stderr (the system's own texts; embedded "\n" kept as line breaks).
 void printMessage(const QString& text);
-// Plain output on stdout (identify text, diff listing).
+// Plain output on stdout (identify text, diff listing). Both show control characters other
+// than line breaks and tabs escaped: names from the unit or a file never steer the terminal.
 void printLine(const QString& text);
 
 // Progress bar on stderr, shown only on a terminal and only once a transfer has taken

@@ -1,6 +1,7 @@
 #include "control/ControlProtocol.h"
 
 #include "presets/PresetRecall.h"
+#include "support/VisibleText.h"
 
 #include <QList>
 
@@ -27,11 +28,11 @@ Request invalid(const QString& why)
 
 QByteArray oneLine(const QString& text)
 {
-    QByteArray out = text.toUtf8();
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    return out;
+    // The program's own line breaks become spaces; any other control character (a preset
+    // name's, another program's) is shown escaped.
+    QString flat = text;
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return qor::visibleText(flat).toUtf8();
 }
 
 } // namespace

@@ -29,8 +29,8 @@ struct Request {
 // One line as received, without its "\n".
 Request parseRequest(QByteArrayView line);
 
-// "OK <text>\n" / "ERR <reason>\n"; line breaks and control characters in the text become
-// spaces, so an answer is always one line.
+// "OK <text>\n" / "ERR <reason>\n"; line breaks in the text become spaces and other control
+// characters a visible "\xNN", so an answer is always one line.
 QByteArray okAnswer(const QString& text = {});
 QByteArray errAnswer(const QString& reason);
 

@@ -71,7 +71,9 @@ TEST(ControlAnswer, IsAlwaysOneLine)
 {
     EXPECT_EQ(okAnswer("12 News"), "OK 12 News\n");
     EXPECT_EQ(okAnswer(), "OK\n");
-    EXPECT_EQ(errAnswer("two\nlines\r\x01"), "ERR two lines  \n");
+    EXPECT_EQ(errAnswer("two\nlines\r\x01"), "ERR two lines \\x01\n");
+    // A preset name's escape sequences (ESC, C1 CSI and NEL, DEL) reach no terminal or log.
+    EXPECT_EQ(okAnswer(QString::fromUtf8("2 \x1b[31mRD\xc2\x9b" "2J\xc2\x85" "x\x7f")), "OK 2 \\x1b[31mRD\\x9b2J\\x85x\\x7f\n");
     EXPECT_EQ(recallLine(11), "RECALL 12\n");
     EXPECT_EQ(recallLine(101), "RECALL B\n");
 }
