@@ -41,9 +41,9 @@ ControlDispatcher::ControlDispatcher(TComm& comm, QObject* parent) : QObject(par
 }
 
 void ControlDispatcher::submit(const Request& request, const QString& source,
-                               std::function<void(const QByteArray&)> answer)
+                               std::function<void(const QByteArray&)> answer, std::function<bool()> wanted)
 {
-    queue_.push_back({request, source, std::move(answer), nowMs() + waitMs});
+    queue_.push_back({request, source, std::move(answer), std::move(wanted), nowMs() + waitMs});
     // Never from inside the caller (a socket's signal): the request runs from the event loop.
     QTimer::singleShot(0, this, &ControlDispatcher::pump);
 }
@@ -87,6 +87,12 @@ void ControlDispatcher::pump()
     }
     while (!queue_.empty()) {
         Job& front = queue_.front();
+        if (front.wanted && !front.wanted()) {
+            // Nobody would hear the outcome: nothing goes to the unit for it.
+            emit logged(QStringLiteral("%1 from %2: dropped, the client has gone").arg(describe(front.request), front.source));
+            queue_.pop_front();
+            continue;
+        }
         if (front.request.kind != Request::Recall && front.request.kind != Request::Status) {
             Job job = std::move(front);
             queue_.pop_front();

@@ -31,8 +31,11 @@ public:
     int waitMs = 10000;
 
     // Queues a request; `answer` is called once with the answer line, after this returns.
-    // `source` names the requester in the log ("socket", "tcp 127.0.0.1:40312").
-    void submit(const Request& request, const QString& source, std::function<void(const QByteArray&)> answer);
+    // `source` names the requester in the log ("socket", "tcp 127.0.0.1:40312"). `wanted`,
+    // when set, is asked just before the request runs: false (the client has gone) drops it
+    // unrun, and `answer` is not called.
+    void submit(const Request& request, const QString& source, std::function<void(const QByteArray&)> answer,
+                std::function<bool()> wanted = {});
 
     // The program is ending: what is queued, and whatever comes later, is answered so
     // instead of waiting for a connection that is about to close.
@@ -48,6 +51,7 @@ private:
         Request request;
         QString source;
         std::function<void(const QByteArray&)> answer;
+        std::function<bool()> wanted;
         qint64 deadline = 0;
     };
     void pump();

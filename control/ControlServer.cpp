@@ -9,6 +9,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+#include <sys/socket.h>
 
 namespace qor::control {
 
@@ -40,6 +45,11 @@ bool parseListenAddress(const QString& text, QHostAddress* address, quint16* por
         a = QHostAddress(QHostAddress::LocalHost);
     else if (!a.setAddress(host))
         return fail(QStringLiteral("\"%1\" is no numeric address").arg(host));
+    // An IPv4 address written the IPv6 way ("::ffff:127.0.0.1") is listened on as IPv4.
+    bool v4 = false;
+    const quint32 ip4 = a.toIPv4Address(&v4);
+    if (v4 && a.protocol() == QAbstractSocket::IPv6Protocol)
+        a = QHostAddress(ip4);
     *address = a;
     *port = static_cast<quint16>(p);
     return true;
@@ -103,7 +113,7 @@ bool ControlServer::listenLocal(const QString& name, QString* error)
     }
     connect(local_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = local_->nextPendingConnection())
-            adopt(s, QStringLiteral("socket"), false);
+            adopt(s, QStringLiteral("socket"), {}, Pool::Local, false);
     });
     return true;
 }
@@ -138,8 +148,9 @@ bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const Q
     token_ = token;
     connect(tcp_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = tcp_->nextPendingConnection()) {
-            const QString source = QStringLiteral("tcp %1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
-            adopt(s, source, !token_.isEmpty());
+            const QString address = s->peerAddress().toString();
+            const QString source = QStringLiteral("tcp %1:%2").arg(address).arg(s->peerPort());
+            adopt(s, source, address, Pool::Tcp, !token_.isEmpty());
         }
     });
     return true;
@@ -147,115 +158,317 @@ bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const Q
 
 quint16 ControlServer::tcpPort() const { return tcp_ ? tcp_->serverPort() : 0; }
 
-void ControlServer::adopt(QIODevice* socket, const QString& source, bool needsAuth)
+struct ControlServer::Client {
+    QPointer<QIODevice> socket;
+    QString source;
+    QString address;   // the remote address (TCP), for the per-address limits
+    Pool pool = Pool::Tcp;
+    bool needsAuth = false;
+    bool established = false;  // sent a valid first request (the right AUTH where a token is set)
+    bool waiting = false;      // a request of this client is with the dispatcher
+    bool closing = false;
+    int invalidInARow = 0;
+    QByteArray buffer;         // received, not yet taken: at most one incomplete line
+    QTimer* timer = nullptr;   // first-request deadline, then the idle limit
+    qint64 since = 0;
+};
+
+namespace {
+
+qint64 nowMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+qint64 toWrite(QIODevice* s)
+{
+    return s ? s->bytesToWrite() : 0;
+}
+
+// The client closed its sending side (or all of it): what it asked can no longer be answered.
+bool peerClosed(QIODevice* s)
+{
+    qintptr fd = -1;
+    if (auto* l = qobject_cast<QLocalSocket*>(s)) {
+        if (l->state() != QLocalSocket::ConnectedState) return true;
+        fd = l->socketDescriptor();
+    } else if (auto* t = qobject_cast<QAbstractSocket*>(s)) {
+        if (t->state() != QAbstractSocket::ConnectedState) return true;
+        fd = t->socketDescriptor();
+    }
+    if (fd < 0) return true;
+    char c;
+    return ::recv(int(fd), &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+} // namespace
+
+int ControlServer::clients() const
+{
+    return int(clients_.size());
+}
+
+int ControlServer::count(Pool pool, bool established, const QString& address) const
+{
+    return int(std::count_if(clients_.begin(), clients_.end(), [&](const std::shared_ptr<Client>& c) {
+        return c->pool == pool && c->established == established && !c->closing
+            && (address.isEmpty() || c->address == address);
+    }));
+}
+
+void ControlServer::adopt(QIODevice* socket, const QString& source, const QString& address, Pool pool, bool needsAuth)
 {
     socket->setParent(this);
-    auto close = [socket] {
-        if (auto* l = qobject_cast<QLocalSocket*>(socket)) l->disconnectFromServer();
-        else if (auto* t = qobject_cast<QAbstractSocket*>(socket)) t->disconnectFromHost();
-    };
-    auto gone = [socket] {
-        if (auto* l = qobject_cast<QLocalSocket*>(socket)) return l->state() == QLocalSocket::UnconnectedState;
-        if (auto* t = qobject_cast<QAbstractSocket*>(socket)) return t->state() == QAbstractSocket::UnconnectedState;
-        return true;
-    };
-    if (clients_ >= maxClients) {
-        emit logged(QStringLiteral("%1 turned away: %2 clients already").arg(source).arg(maxClients));
-        socket->write(errAnswer(QStringLiteral("busy: too many clients")));
-        close();
-        if (gone()) socket->deleteLater();
-        else connect(socket, SIGNAL(disconnected()), socket, SLOT(deleteLater()));
-        return;
+    if (auto* l = qobject_cast<QLocalSocket*>(socket)) l->setReadBufferSize(readBufferBytes);
+    else if (auto* t = qobject_cast<QAbstractSocket*>(socket)) t->setReadBufferSize(readBufferBytes);
+
+    // Room for the newcomer: the oldest connection still silent goes.
+    if (count(pool, false) >= maxPending) {
+        std::shared_ptr<Client> oldest;
+        for (const auto& c : clients_)
+            if (c->pool == pool && !c->established && !c->closing && (!oldest || c->since < oldest->since))
+                oldest = c;
+        if (oldest)
+            close(oldest, QStringLiteral("closed: no request yet, and a newer connection came"), true);
     }
-    ++clients_;
 
-    struct Client {
-        QByteArray buffer;
-        bool authed = false;
-        bool waiting = false;  // a request of this client is with the dispatcher
-        bool closing = false;
-    };
     auto client = std::make_shared<Client>();
-    client->authed = !needsAuth;
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->setInterval(idleMs);
-    QPointer<QIODevice> guard(socket);
+    client->socket = socket;
+    client->source = source;
+    client->address = address;
+    client->pool = pool;
+    client->needsAuth = needsAuth;
+    client->since = nowMs();
+    client->timer = new QTimer(socket);
+    client->timer->setSingleShot(true);
+    clients_.push_back(client);
 
-    auto finish = [client, close] {
-        if (client->closing) return;
-        client->closing = true;
-        close();
-    };
-    connect(idle, &QTimer::timeout, socket, [this, source, client, finish] {
-        if (client->waiting) return;  // the answer is on its way; the wait is not the client's
-        emit logged(QStringLiteral("%1 closed: idle").arg(source));
-        finish();
+    std::weak_ptr<Client> weak = client;
+    connect(client->timer, &QTimer::timeout, this, [this, weak] {
+        auto c = weak.lock();
+        if (!c || c->waiting) return;  // the answer is on its way; the wait is not the client's
+        close(c, c->established ? QStringLiteral("closed: idle") : QStringLiteral("closed: no request in time"));
     });
     connect(socket, SIGNAL(disconnected()), socket, SLOT(deleteLater()));
-    connect(socket, &QObject::destroyed, this, [this] { --clients_; });
+    connect(socket, &QObject::destroyed, this, [this, weak] {
+        clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
+                                      [&](const std::shared_ptr<Client>& c) { return c == weak.lock() || !c->socket; }),
+                       clients_.end());
+    });
+    connect(socket, &QIODevice::readyRead, this, [this, weak] {
+        if (auto c = weak.lock()) take(c);
+    });
+    client->timer->start(firstRequestMs);
+    if (socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, socket, [this, weak] {
+            if (auto c = weak.lock()) take(c);
+        });
+}
 
-    // Takes the complete lines the client sent, one request at a time.
-    auto handle = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> weak = handle;
-    *handle = [this, guard, client, idle, source, finish, weak] {
-        QIODevice* s = guard.data();
+namespace {
+
+// A line longer than the protocol allows anywhere in `buffer` (the last one may be incomplete).
+bool overlongLine(const QByteArray& buffer)
+{
+    qsizetype from = 0;
+    while (from <= buffer.size()) {
+        qsizetype nl = buffer.indexOf('\n', from);
+        const qsizetype end = nl < 0 ? buffer.size() : nl;
+        if (end - from > MaxLineBytes + 1) return true;  // +1: a "\r" before the "\n"
+        if (nl < 0) return false;
+        from = nl + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void ControlServer::take(const std::shared_ptr<Client>& client)
+{
+    for (;;) {
+        QIODevice* s = client->socket.data();
         if (!s || client->closing) return;
-        client->buffer += s->readAll();
+        // Taken up to a bound, also while a request runs; the rest waits in the system's
+        // buffers, which slow the client down.
+        bool read = false;
+        if (client->buffer.size() < readBufferBytes) {
+            const QByteArray more = s->read(readBufferBytes - client->buffer.size());
+            read = !more.isEmpty();
+            client->buffer += more;
+        }
+        if (overlongLine(client->buffer)) {
+            // Not a client of this protocol: what it asked and has not had is dropped.
+            answer(client, errAnswer(QStringLiteral("line too long")));
+            close(client, QStringLiteral("closed: line too long"));
+            return;
+        }
+        bool took = false;
         while (!client->waiting && !client->closing) {
             const qsizetype nl = client->buffer.indexOf('\n');
-            if (nl < 0) {
-                if (client->buffer.size() > MaxLineBytes + 1) {
-                    emit logged(QStringLiteral("%1 closed: line too long").arg(source));
-                    s->write(errAnswer(QStringLiteral("line too long")));
-                    finish();
-                }
-                return;
-            }
-            const QByteArray line = client->buffer.left(nl);
+            if (nl < 0) break;
+            const QByteArray text = client->buffer.left(nl);
             client->buffer.remove(0, nl + 1);
-            idle->start();
-            const Request r = parseRequest(line);
-            if (!client->authed) {
-                if (r.kind == Request::Auth && sameToken(r.token, token_)) {
-                    client->authed = true;
-                    s->write(okAnswer());
-                    continue;
-                }
-                emit logged(QStringLiteral("%1 refused: no valid AUTH").arg(source));
-                s->write(errAnswer(QStringLiteral("not authorised: send AUTH <token> first")));
-                finish();
-                return;
+            took = true;
+            if (!line(client, text)) return;
+        }
+        if (!read && !took) return;
+    }
+}
+
+bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray& text)
+{
+    const Request r = parseRequest(text);
+    if (!client->established) {
+        if (client->needsAuth) {
+            if (r.kind == Request::Auth && sameToken(r.token, token_)) {
+                failures_.erase(client->address);
+                if (!admit(client)) return false;
+                answer(client, okAnswer());
+                return !client->closing;
             }
             if (r.kind == Request::Auth) {
-                s->write(client->authed && !token_.isEmpty() ? okAnswer() : errAnswer(QStringLiteral("no token is needed here")));
-                continue;
+                wrongToken(client);
+                return false;
             }
-            if (r.kind == Request::Invalid) {
-                // Refused here: nothing of it reaches the unit.
-                s->write(errAnswer(r.error));
-                continue;
-            }
-            client->waiting = true;
-            dispatcher_.submit(r, source, [guard, client, idle, weak](const QByteArray& answer) {
-                client->waiting = false;
-                if (!guard) return;
-                guard->write(answer);
-                // Out now: an answer given as the program ends must not die in its buffer.
-                if (auto* l = qobject_cast<QLocalSocket*>(guard.data())) l->flush();
-                else if (auto* t = qobject_cast<QAbstractSocket*>(guard.data())) t->flush();
-                idle->start();
-                // Lines that came meanwhile.
-                QTimer::singleShot(0, guard.data(), [weak] {
-                    if (auto h = weak.lock()) (*h)();
-                });
-            });
+            emit logged(QStringLiteral("%1 refused: no valid AUTH").arg(client->source));
+            answer(client, errAnswer(QStringLiteral("not authorised: send AUTH <token> first")));
+            close(client, {});
+            return false;
         }
-    };
-    connect(socket, &QIODevice::readyRead, this, [handle] { (*handle)(); });
-    idle->start();
-    if (socket->bytesAvailable() > 0)
-        QTimer::singleShot(0, socket, [handle] { (*handle)(); });
+        if (r.kind == Request::Invalid) {
+            // Not this protocol (an HTTP request a web page made, garbage): nothing of it runs.
+            emit logged(QStringLiteral("%1 closed: the first line is not a request (%2)").arg(client->source, r.error));
+            answer(client, errAnswer(r.error));
+            close(client, {});
+            return false;
+        }
+        if (!admit(client)) return false;
+    }
+    if (r.kind == Request::Auth) {
+        answer(client, errAnswer(client->needsAuth ? QStringLiteral("already authorised") : QStringLiteral("no token is needed here")));
+        return !client->closing;
+    }
+    if (r.kind == Request::Invalid) {
+        // Refused here: nothing of it reaches the unit; it does not keep the client alive.
+        answer(client, errAnswer(r.error));
+        if (++client->invalidInARow > maxInvalidLines) {
+            close(client, QStringLiteral("closed: %1 invalid lines in a row").arg(client->invalidInARow));
+            return false;
+        }
+        return !client->closing;
+    }
+    client->invalidInARow = 0;
+    client->timer->start(idleMs);
+    client->waiting = true;
+    std::weak_ptr<Client> weak = client;
+    dispatcher_.submit(
+        r, client->source,
+        [this, weak](const QByteArray& text) {
+            auto c = weak.lock();
+            if (!c) return;
+            c->waiting = false;
+            if (!c->socket || c->closing) return;
+            answer(c, text);
+            // Out now: an answer given as the program ends must not die in its buffer.
+            if (auto* l = qobject_cast<QLocalSocket*>(c->socket.data())) l->flush();
+            else if (auto* t = qobject_cast<QAbstractSocket*>(c->socket.data())) t->flush();
+            c->timer->start(idleMs);
+            // Lines that came meanwhile.
+            QTimer::singleShot(0, c->socket.data(), [this, weak] {
+                if (auto again = weak.lock()) take(again);
+            });
+        },
+        [weak] {
+            auto c = weak.lock();
+            return c && c->socket && !c->closing && !peerClosed(c->socket.data());
+        });
+    return true;
+}
+
+bool ControlServer::admit(const std::shared_ptr<Client>& client)
+{
+    const bool local = client->pool == Pool::Local;
+    const int limit = local ? maxLocalClients : maxClients;
+    QString full;
+    if (count(client->pool, true) >= limit)
+        full = QStringLiteral("%1 clients already").arg(limit);
+    else if (!local && count(client->pool, true, client->address) >= maxPerAddress)
+        full = QStringLiteral("%1 clients from %2 already").arg(maxPerAddress).arg(client->address);
+    if (!full.isEmpty()) {
+        emit logged(QStringLiteral("%1 turned away: %2").arg(client->source, full));
+        answer(client, errAnswer(QStringLiteral("busy: too many clients")));
+        close(client, {});
+        return false;
+    }
+    client->established = true;
+    client->timer->start(idleMs);
+    return true;
+}
+
+void ControlServer::answer(const std::shared_ptr<Client>& client, const QByteArray& text)
+{
+    QIODevice* s = client->socket.data();
+    if (!s) return;
+    s->write(text);
+    if (toWrite(s) > maxSendQueue && !client->closing)
+        close(client, QStringLiteral("closed: it does not read its answers"), true);
+}
+
+void ControlServer::wrongToken(const std::shared_ptr<Client>& client)
+{
+    if (failures_.size() > 4096)  // many addresses: keep only the recent ones
+        std::erase_if(failures_, [](const auto& entry) { return nowMs() - entry.second.lastMs > 60000; });
+    Failures& f = failures_[client->address];
+    if (nowMs() - f.lastMs > 60000) f.count = 0;
+    ++f.count;
+    f.lastMs = nowMs();
+    const int delay = int(std::min<qint64>(qint64(authDelayMs) << std::min(f.count - 1, 20), authDelayMaxMs));
+    emit logged(QStringLiteral("%1 refused: wrong token (failure %2 from %3; answered after %4 ms)")
+                    .arg(client->source).arg(f.count).arg(client->address).arg(delay));
+    // Closing now, answering later: the connection takes no more lines meanwhile.
+    client->closing = true;
+    client->timer->stop();
+    std::weak_ptr<Client> weak = client;
+    QTimer::singleShot(delay, this, [this, weak] {
+        auto c = weak.lock();
+        if (!c || !c->socket) return;
+        c->closing = false;
+        answer(c, errAnswer(QStringLiteral("not authorised: wrong token")));
+        close(c, {});
+    });
+}
+
+void ControlServer::close(const std::shared_ptr<Client>& client, const QString& why, bool now)
+{
+    if (client->closing) return;
+    client->closing = true;
+    if (!why.isEmpty()) emit logged(QStringLiteral("%1 %2").arg(client->source, why));
+    QIODevice* s = client->socket.data();
+    if (!s) return;
+    client->timer->stop();
+    auto* l = qobject_cast<QLocalSocket*>(s);
+    auto* t = qobject_cast<QAbstractSocket*>(s);
+    if (now) {
+        if (l) l->abort();
+        else if (t) t->abort();
+        s->deleteLater();
+        return;
+    }
+    if (l) l->disconnectFromServer();
+    else if (t) t->disconnectFromHost();
+    // The last answer goes out if the client reads it; one that does not read is cut off.
+    QPointer<QIODevice> guard(s);
+    QTimer::singleShot(1000, this, [guard] {
+        if (!guard) return;
+        if (auto* ls = qobject_cast<QLocalSocket*>(guard.data())) ls->abort();
+        else if (auto* ts = qobject_cast<QAbstractSocket*>(guard.data())) ts->abort();
+        guard->deleteLater();
+    });
 }
 
 } // namespace qor::control

@@ -4,8 +4,10 @@
 // to the dispatcher, whose answer goes back to the client that asked.
 //
 // TCP binds loopback addresses only, unless a token is set: then every client must send
-// "AUTH <token>" first. Lines are capped, idle clients are closed, and clients beyond the
-// limit are turned away at once, so a flood of connections costs the unit nothing.
+// "AUTH <token>" first. A connection whose first line is not a request of this protocol (an
+// HTTP request, garbage) is closed unread. Lines, reads and unread answers are capped, idle
+// and silent clients are closed, and clients beyond the limits are turned away, so neither a
+// flood nor a hoard of connections costs the unit or the program anything.
 #include "control/ControlDispatcher.h"
 
 #include <QHostAddress>
@@ -13,6 +15,9 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 class QIODevice;
 class UnitSession;
@@ -54,23 +59,59 @@ public:
     bool listenTcp(const QHostAddress& address, quint16 port, const QByteArray& token, QString* error = nullptr);
     quint16 tcpPort() const;
 
+    // Clients that sent a valid first request, on TCP (also per remote address) and on the
+    // local socket. Beyond these a client is answered "busy" and closed.
     int maxClients = 16;
+    int maxPerAddress = 8;
+    int maxLocalClients = 16;
+    // Connections that have not yet sent a valid first request (AUTH where a token is set),
+    // per listener: a newer one closes the oldest, so idle connections cannot lock out a
+    // client that speaks at once. Each gets `firstRequestMs` to speak.
+    int maxPending = 8;
+    int firstRequestMs = 5000;
+    // No complete valid request for this long (empty and invalid lines do not count): closed.
     int idleMs = 30000;
+    // More invalid lines in a row than this (a script gone astray, a flood of empty lines): closed.
+    int maxInvalidLines = 16;
+    // Answers a client has not read beyond this: it is closed (it does not read them).
+    int maxSendQueue = 4096;
+    // Bytes taken from a client before its current request is answered; the rest waits in
+    // the system's buffers, which slow the client down.
+    int readBufferBytes = 4096;
+    // A wrong token is answered after a delay that doubles with each failure from the same
+    // address (up to the maximum); a minute without failures forgets them.
+    int authDelayMs = 250;
+    int authDelayMaxMs = 8000;
 
-    int clients() const { return clients_; }
+    // Connections open now, whatever their state.
+    int clients() const;
 
 signals:
-    // Connections turned away, closed for idling, refused tokens: one line each.
+    // Connections turned away or closed, refused tokens, dropped requests: one line each.
     void logged(const QString& line);
 
 private:
-    void adopt(QIODevice* socket, const QString& source, bool needsAuth);
+    struct Client;
+    enum class Pool { Local, Tcp };
+    void adopt(QIODevice* socket, const QString& source, const QString& address, Pool pool, bool needsAuth);
+    void take(const std::shared_ptr<Client>& client);
+    bool line(const std::shared_ptr<Client>& client, const QByteArray& line);
+    bool admit(const std::shared_ptr<Client>& client);
+    void answer(const std::shared_ptr<Client>& client, const QByteArray& text);
+    void close(const std::shared_ptr<Client>& client, const QString& why, bool now = false);
+    void wrongToken(const std::shared_ptr<Client>& client);
+    int count(Pool pool, bool established, const QString& address = {}) const;
 
     ControlDispatcher& dispatcher_;
     QLocalServer* local_ = nullptr;
     QTcpServer* tcp_ = nullptr;
     QByteArray token_;
-    int clients_ = 0;
+    std::vector<std::shared_ptr<Client>> clients_;
+    struct Failures {
+        int count = 0;
+        qint64 lastMs = 0;
+    };
+    std::map<QString, Failures> failures_;
 };
 
 } // namespace qor::control

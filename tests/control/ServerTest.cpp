@@ -1,7 +1,6 @@
 // The control listeners with the real serial code against the simulator: answers, refusals,
 // one transaction at a time, waiting for the session token.
-#include "Waiting.h"
-#include "../presets/SimRig.h"
+#include "ServerRig.h"
 
 #include "control/ControlClient.h"
 #include "control/ControlDispatcher.h"
@@ -22,81 +21,7 @@
 using namespace qor;
 using namespace qor::control;
 
-namespace {
-
-struct ServerRig : SimRig {
-    ControlDispatcher dispatcher{comm};
-    ControlServer server{dispatcher};
-    PresetMemory onUnit = asWritten(sampleUnitMemory());
-    QStringList log;
-
-    ServerRig()
-    {
-        // Requests take the token themselves, as in the programs.
-        token.release();
-        putOnUnit(sim, onUnit);
-        dispatcher.recall = [this](int preset) {
-            const RecallOutcome o = recallFromUnit(ops, preset);
-            return o.ok ? okAnswer(o.text) : errAnswer(o.text);
-        };
-        dispatcher.status = [this] {
-            UnitStatus s = readUnitStatus(ops.gate(), QStringLiteral("QOR digital"));
-            s.source = QStringLiteral("service");
-            return okAnswer(s.oneLine());
-        };
-        QObject::connect(&dispatcher, &ControlDispatcher::logged, [this](const QString& l) { log << l; });
-        QObject::connect(&server, &ControlServer::logged, [this](const QString& l) { log << l; });
-        sim.clearTranscript();
-    }
-    QString name(int displayIndex) const
-    {
-        return presetNumberText(displayIndex) + " " + QString::fromStdString(onUnit.presets[DisplayToRecord(displayIndex)].name());
-    }
-    quint16 listen(const QByteArray& token = {})
-    {
-        QString error;
-        EXPECT_TRUE(server.listenTcp(QHostAddress::LocalHost, 0, token, &error)) << error.toStdString();
-        return server.tcpPort();
-    }
-};
-
-
-struct Client {
-    QTcpSocket socket;
-    QByteArray got;
-    explicit Client(quint16 port)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { got += socket.readAll(); });
-        // Connected, or already answered and closed (a client turned away).
-        EXPECT_TRUE(waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState || !got.isEmpty(); }, 3000));
-    }
-    void send(const QByteArray& bytes) { socket.write(bytes); }
-    // The next answer line, without its line end; empty when none came.
-    QByteArray line(int ms = 20000)
-    {
-        waitUntil([this] { return got.contains('\n'); }, ms);
-        const qsizetype nl = got.indexOf('\n');
-        if (nl < 0) return {};
-        const QByteArray l = got.left(nl);
-        got.remove(0, nl + 1);
-        return l;
-    }
-    bool closedByServer(int ms = 3000)
-    {
-        return waitUntil([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, ms);
-    }
-};
-
-int inFrames(const SimRig& rig)
-{
-    int n = 0;
-    for (const auto& f : rig.sim.transcript())
-        n += f.direction == qorsim::Frame::In;
-    return n;
-}
-
-} // namespace
+using namespace control_test;
 
 TEST(ControlServer, TcpRecallAndStatusAnswerOneLineEach)
 {
@@ -117,9 +42,14 @@ TEST(ControlServer, TcpRecallAndStatusAnswerOneLineEach)
 TEST(ControlServer, GarbageAndOverlongLinesGetErrAndSendNothing)
 {
     ServerRig rig;
-    Client c(rig.listen());
+    const quint16 port = rig.listen();
+    Client c(port);
+    c.send("STATUS\n");
+    EXPECT_TRUE(c.line().startsWith("OK "));
+    rig.sim.clearTranscript();
+    // After a valid first request a client's mistakes are answered and it stays.
     for (const QByteArray& bad : {QByteArray("HELLO\n"), QByteArray("RECALL 0\n"), QByteArray("RECALL 12; STATUS\n"),
-                                  QByteArray("\x00\xff\x7f\n", 4), QByteArray("\n")}) {
+                                  QByteArray("\x00\xff\x7f\n", 4), QByteArray("\n"), QByteArray("AUTH x\n")}) {
         c.send(bad);
         EXPECT_TRUE(c.line().startsWith("ERR ")) << bad.toStdString();
     }
@@ -127,6 +57,14 @@ TEST(ControlServer, GarbageAndOverlongLinesGetErrAndSendNothing)
     c.send(QByteArray(4096, 'R'));
     EXPECT_EQ(c.line(), "ERR line too long");
     EXPECT_TRUE(c.closedByServer());
+    // A line over the limit is not one, with its line end too.
+    Client d(port);
+    d.send("STATUS\n");
+    EXPECT_TRUE(d.line().startsWith("OK "));
+    rig.sim.clearTranscript();
+    d.send("RECALL 12" + QByteArray(MaxLineBytes, ' ') + "\n");
+    EXPECT_EQ(d.line(), "ERR line too long");
+    EXPECT_TRUE(d.closedByServer());
     EXPECT_EQ(inFrames(rig), 0);
 }
 
@@ -143,7 +81,7 @@ TEST(ControlServer, TokenListenerRefusesWithoutAuth)
     {
         Client c(port);
         c.send("AUTH s3cre\nRECALL 12\n");
-        EXPECT_EQ(c.line(), "ERR not authorised: send AUTH <token> first");
+        EXPECT_EQ(c.line(), "ERR not authorised: wrong token");
         EXPECT_TRUE(c.closedByServer());
     }
     EXPECT_EQ(inFrames(rig), 0);
@@ -151,6 +89,10 @@ TEST(ControlServer, TokenListenerRefusesWithoutAuth)
     c.send("AUTH s3cret\nRECALL 12\n");
     EXPECT_EQ(c.line(), "OK");
     EXPECT_EQ(c.line(), "OK " + rig.name(11).toUtf8());
+    // Authorised once is enough: a second AUTH is a mistake, whatever it holds.
+    c.send("AUTH s3cret\nAUTH wrong\n");
+    EXPECT_EQ(c.line(), "ERR already authorised");
+    EXPECT_EQ(c.line(), "ERR already authorised");
 }
 
 TEST(ControlServer, OnlyLoopbackWithoutAToken)
@@ -169,6 +111,10 @@ TEST(ControlServer, OnlyLoopbackWithoutAToken)
     EXPECT_EQ(p, 4545);
     EXPECT_TRUE(parseListenAddress("[::1]:4545", &a, &p, &error));
     EXPECT_TRUE(a.isLoopback());
+    // IPv4 written the IPv6 way is listened on as IPv4.
+    EXPECT_TRUE(parseListenAddress("[::ffff:127.0.0.1]:4545", &a, &p, &error));
+    EXPECT_EQ(a, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(rig.server.listenTcp(a, 0, {}, &error)) << error.toStdString();
     for (const char* bad : {"127.0.0.1", "127.0.0.1:0", "127.0.0.1:70000", "host.example:4545", ":4545", "::1:4545",
                             "127.0.0.1:+1"})
         EXPECT_FALSE(parseListenAddress(bad, &a, &p, &error)) << bad;
@@ -233,8 +179,13 @@ TEST(ControlServer, ClientsBeyondTheLimitAreTurnedAwayAndIdleOnesClosed)
     rig.server.idleMs = 1000;
     const quint16 port = rig.listen();
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<Client>(port));
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        clients.back()->send("STATUS\n");
+        EXPECT_TRUE(clients.back()->line().startsWith("OK "));
+    }
     Client extra(port);
+    extra.send("STATUS\n");
     EXPECT_EQ(extra.line(), "ERR busy: too many clients");
     EXPECT_TRUE(extra.closedByServer());
     clients[0]->send("RECALL 12\n");
