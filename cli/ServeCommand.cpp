@@ -10,6 +10,7 @@
 #include "control/StatusAnswer.h"
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "control/TokenFile.h"
 #include "link/LinkLost.h"
 #include "link/PortSearch.h"
 #include "link/UnitSession.h"
@@ -17,7 +18,6 @@
 #include "presets/UnitOperations.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -50,29 +50,6 @@ void onSignal(int)
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
 }
 
-// The token: the first line of the file, without its line end. Empty on failure (said why).
-QByteArray readToken(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        printMessage(QStringLiteral("qorctl: serve: cannot read the token file %1: %2").arg(path, f.errorString()));
-        return {};
-    }
-    QByteArray token = f.readLine(qor::control::MaxLineBytes + 2);
-    while (token.endsWith('\n') || token.endsWith('\r')) token.chop(1);
-    token = token.trimmed();
-    if (token.size() < 16) {
-        printMessage(QStringLiteral("qorctl: serve: the token in %1 is shorter than 16 characters").arg(path));
-        return {};
-    }
-    for (const char c : token)
-        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) {
-            printMessage(QStringLiteral("qorctl: serve: the token in %1 may hold printable ASCII only, no spaces").arg(path));
-            return {};
-        }
-    return token;
-}
-
 int runServe(const CliOptions& options, const QStringList& args)
 {
     QString listen, tokenFile;
@@ -95,8 +72,14 @@ int runServe(const CliOptions& options, const QStringList& args)
             printMessage(QStringLiteral("qorctl: serve: --listen: ") + error);
             return ExitUsage;
         }
-        if (!tokenFile.isEmpty() && (token = readToken(tokenFile)).isEmpty())
-            return ExitFailure;
+        if (!tokenFile.isEmpty()) {
+            const qor::control::TokenFile read = qor::control::readTokenFile(tokenFile);
+            if (read.token.isEmpty()) {
+                printMessage(QStringLiteral("qorctl: serve: ") + read.error);
+                return ExitFailure;
+            }
+            token = read.token;
+        }
         if (!address.isLoopback() && token.isEmpty()) {
             printMessage(QStringLiteral("qorctl: serve: %1 is not a loopback address: listening there needs --token-file")
                              .arg(address.toString()));
