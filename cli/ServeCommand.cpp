@@ -143,7 +143,9 @@ int runServe(const CliOptions& options, const QStringList& args)
         log(QStringLiteral("listening on %1:%2%3")
                 .arg(address.toString())
                 .arg(server.tcpPort())
-                .arg(token.isEmpty() ? QString() : QStringLiteral(" (AUTH required)")));
+                .arg(token.isEmpty() ? QStringLiteral(" without a token: every local user and every web page a local "
+                                                      "browser shows can send it requests (see --token-file)")
+                                     : QStringLiteral(" (AUTH required)")));
     }
 
     // SIGTERM (systemd stop) and SIGINT end the service cleanly: the socket file goes.
@@ -170,9 +172,16 @@ QORCTL_COMMAND(serve, {"serve", kServeUsage, "Hold the unit's port for studio au
                        "                         anything else -> ERR <reason>\n"
                        "                       HOST must be a loopback address (127.0.0.1, ::1) unless\n"
                        "  --token-file FILE    is given: then each client first sends AUTH <token>, the\n"
-                       "                       token being the first line of FILE (16 characters or more).\n"
-                       "Lines are limited to 128 characters, idle clients are closed after 30 s and at most\n"
-                       "16 are served at once. Every request is logged on stderr with its source and result.\n"
+                       "                       token being the first line of FILE (16 to 123 printable\n"
+                       "                       characters; FILE not readable by other users). A loopback\n"
+                       "                       port is open to every local user and to web pages in a\n"
+                       "                       local browser: give a token there too.\n"
+                       "A connection whose first line is not a request (or not the right AUTH) is closed\n"
+                       "unrun. Lines are limited to 128 characters; a client that does not send a request\n"
+                       "within 5 s, or a complete one for 30 s, is closed, as is one that does not read its\n"
+                       "answers; at most 16 TCP clients (8 from one address) and 16 local ones are served.\n"
+                       "A wrong token is answered ever later. Every request is logged on stderr with its\n"
+                       "source and result.\n"
                        "Runs until stopped (SIGTERM, Ctrl+C).\n",
                        &runServe});
 

@@ -167,6 +167,7 @@ struct ControlServer::Client {
     bool established = false;  // sent a valid first request (the right AUTH where a token is set)
     bool waiting = false;      // a request of this client is with the dispatcher
     bool closing = false;
+    bool refused = false;      // a wrong token, answered later: still counts as waiting to speak
     int invalidInARow = 0;
     QByteArray buffer;         // received, not yet taken: at most one incomplete line
     QTimer* timer = nullptr;   // first-request deadline, then the idle limit
@@ -292,7 +293,7 @@ void ControlServer::take(const std::shared_ptr<Client>& client)
 {
     for (;;) {
         QIODevice* s = client->socket.data();
-        if (!s || client->closing) return;
+        if (!s || client->closing || client->refused) return;
         // Taken up to a bound, also while a request runs; the rest waits in the system's
         // buffers, which slow the client down.
         bool read = false;
@@ -424,20 +425,22 @@ void ControlServer::wrongToken(const std::shared_ptr<Client>& client)
     if (failures_.size() > 4096)  // many addresses: keep only the recent ones
         std::erase_if(failures_, [](const auto& entry) { return nowMs() - entry.second.lastMs > 60000; });
     Failures& f = failures_[client->address];
-    if (nowMs() - f.lastMs > 60000) f.count = 0;
+    if (nowMs() - f.lastMs > 60000 && f.answerAtMs < nowMs()) f.count = 0;
     ++f.count;
     f.lastMs = nowMs();
     const int delay = int(std::min<qint64>(qint64(authDelayMs) << std::min(f.count - 1, 20), authDelayMaxMs));
+    // One answer per delay from an address, however many connections guess at once.
+    f.answerAtMs = std::max(f.answerAtMs, nowMs()) + delay;
+    const qint64 wait = f.answerAtMs - nowMs();
     emit logged(QStringLiteral("%1 refused: wrong token (failure %2 from %3; answered after %4 ms)")
-                    .arg(client->source).arg(f.count).arg(client->address).arg(delay));
-    // Closing now, answering later: the connection takes no more lines meanwhile.
-    client->closing = true;
+                    .arg(client->source).arg(f.count).arg(client->address).arg(wait));
+    // Takes no more lines; stays among those waiting to speak, so guessers cannot pile up.
+    client->refused = true;
     client->timer->stop();
     std::weak_ptr<Client> weak = client;
-    QTimer::singleShot(delay, this, [this, weak] {
+    QTimer::singleShot(int(wait), this, [this, weak] {
         auto c = weak.lock();
-        if (!c || !c->socket) return;
-        c->closing = false;
+        if (!c || !c->socket || c->closing) return;
         answer(c, errAnswer(QStringLiteral("not authorised: wrong token")));
         close(c, {});
     });

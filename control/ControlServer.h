@@ -79,7 +79,8 @@ public:
     // the system's buffers, which slow the client down.
     int readBufferBytes = 4096;
     // A wrong token is answered after a delay that doubles with each failure from the same
-    // address (up to the maximum); a minute without failures forgets them.
+    // address (up to the maximum), one answer per delay however many connections guess at
+    // once; a minute without failures forgets them.
     int authDelayMs = 250;
     int authDelayMaxMs = 8000;
 
@@ -110,6 +111,7 @@ private:
     struct Failures {
         int count = 0;
         qint64 lastMs = 0;
+        qint64 answerAtMs = 0;  // when the last refusal is answered
     };
     std::map<QString, Failures> failures_;
 };

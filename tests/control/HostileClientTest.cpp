@@ -195,6 +195,21 @@ TEST(HostileClients, WrongTokensAreAnsweredEverLater)
     EXPECT_TRUE(log.contains("wrong token (failure 4 from 127.0.0.1; answered after 8 ms)"));
     EXPECT_TRUE(log.contains("wrong token (failure 300 from 127.0.0.1; answered after 8 ms)"));
     EXPECT_TRUE(waitUntil([&] { return rig.server.clients() == 0; }, 3000));
+    // Guesses at once are answered one per delay, and never more than a few wait at a time.
+    rig.log.clear();
+    std::vector<std::unique_ptr<RawClient>> many;
+    for (int i = 0; i < 12; ++i) {
+        many.push_back(std::make_unique<RawClient>(port));
+        many.back()->send("AUTH guess-" + QByteArray::number(i) + "\n");
+    }
+    for (auto& c : many) EXPECT_TRUE(waitUntil([&] { return c->closedByServer(); }, 5000));
+    qint64 longest = 0;
+    for (const QString& l : rig.log) {
+        const qsizetype at = l.indexOf("answered after ");
+        if (at >= 0) longest = std::max<qint64>(longest, l.mid(at + 15).section(' ', 0, 0).toLongLong());
+    }
+    EXPECT_GE(longest, 7 * 8 - 8) << rig.log.join('\n').toStdString();  // eight waiting: the last after seven others
+    EXPECT_LE(rig.server.clients(), 0);
     // The right token is still taken, and forgives the address.
     Client ok(port);
     ok.send("AUTH " + kToken + "\n");

@@ -134,7 +134,8 @@ TEST(QorctlServe, AHundredConnectionsDoNotStopTheKeepAlive)
     const int before = rig.keepAlives();
     waitUntil([] { return false; }, 3500);
     EXPECT_GE(rig.keepAlives() - before, 2);
-    EXPECT_TRUE(rig.log.contains("turned away: 16 clients already")) << rig.log.toStdString();
+    // Silent connections make room for newer ones: they cannot hold the slots.
+    EXPECT_TRUE(rig.log.contains("closed: no request yet, and a newer connection came")) << rig.log.toStdString();
     // Once the flood has gone, a client gets in and has its recall answered (the service
     // may take a moment to see all of them close).
     flood.clear();
