@@ -2,6 +2,7 @@
 // button) and the card holder's (a double click); Enter keeps the new name, Escape drops it.
 // The name box's tooltip tells the last request.
 #include "remote/TLQForm.h"
+#include "support/VisibleText.h"
 
 #include <QLineEdit>
 #include <QTime>
@@ -33,8 +34,10 @@ bool TTLQForm::nameBeingEdited() const
 
 void TTLQForm::tellRequest(const QString& line)
 {
-    nameLabel->setToolTip(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
-    qInfo("%s", qPrintable(line));
+    // Preset names in it come from the unit: escaped for the tooltip and the terminal.
+    const QString shown = qor::visibleText(line);
+    nameLabel->setToolTip(QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + shown);
+    qInfo("%s", qPrintable(shown));
 }
 
 void TTLQForm::AcceptName()

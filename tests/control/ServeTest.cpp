@@ -153,3 +153,16 @@ TEST(QorctlServe, AHundredConnectionsDoNotStopTheKeepAlive)
     }
     EXPECT_EQ(got, "OK " + rig.name(11).toUtf8() + "\n");
 }
+
+TEST(QorctlServe, NamesWithControlCharactersReachNoTerminalRaw)
+{
+    ServeRig rig;
+    // A name with a colour escape, a C1 CSI and a bell, with a valid record around it.
+    rig.onUnit.presets[DisplayToRecord(1)].setName("\x1b[31mRD\x9b" "2J\x07");
+    putOnUnit(rig.sim, rig.onUnit);
+    const auto r = rig.qorctl({"recall", "2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "2 \\x1b[31mRD\\x9b2J\\x07\n");
+    EXPECT_TRUE(rig.waitForLog("recall 2 from socket: OK 2 \\x1b[31mRD\\x9b2J\\x07")) << rig.log.toStdString();
+    EXPECT_FALSE(rig.log.contains(QChar(0x1b)) || rig.log.contains(QChar(0x9b)));
+}
