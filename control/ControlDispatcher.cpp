@@ -1,23 +1,14 @@
 #include "control/ControlDispatcher.h"
 
+#include "control/ControlClock.h"
+
 #include "link/UnitSession.h"
 #include "presets/PresetRecall.h"
 
-#include <QElapsedTimer>
 
 namespace qor::control {
 
 namespace {
-
-qint64 nowMs()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
 
 QString describe(const Request& r)
 {

@@ -1,5 +1,7 @@
 #include "control/ControlServer.h"
 
+#include "control/ControlClock.h"
+
 #include "control/ControlName.h"
 #include "link/UnitSession.h"
 
@@ -9,7 +11,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -175,16 +176,6 @@ struct ControlServer::Client {
 };
 
 namespace {
-
-qint64 nowMs()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
-}
 
 qint64 toWrite(QIODevice* s)
 {
