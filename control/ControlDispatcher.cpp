@@ -1,10 +1,8 @@
 #include "control/ControlDispatcher.h"
 
 #include "control/ControlClock.h"
-
 #include "link/UnitSession.h"
 #include "presets/PresetRecall.h"
-
 
 namespace qor::control {
 

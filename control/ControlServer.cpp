@@ -1,7 +1,6 @@
 #include "control/ControlServer.h"
 
 #include "control/ControlClock.h"
-
 #include "control/ControlName.h"
 #include "link/UnitSession.h"
 
