@@ -136,7 +136,7 @@ TEST(TcpFlood, TheSessionFindsTheUnitAgainOnceTheFloodStops)
     ASSERT_TRUE(session.connected());
     int losses = 0;
     session.tellLoss = [&] { ++losses; };
-    session.gate.keepAlive.setOn(true);
+    session.reconnect.intervalMs = 100;
     rig.startFlood();
     EXPECT_TRUE(waitFor([&] { return !session.connected(); }, 10000));
     // The probe after the loss and two more meet it.

@@ -2,7 +2,6 @@
 // test or a benchmark can run it as a process of its own and read its memory:
 //   stdin:  "yes"   answers "No QOR digital connected! Continue?" with Yes
 //           "ping"  the window on top is painted, then "pong" is printed
-//           "quit"  ends the program
 //   stdout: "asked" the question is on screen; "connected" / "disconnected" as the unit
 //           answers or goes; "message <caption>|<text>" for every message box, each
 //           answered at once.
@@ -77,9 +76,6 @@ int main(int argc, char** argv)
                 if (!top) top = program.mainWindow();
                 if (top) top->grab();
                 say("pong");
-            } else if (command == "quit") {
-                QApplication::exit(0);
-                if (search && search->isVisible()) search->BitBtn2->click();
             }
         }
     });
