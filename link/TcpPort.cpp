@@ -1,6 +1,14 @@
 // Port to a unit behind a serial device server in raw TCP mode ("tcp://HOST:PORT"): the
 // same bytes as on the serial line; the server sets the line's speed. A connection the
 // server closes is the pulled cable.
+//
+// The unit only ever answers a frame, with 74 bytes at the most (36 data and checksum
+// bytes, each escaped, between start and end byte). A device server can send without end
+// (a fault, a line that picks up noise, someone else's traffic): Qt buffers at most
+// MaxUnaskedBytes, so the kernel's TCP window holds the sender back while nobody reads
+// (a question on screen, the wait between two probes, the keep-alive's second). When as
+// much has come since the last frame, it is noise, not the unit: the connection is
+// dropped with it, as a pulled cable, and the session looks for the unit again.
 
 #include "link/Port.h"
 
@@ -20,7 +28,10 @@ public:
     TcpPort()
     {
         clock_.start();
-        QObject::connect(&socket_, &QTcpSocket::readyRead, this, &Port::readyRead);
+        socket_.setReadBufferSize(MaxUnaskedBytes);
+        QObject::connect(&socket_, &QTcpSocket::readyRead, this, [this] {
+            if (!flooded()) emit readyRead();
+        });
         QObject::connect(&socket_, &QTcpSocket::disconnected, this, [this] {
             if (open_) lose(QStringLiteral("the device server closed the connection"));
         });
@@ -34,6 +45,8 @@ public:
     {
         close();
         gone_ = false;
+        unasked_ = 0;
+        device_ = device;
         const QUrl url(device);
         if (url.scheme() != QLatin1String("tcp") || url.host().isEmpty() || url.port() <= 0) {
             error_ = QStringLiteral("%1 is not tcp://HOST:PORT").arg(device);
@@ -52,6 +65,9 @@ public:
         }
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         open_ = true;
+        // A buffer that filled while connecting raises no readyRead any more.
+        if (socket_.bytesAvailable() >= MaxUnaskedBytes)
+            QMetaObject::invokeMethod(this, [this] { flooded(); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -65,11 +81,13 @@ public:
     bool configure(int) override { return open_; }
     void clearInput() override
     {
-        if (open_) socket_.readAll();
+        if (open_ && !flooded()) unasked_ += socket_.readAll().size();
     }
     bool write(const QByteArray& bytes) override
     {
         if (!open_) return false;
+        // What comes now may be the answer.
+        unasked_ = 0;
         if (socket_.write(bytes) != bytes.size()) {
             error_ = socket_.errorString();
             return false;
@@ -80,7 +98,8 @@ public:
     int readByte() override
     {
         char c;
-        if (!open_ || socket_.bytesAvailable() <= 0 || !socket_.getChar(&c)) return -1;
+        if (!open_ || socket_.bytesAvailable() <= 0 || flooded() || !socket_.getChar(&c)) return -1;
+        ++unasked_;
         return uint8_t(c);
     }
     qint64 bytesAvailable() const override { return open_ ? socket_.bytesAvailable() : 0; }
@@ -97,6 +116,27 @@ public:
 
 private:
     static constexpr int ConnectTimeoutMs = 3000;
+    // Input held at most, and the most that may come between two frames: over fifty of the
+    // unit's longest answers.
+    static constexpr qint64 MaxUnaskedBytes = 4096;
+    // Floods found less than this apart (the reconnect's probes meeting the same one) are
+    // one flood, logged once.
+    static constexpr qint64 SameFloodMs = 10000;
+
+    // True, with the connection dropped, when what came since the last frame (taken, and
+    // waiting in the buffer) fills the bound.
+    bool flooded()
+    {
+        if (!open_ || unasked_ + socket_.bytesAvailable() < MaxUnaskedBytes) return false;
+        const qint64 now = clock_.elapsed();
+        const QString why = QStringLiteral("the device server sends more than the unit ever answers");
+        if (lastFloodMs_ < 0 || now - lastFloodMs_ > SameFloodMs)
+            qWarning("%s: %s (%lld bytes unasked): input dropped, connection closed", qPrintable(device_),
+                     qPrintable(why), static_cast<long long>(MaxUnaskedBytes));
+        lastFloodMs_ = now;
+        lose(why);
+        return true;
+    }
 
     // Sleeps in the event loop (never spins) until done() or ms have passed; every socket
     // event wakes it to look again.
@@ -131,9 +171,12 @@ private:
 
     QTcpSocket socket_;
     QElapsedTimer clock_;
+    QString device_;
     QString error_;
     bool open_ = false;
     bool gone_ = false;
+    qint64 unasked_ = 0;  // bytes taken since the last frame went out
+    qint64 lastFloodMs_ = -1;
 };
 
 // The port the programs use: a serial device, or a device server for "tcp://" names.

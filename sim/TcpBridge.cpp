@@ -1,5 +1,8 @@
 #include "sim/TcpBridge.h"
 
+#include <QByteArray>
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -111,24 +114,60 @@ void TcpBridge::serve(int client)
     }
     char buf[512];
     while (!stopping_) {
-        pollfd fds[3] = {{client, POLLIN, 0}, {line, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        const bool flooding = floodLeft_ > 0;
+        pollfd fds[3] = {{client, short(POLLIN | (flooding ? POLLOUT : 0)), 0}, {line, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        // A flood may be switched on any time: look again now and then.
+        if (::poll(fds, 3, 50) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[2].revents) break;
-        if (fds[0].revents) {
+        if (flooding && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) && !sendNoise(client)) {
+            ++floodedConnections_;
+            break;
+        }
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
             const ssize_t n = ::read(client, buf, sizeof buf);
-            if (n <= 0) break;  // the client went
+            if (n <= 0) {  // the client went
+                if (floodLeft_ > 0) ++floodedConnections_;
+                break;
+            }
             if (::write(line, buf, size_t(n)) != n) break;
         }
         if (fds[1].revents) {
             const ssize_t n = ::read(line, buf, sizeof buf);
             if (n <= 0) break;  // the line hung up: the client is dropped
-            if (::send(client, buf, size_t(n), MSG_NOSIGNAL) != n) break;
+            // A client that takes nothing (under a flood) loses the answer, as the device
+            // server's own buffer would overflow.
+            const ssize_t sent = ::send(client, buf, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
         }
     }
     ::close(line);
+}
+
+// One piece of the flood, as much as the client's connection takes now; false once the
+// client has gone.
+bool TcpBridge::sendNoise(int client)
+{
+    // Random bytes, control bytes of the protocol included.
+    static const QByteArray noise = [] {
+        QByteArray b(64 * 1024, Qt::Uninitialized);
+        uint32_t seed = 4711;
+        for (char& c : b) {
+            seed = seed * 1103515245u + 12345u;
+            c = char(seed >> 16);
+        }
+        return b;
+    }();
+    const qint64 left = floodLeft_;
+    if (left <= 0) return true;
+    const ssize_t n = ::send(client, noise.constData(), size_t(std::min<qint64>(left, noise.size())),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    floodLeft_ -= n;
+    flooded_ += n;
+    return true;
 }
 
 } // namespace qorsim
