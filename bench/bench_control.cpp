@@ -88,7 +88,7 @@ int main(int argc, char** argv)
                                 : qor::control::errAnswer("failed");
     };
     qor::control::ControlServer server(dispatcher);
-    const QString name = qor::control::localSocketName(comm.deviceName()) + "-bench";
+    const QString name = qor::control::localSocketPath(comm.deviceName()) + "-bench";
     if (!server.listenLocal(name) || !server.listenTcp(QHostAddress::LocalHost, 0, {})) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;

@@ -25,8 +25,15 @@ HolderAnswer askHolder(const CliOptions& options, const QByteArray& line)
     else
         for (int com = 1; com <= 4; ++com) devices << portDevice(com);
     HolderAnswer out;
+    QString folderError;
+    if (qor::control::controlFolder(&folderError).isEmpty()) {
+        // A holder's socket cannot be told from a squatter's there: said, not guessed.
+        out.asked = true;
+        out.text = folderError;
+        return out;
+    }
     for (const QString& device : devices) {
-        const qor::control::Asked a = qor::control::askLocal(qor::control::localSocketName(device), line, AnswerTimeoutMs);
+        const qor::control::Asked a = qor::control::askLocal(qor::control::localSocketPath(device), line, AnswerTimeoutMs);
         if (!a.served)
             continue;
         out.asked = true;

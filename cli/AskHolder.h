@@ -9,7 +9,8 @@
 namespace qorctl {
 
 struct HolderAnswer {
-    bool asked = false;  // a program serves the socket of the port (it answered or failed to)
+    bool asked = false;  // a program serves the socket of the port (it answered or failed to), or
+                         // what stands there cannot be trusted (then `text` says why)
     bool ok = false;     // "OK ..."
     QString text;        // the answer after OK / ERR, or why none came
 };

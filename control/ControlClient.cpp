@@ -1,36 +1,67 @@
 #include "control/ControlClient.h"
 
+#include "control/PrivateFolder.h"
+
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
+#include <unistd.h>
+
 namespace qor::control {
 
-Asked askLocal(const QString& name, const QByteArray& line, int timeoutMs)
+Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs)
 {
     Asked out;
+    auto refuse = [&out](const QString& why) {
+        out.served = true;
+        out.error = why;
+        return out;
+    };
+    QString why;
+    switch (lookAtSocketPath(path, &why)) {
+    case PathKind::Missing: return out;
+    case PathKind::Untrusted: return refuse(QStringLiteral("the control socket %1 %2: not trusted").arg(path, why));
+    case PathKind::OwnSocket: break;
+    }
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.setReadBufferSize(2 * MaxAnswerBytes);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(1000))
         return out;
+    const qint64 peer = peerUser(socket.socketDescriptor());
+    if (peer != qint64(::geteuid()))
+        return refuse(QStringLiteral("the program serving the control socket %1 runs as user %2, not as you: not trusted")
+                          .arg(path)
+                          .arg(peer));
     out.served = true;
     socket.write(line);
     QDeadlineTimer deadline(timeoutMs);
     QByteArray buffer;
-    // Blocking waits sleep in poll(); qorctl has nothing else to do meanwhile.
+    // Blocking waits sleep in poll(); qorctl has nothing else to do meanwhile. Reads are
+    // capped: a peer that never ends its line costs a few kilobytes, not the machine.
     while (!buffer.contains('\n')) {
+        if (buffer.size() > MaxAnswerBytes) {
+            out.error = QStringLiteral("the program holding the port sent no valid answer");
+            return out;
+        }
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
             out.error = socket.state() == QLocalSocket::ConnectedState
                 ? QStringLiteral("the program holding the port did not answer in time")
                 : QStringLiteral("the program holding the port closed the connection");
             return out;
         }
-        buffer += socket.readAll();
+        buffer += socket.read(MaxAnswerBytes + 2 - buffer.size());
         if (deadline.hasExpired() && !buffer.contains('\n')) {
             out.error = QStringLiteral("the program holding the port did not answer in time");
             return out;
         }
     }
     out.answer = buffer.left(buffer.indexOf('\n'));
+    if (out.answer.size() > MaxAnswerBytes) {
+        out.error = QStringLiteral("the program holding the port sent no valid answer");
+        out.answer.clear();
+        return out;
+    }
     if (out.answer.endsWith('\r'))
         out.answer.chop(1);
     return out;

@@ -1,6 +1,7 @@
 #include "control/ControlServer.h"
 
 #include "control/ControlName.h"
+#include "control/PrivateFolder.h"
 #include "link/UnitSession.h"
 
 #include <QLocalServer>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace qor::control {
 
@@ -63,8 +65,12 @@ ControlServer::~ControlServer() = default;
 
 bool ControlServer::followDevice(const QString& deviceName, QString* error)
 {
-    const QString name = localSocketName(deviceName);
-    return localName() == name || listenLocal(name, error);
+    const QString path = localSocketPath(deviceName, error);
+    if (path.isEmpty()) {
+        closeLocal();
+        return false;
+    }
+    return localName() == path || listenLocal(path, error);
 }
 
 bool ControlServer::followSession(UnitSession& session,
@@ -89,32 +95,58 @@ bool ControlServer::followSession(UnitSession& session,
     return !now || follow();
 }
 
-bool ControlServer::listenLocal(const QString& name, QString* error)
+bool ControlServer::listenLocal(const QString& path, QString* error)
 {
     closeLocal();
-    {
-        // Someone answers there: another program holds this port's socket.
+    QString why;
+    switch (lookAtSocketPath(path, &why)) {
+    case PathKind::Missing:
+        break;
+    case PathKind::Untrusted:
+        // Not ours: neither followed nor removed; whoever put it there must take it away.
+        if (error) *error = QStringLiteral("the control socket %1 %2: not trusted, not served").arg(path, why);
+        return false;
+    case PathKind::OwnSocket: {
+        // Someone answers there: another program of ours holds this port's socket.
         QLocalSocket probe;
-        probe.connectToServer(name);
+        probe.connectToServer(path);
         if (probe.waitForConnected(200)) {
-            if (error) *error = QStringLiteral("another program already serves %1").arg(name);
+            if (error) *error = QStringLiteral("another program already serves %1").arg(path);
             return false;
         }
+        QLocalServer::removeServer(path);  // a socket file left by a program that ended
+        break;
     }
-    QLocalServer::removeServer(name);  // a socket file left by a program that ended
+    }
     local_ = new QLocalServer(this);
     local_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!local_->listen(name)) {
-        if (error) *error = local_->errorString();
+    if (!local_->listen(path)) {
+        if (error) *error = QStringLiteral("cannot serve the control socket %1: %2").arg(path, local_->errorString());
         delete local_;
         local_ = nullptr;
         return false;
     }
     connect(local_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* s = local_->nextPendingConnection())
+        while (QLocalSocket* s = local_->nextPendingConnection()) {
+            if (!fromThisUser(s)) continue;
             adopt(s, QStringLiteral("socket"), {}, Pool::Local, false);
+        }
     });
     return true;
+}
+
+bool ControlServer::fromThisUser(QLocalSocket* socket)
+{
+    const qint64 peer = peerUser(socket->socketDescriptor());
+    if (peer == qint64(::geteuid()))
+        return true;
+    // The socket's mode keeps other users out; root, or a folder opened by mistake, does not.
+    emit logged(QStringLiteral("socket client of user %1 refused: not the user of this program").arg(peer));
+    socket->write(errAnswer(QStringLiteral("not authorised: this socket serves its own user only")));
+    socket->flush();
+    socket->abort();
+    socket->deleteLater();
+    return false;
 }
 
 void ControlServer::closeLocal()

@@ -22,6 +22,7 @@
 class QIODevice;
 class UnitSession;
 class QLocalServer;
+class QLocalSocket;
 class QTcpServer;
 
 namespace qor::control {
@@ -36,10 +37,12 @@ public:
     explicit ControlServer(ControlDispatcher& dispatcher, QObject* parent = nullptr);
     ~ControlServer() override;
 
-    // Serves the local socket `name` (see ControlName.h). Fails when another program
-    // already serves that name; a stale socket file of a program that ended is replaced.
-    bool listenLocal(const QString& name, QString* error = nullptr);
-    // Serves the local socket named after the device in use (localSocketName); after a
+    // Serves the local socket at `path` (see ControlName.h). Fails when another program
+    // already serves it, and when something not ours stands there (a file, a link, a
+    // socket of another user: left as it is, the reason says whose); a stale socket file
+    // of ours is replaced. Clients of other users are refused and logged.
+    bool listenLocal(const QString& path, QString* error = nullptr);
+    // Serves the local socket named after the device in use (localSocketPath); after a
     // reconnect elsewhere it follows. True when it is served.
     bool followDevice(const QString& deviceName, QString* error = nullptr);
     // Serves the socket of the session's port from now on: at once while the session has
@@ -102,6 +105,8 @@ private:
     void close(const std::shared_ptr<Client>& client, const QString& why, bool now = false);
     void wrongToken(const std::shared_ptr<Client>& client);
     int count(Pool pool, bool established, const QString& address = {}) const;
+    // Whether the local client runs as this program's user; if not, it is told, closed and logged.
+    bool fromThisUser(QLocalSocket* socket);
 
     ControlDispatcher& dispatcher_;
     QLocalServer* local_ = nullptr;

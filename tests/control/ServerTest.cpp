@@ -207,17 +207,19 @@ TEST(ControlServer, LocalSocketAnswersTheSameAndIsServedOnce)
     EXPECT_EQ(localSocketName(rig.dir.filePath("COM9")), localSocketName(rig.dir.filePath("COM9")));
     EXPECT_EQ(localSocketName("tcp://10.0.0.1:4001"), localSocketName("TCP://10.0.0.1:4001"));
     QString error;
-    ASSERT_TRUE(rig.server.listenLocal(name, &error)) << error.toStdString();
+    const QString path = localSocketPath(rig.sim.devicePath(), &error);
+    ASSERT_EQ(path, controlFolder() + "/" + name) << error.toStdString();
+    ASSERT_TRUE(rig.server.listenLocal(path, &error)) << error.toStdString();
 
     ControlDispatcher otherDispatcher(rig.comm);
     ControlServer other(otherDispatcher);
-    EXPECT_FALSE(other.listenLocal(name, &error));
+    EXPECT_FALSE(other.listenLocal(path, &error));
     EXPECT_TRUE(error.contains("already serves")) << error.toStdString();
 
     Asked asked;
     QEventLoop loop;
     std::thread t([&] {
-        asked = askLocal(name, "RECALL 12\n", 20000);
+        asked = askLocal(path, "RECALL 12\n", 20000);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
@@ -227,7 +229,7 @@ TEST(ControlServer, LocalSocketAnswersTheSameAndIsServedOnce)
     EXPECT_TRUE(rig.log.last().startsWith("recall 12 from socket: OK ")) << rig.log.last().toStdString();
 
     rig.server.closeLocal();
-    EXPECT_FALSE(askLocal(name, "STATUS\n", 1000).served);
+    EXPECT_FALSE(askLocal(path, "STATUS\n", 1000).served);
 }
 
 TEST(ControlServer, TheConfigurationProgramAnswersStatusOnly)
