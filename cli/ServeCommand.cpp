@@ -10,6 +10,7 @@
 #include "control/StatusAnswer.h"
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "control/EndOnSignal.h"
 #include "control/TokenFile.h"
 #include "link/LinkLost.h"
 #include "link/PortSearch.h"
@@ -18,10 +19,6 @@
 #include "presets/UnitOperations.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <unistd.h>
 
 namespace qorctl {
 
@@ -40,14 +37,6 @@ public:
 void log(const QString& line)
 {
     printMessage(QStringLiteral("qorctl serve: ") + line);
-}
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
 }
 
 int runServe(const CliOptions& options, const QStringList& args)
@@ -124,6 +113,10 @@ int runServe(const CliOptions& options, const QStringList& args)
         if (connected)
             log(QStringLiteral("unit found again on %1").arg(session.comm.portLabel()));
     });
+    // SIGTERM (systemd stop) and SIGINT end the service cleanly: the socket file goes. Caught from
+    // before the socket is made; taken up once the event loop runs.
+    qor::control::EndOnSignal endOnSignal;
+    QObject::connect(&endOnSignal, &qor::control::EndOnSignal::caught, [](int) { QCoreApplication::quit(); });
     // The socket is named after the port in use, served also while the unit is away (its
     // scripts hear so); after a reconnect elsewhere it follows.
     const bool served = server.followSession(
@@ -148,12 +141,6 @@ int runServe(const CliOptions& options, const QStringList& args)
                                      : QStringLiteral(" (AUTH required)")));
     }
 
-    // SIGTERM (systemd stop) and SIGINT end the service cleanly: the socket file goes.
-    if (::pipe(signalPipe) != 0) return ExitFailure;
-    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
     QCoreApplication::exec();
     log(QStringLiteral("stopped"));
     return ExitOk;

@@ -10,6 +10,7 @@
 #include "link/PortSearch.h"
 #include "link/Searchu.h"
 #include "link/UnitSession.h"
+#include "support/ModalQuestion.h"
 #include "support/OpenDocument.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QStatusBar>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <cstdio>
 #include <QDir>
 #include <QGuiApplication>
 #include "link/LinkLost.h"
@@ -187,8 +190,25 @@ void TMainForm::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
+void TMainForm::endBySignal(const QString& signal, bool insist)
+{
+    if (!insist && !SessionToken::available(Comm1)) {
+        signalPending_ = signal;
+        dismissModalQuestion();
+        return;
+    }
+    signalPending_.clear();
+    if (model_.modified())
+        std::fprintf(stderr, "Tlq: ended by %s: the changed configuration was not saved\n", qPrintable(signal));
+    QCoreApplication::quit();
+}
+
 void TMainForm::takeUpPendingClose()
 {
+    if (!signalPending_.isEmpty() && SessionToken::available(Comm1)) {
+        endBySignal(signalPending_, false);
+        return;
+    }
     if (!closePending_ || !SessionToken::available(Comm1))
         return;
     closePending_ = false;

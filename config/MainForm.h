@@ -50,6 +50,12 @@ public:
 
     void ShowRecord();
 
+    // SIGTERM or SIGINT (`signal` names it): the program ends without asking, since nobody
+    // may be there to answer. A transfer or request that runs is let end first (a question
+    // it has open is answered Cancel), unless `insist` (a second signal). A changed
+    // configuration is named on stderr, not saved.
+    void endBySignal(const QString& signal, bool insist);
+
     // The line to the unit, its token, its reconnect and its loss report.
     UnitSession session;
     TComm& Comm1 = session.comm;
@@ -141,6 +147,8 @@ private:
     bool unitPresent_ = false;
     // A close that came while a transfer or a request held the session token.
     bool closePending_ = false;
+    // The signal whose end waits for the running transfer or request.
+    QString signalPending_;
     // The controls are being set from a record: their changes are no edits.
     bool showing_ = false;
     std::unique_ptr<qor::control::StatusOnlyControl> control_;

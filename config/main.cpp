@@ -1,6 +1,7 @@
 // Tlq, the configuration program: password, port search, then the window.
 #include "config/MainForm.h"
 #include "config/MaintenanceHooks.h"
+#include "control/EndOnSignal.h"
 #include "support/WidgetMap.h"
 
 #include <QApplication>
@@ -23,6 +24,11 @@ int main(int argc, char** argv)
         return 0;
     if (!form.startUp(QApplication::arguments().mid(1)))
         return 0;
+    // SIGTERM and SIGINT end through the window, so the control socket's file goes too.
+    qor::control::EndOnSignal endOnSignal;
+    QObject::connect(&endOnSignal, &qor::control::EndOnSignal::caught, &form, [&form, &endOnSignal](int number) {
+        form.endBySignal(qor::control::EndOnSignal::name(number), endOnSignal.received() > 1);
+    });
     form.show();
     return app.exec();
 }

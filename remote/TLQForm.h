@@ -157,6 +157,12 @@ public:
     int listMark() const { return listMark_; }
     int keyModule() const { return keyModule_; }
 
+    // SIGTERM or SIGINT (`signal` names it): the program ends without asking, since nobody
+    // may be there to answer. An action that runs is let end first (a question it has open
+    // is answered Cancel), unless `insist` (a second signal). Changed presets are named on
+    // stderr, not saved.
+    void endBySignal(const QString& signal, bool insist);
+
 signals:
     // Emitted when the user asks the program to end (exit button).
     void exitRequested();
@@ -238,6 +244,8 @@ private:
     // A close that came while an action or a background wait held the session token: taken
     // up once the token is given back.
     bool closePending_ = false;
+    // The signal whose end waits for the running action.
+    QString signalPending_;
 
     RemoteDialogs& dialogs_;
     TWarnOkForm* warnOk_ = nullptr;

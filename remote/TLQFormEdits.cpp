@@ -1,11 +1,15 @@
 // The main window's side of the edit safety net: the keys of undo, redo and the A/B
-// comparison, and the question before the program ends with changed presets.
+// comparison, the question before the program ends with changed presets, and the end
+// by a signal.
 #include "remote/TLQForm.h"
 
 #include "remote/RemoteDialogs.h"
+#include "support/ModalQuestion.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
+
+#include <cstdio>
 
 using namespace qor;
 
@@ -70,8 +74,27 @@ void TTLQForm::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+void TTLQForm::endBySignal(const QString& signal, bool insist)
+{
+    if (!insist && !SessionToken::available(Comm1)) {
+        signalPending_ = signal;
+        dismissModalQuestion();
+        return;
+    }
+    signalPending_.clear();
+    if (model.exitNeedsQuestion())
+        std::fprintf(stderr, "Qorremote: ended by %s: the changed presets were not saved\n", qPrintable(signal));
+    exitConfirmed_ = true;
+    emit ending();
+    emit exitRequested();
+}
+
 void TTLQForm::takeUpPendingClose()
 {
+    if (!signalPending_.isEmpty() && SessionToken::available(Comm1)) {
+        endBySignal(signalPending_, false);
+        return;
+    }
     if (!closePending_ || !SessionToken::available(Comm1))
         return;
     closePending_ = false;

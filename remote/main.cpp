@@ -1,4 +1,5 @@
 // Qorremote: the QOR digital's remote panel.
+#include "control/EndOnSignal.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteProgram.h"
 #include "remote/TLQForm.h"
@@ -35,6 +36,11 @@ int main(int argc, char** argv)
         }
         TTLQForm* w = program.mainWindow();
         QObject::connect(w, &TTLQForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+        // SIGTERM and SIGINT end through the window, so the control socket's file goes too.
+        qor::control::EndOnSignal endOnSignal;
+        QObject::connect(&endOnSignal, &qor::control::EndOnSignal::caught, w, [w, &endOnSignal](int number) {
+            w->endBySignal(qor::control::EndOnSignal::name(number), endOnSignal.received() > 1);
+        });
         w->show();
         return app.exec();
     } catch (const std::exception& e) {
