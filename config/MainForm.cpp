@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QStatusBar>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <cstdio>
 #include <QDir>
 #include <QGuiApplication>
@@ -200,7 +199,7 @@ void TMainForm::endBySignal(const QString& signal, bool insist)
     signalPending_.clear();
     if (model_.modified())
         std::fprintf(stderr, "Tlq: ended by %s: the changed configuration was not saved\n", qPrintable(signal));
-    QCoreApplication::quit();
+    emit endRequested();
 }
 
 void TMainForm::takeUpPendingClose()

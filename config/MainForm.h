@@ -53,9 +53,14 @@ public:
     // SIGTERM or SIGINT (`signal` names it): the program ends without asking, since nobody
     // may be there to answer. A transfer or request that runs is let end first (a question
     // it has open is answered Cancel), unless `insist` (a second signal). A changed
-    // configuration is named on stderr, not saved.
+    // configuration is named on stderr, not saved; then endRequested.
     void endBySignal(const QString& signal, bool insist);
 
+signals:
+    // The program is to end now (main quits the event loop).
+    void endRequested();
+
+public:
     // The line to the unit, its token, its reconnect and its loss report.
     UnitSession session;
     TComm& Comm1 = session.comm;

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     QObject::connect(&endOnSignal, &qor::control::EndOnSignal::caught, &form, [&form, &endOnSignal](int number) {
         form.endBySignal(qor::control::EndOnSignal::name(number), endOnSignal.received() > 1);
     });
+    QObject::connect(&form, &qor::config::TMainForm::endRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return app.exec();
 }
