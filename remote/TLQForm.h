@@ -164,7 +164,7 @@ public:
     void endBySignal(const QString& signal, bool insist);
 
 signals:
-    // Emitted when the user asks the program to end (exit button).
+    // Emitted when the user asks the program to end (exit button), or a signal does.
     void exitRequested();
     // The program ends: the exit was confirmed (exit button or a close from the window manager).
     void ending();

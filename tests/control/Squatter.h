@@ -62,14 +62,14 @@ public:
                 char request[256];
                 [[maybe_unused]] auto r = ::read(c, request, sizeof request);
                 if (mode == Mode::Answer) {
-                    n = ::write(c, what.constData(), size_t(what.size()));
+                    n = ::send(c, what.constData(), size_t(what.size()), MSG_NOSIGNAL);  // the asker may be gone
                     ::close(c);
                     continue;
                 }
                 qsizetype sent = 0;
                 while (what.isEmpty() || sent < what.size()) {
                     const qsizetype part = what.isEmpty() ? chunk.size() : std::min<qsizetype>(chunk.size(), what.size() - sent);
-                    const ssize_t w = ::write(c, what.isEmpty() ? chunk.constData() : what.constData() + sent, size_t(part));
+                    const ssize_t w = ::send(c, what.isEmpty() ? chunk.constData() : what.constData() + sent, size_t(part), MSG_NOSIGNAL);
                     if (w <= 0) break;
                     sent += w;
                 }
