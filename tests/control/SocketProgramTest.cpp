@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -33,6 +34,7 @@ struct ProgramRig {
     qorsim::Simulator sim;
     QProcess app;
     QString log;
+    bool withoutRuntimeFolder = false;
 
     ProgramRig()
     {
@@ -64,7 +66,9 @@ struct ProgramRig {
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("QOR_PORT_DIR", ports);
-        e.insert("XDG_RUNTIME_DIR", run);
+        // A system service has no runtime folder (its socket goes to $TMPDIR/qor-<uid>).
+        if (withoutRuntimeFolder) e.remove("XDG_RUNTIME_DIR");
+        else e.insert("XDG_RUNTIME_DIR", run);
         e.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         e.insert("TMPDIR", dir.filePath("tmp"));
         e.insert("QT_QPA_PLATFORM", "offscreen");
@@ -124,9 +128,13 @@ const char* programName(Program p)
 struct SignalRow {
     Program program;
     int signal;
+    bool withoutRuntimeFolder = false;
 };
 
-void PrintTo(const SignalRow& r, std::ostream* os) { *os << programName(r.program) << " " << r.signal; }
+void PrintTo(const SignalRow& r, std::ostream* os)
+{
+    *os << programName(r.program) << " " << r.signal << (r.withoutRuntimeFolder ? " without XDG_RUNTIME_DIR" : "");
+}
 
 class EndBySignal : public ::testing::TestWithParam<SignalRow> {};
 
@@ -134,6 +142,10 @@ TEST_P(EndBySignal, LeavesNoSocketFile)
 {
     const SignalRow& row = GetParam();
     ProgramRig rig;
+    if (row.withoutRuntimeFolder) {
+        rig.withoutRuntimeFolder = true;
+        rig.socket = rig.dir.filePath(QStringLiteral("tmp/qor-%1/").arg(::geteuid())) + QFileInfo(rig.socket).fileName();
+    }
     ASSERT_TRUE(rig.start(row.program)) << rig.log.toStdString();
     ASSERT_TRUE(waitUntil([&] { return exists(rig.socket); }, 30000)) << rig.log.toStdString();
     // A program that serves answers there.
@@ -148,10 +160,12 @@ TEST_P(EndBySignal, LeavesNoSocketFile)
 const SignalRow signalRows[] = {
     {Program::Serve, SIGTERM}, {Program::Serve, SIGINT}, {Program::Panel, SIGTERM},
     {Program::Panel, SIGINT},  {Program::Tlq, SIGTERM},  {Program::Tlq, SIGINT},
+    {Program::Serve, SIGTERM, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndBySignal, ::testing::ValuesIn(signalRows), [](const auto& info) {
-    return std::string(programName(info.param.program)) + (info.param.signal == SIGTERM ? "Sigterm" : "Sigint");
+    return std::string(programName(info.param.program)) + (info.param.signal == SIGTERM ? "Sigterm" : "Sigint") +
+           (info.param.withoutRuntimeFolder ? "WithoutRuntimeFolder" : "");
 });
 
 // ---- a socket path someone else holds ----
