@@ -58,20 +58,8 @@ struct ServeRig {
     {
         return waitUntil([&] { return log.contains(text); }, ms);
     }
-    struct Result {
-        int exitCode = -1;
-        QString out, err;
-    };
     // qorctl run beside the service; the event loop goes on meanwhile (the service logs).
-    Result qorctl(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env());
-        p.start(qorctlPath(), QStringList{"-q", "-com", "3"} + args);
-        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
-        return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
-    }
+    QorctlResult qorctl(const QStringList& args) { return qorctlBeside(env(), args); }
     QString name(int displayIndex) const
     {
         return presetNumberText(displayIndex) + " " +

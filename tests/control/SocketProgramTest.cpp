@@ -98,19 +98,7 @@ struct ProgramRig {
     {
         return waitUntil([&] { return app.state() == QProcess::NotRunning; }, ms);
     }
-    struct Result {
-        int exitCode = -1;
-        QString out, err;
-    };
-    Result qorctl(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env());
-        p.start(binary("qorctl"), QStringList{"-q", "-com", "3"} + args);
-        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
-    }
+    QorctlResult qorctl(const QStringList& args) { return qorctlBeside(env(), args); }
 };
 
 const char* programName(Program p)

@@ -4,6 +4,7 @@
 #include "link/PortSearch.h"
 
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 
 // Sleeps in the event loop until `done` or `ms` passed.
@@ -30,3 +31,20 @@ struct QuietSearch : SearchUi {
     void addLog(const QString&) override {}
     bool askContinue() override { return true; }
 };
+
+struct QorctlResult {
+    int exitCode = -1;  // -1: ended by a signal
+    QString out, err;
+};
+
+// `qorctl -q -com 3 ARGS` run beside a program under test; the event loop goes on meanwhile
+// (that program's log, the simulator).
+inline QorctlResult qorctlBeside(const QProcessEnvironment& env, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorctl", QStringList{"-q", "-com", "3"} + args);
+    waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
