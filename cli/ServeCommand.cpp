@@ -39,6 +39,13 @@ void log(const QString& line)
     printMessage(QStringLiteral("qorctl serve: ") + line);
 }
 
+// What the link reports by itself (a device server's flood) reads like the service's own lines.
+void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg) return;
+    log(text);
+}
+
 int runServe(const CliOptions& options, const QStringList& args)
 {
     QString listen, tokenFile;
@@ -79,6 +86,7 @@ int runServe(const CliOptions& options, const QStringList& args)
         return ExitUsage;
     }
 
+    qInstallMessageHandler(logQtMessage);
     UnitSession session;
     qor::PresetMemory memory;
     CliTransferUi ui(false);
