@@ -109,7 +109,7 @@ public:
     bool cardPresent() const;
     void setPermissions(uint8_t saveToUnit, uint8_t cardLocked);  // default 1, 0
     void setVersion(uint8_t major, uint8_t minor);                 // default 0x02, 0x16 ("2.16")
-    // The active preset follows the activations of stored presets (Unit.h); this sets it now.
+    // Sets the active preset now; it then follows the stored presets played (UnitActivation.cpp).
     void setActivePreset(uint8_t area, uint8_t number);            // default 0, 1
     uint8_t activeArea() const;
     uint8_t activeNumber() const;
