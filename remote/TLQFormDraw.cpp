@@ -19,6 +19,7 @@ void TTLQForm::ShowModuleChain()
         drawCover();
     } else {
         inactiveCover->hide();
+        showKeyFocus();  // from round the cover back to its module
     }
     // The row shows what the unit plays: while B plays, the stored chain and switches.
     const PresetRecord* rec = playing();

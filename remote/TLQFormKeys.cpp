@@ -75,7 +75,13 @@ void TTLQForm::showKeyFocus()
     if (!focusFrame)
         return;
     QWidget* target = keyTarget();
-    focusFrame->frame(target ? target->geometry() : QRect());
+    QRect framed = target ? target->geometry() : QRect();
+    // A module under the cover cannot be reached: the frame goes round the whole cover
+    // rather than round a piece of the row beneath it.
+    if (keyStop_ == KeyStop::Modules && inactiveCover && !inactiveCover->isHidden() &&
+        inactiveCover->geometry().intersects(framed))
+        framed = inactiveCover->geometry().united(framed);
+    focusFrame->frame(framed);
     // The framed control holds the focus, so that a screen reader follows the keys.
     if (target && isActiveWindow() && !nameEdit->isVisible() && !holderEdit->isVisible()) {
         target->installEventFilter(this);  // its Tab comes here (once: Qt keeps one entry per filter)

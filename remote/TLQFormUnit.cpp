@@ -10,6 +10,14 @@
 
 using namespace qor;
 
+namespace {
+
+// Opaque, so nothing of the cover's picture shows under the message; near the dimmed
+// picture it replaces.
+const QColor NotConnectedBackground(12, 13, 15);
+
+}  // namespace
+
 void TTLQForm::setUnitConnected(bool connected, std::vector<ProbeTarget> probe)
 {
     session.setConnected(connected, std::move(probe));
@@ -47,10 +55,12 @@ void TTLQForm::drawCover()
         inactiveCover->setShownText(QString());
         if (current()) {
             inactiveCover->hide();
+            showKeyFocus();  // back round the module it was on
             return;
         }
     } else {
-        // Over the cover's own picture: where the panel looks for the unit.
+        // Where the panel looks for the unit, alone: the cover's own picture carries a
+        // message of its own (no preset selected), which must not show through this one.
         const QStringList where = session.searchedLabels();
         const QString text = QStringLiteral("NOT CONNECTED\nLooking for the QOR digital on %1")
                                  .arg(where.isEmpty() ? Comm1.portLabel() : where.join(QStringLiteral(", ")));
@@ -58,7 +68,7 @@ void TTLQForm::drawCover()
         inactiveCover->setShownText(text);
         inactiveCover->paintOnPicture([&](QPainter& p) {
             const QRect r(QPoint(0, 0), inactiveCover->size());
-            p.fillRect(r, QColor(0, 0, 0, 200));
+            p.fillRect(r, NotConnectedBackground);
             p.setPen(Qt::white);
             QFont f = font();
             f.setBold(true);
@@ -68,6 +78,7 @@ void TTLQForm::drawCover()
     }
     inactiveCover->show();
     inactiveCover->raise();
+    showKeyFocus();  // the keyboard's frame goes round the cover, over it
 }
 
 // ---- what the transfers ask of the window ----

@@ -45,6 +45,7 @@ struct Faults {
     int busyPolls = 0;         // MemReads left unanswered after each PrepareBlock
     bool refuseWhileBusy = false;  // those MemReads are refused (0x05) at once instead
     bool keepOnPrepare = false;    // PrepareBlock keeps the block's bytes (a unit that does not erase)
+    bool fixedActivePreset = false;  // GetActivePreset keeps its answer whatever is activated
     int hangUpAfter = -1;      // answer this many frames, then close the pty (-1: never)
     int replugAfterMs = -1;    // after a hang-up, a new pty behind the same link this much later (-1: never)
     std::map<uint8_t, int> answerDelayMs;  // command code -> its answer comes this much later
@@ -108,6 +109,7 @@ public:
     bool cardPresent() const;
     void setPermissions(uint8_t saveToUnit, uint8_t cardLocked);  // default 1, 0
     void setVersion(uint8_t major, uint8_t minor);                 // default 0x02, 0x16 ("2.16")
+    // Sets the active preset now; it then follows the stored presets played (UnitActivation.cpp).
     void setActivePreset(uint8_t area, uint8_t number);            // default 0, 1
     uint8_t activeArea() const;
     uint8_t activeNumber() const;

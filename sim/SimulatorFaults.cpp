@@ -136,6 +136,7 @@ void Simulator::setFaults(const Faults& faults)
     d->unit.busyPolls = faults.busyPolls;
     d->unit.refuseWhileBusy = faults.refuseWhileBusy;
     d->unit.eraseOnPrepare = !faults.keepOnPrepare;
+    d->unit.followActivations = !faults.fixedActivePreset;
     d->unit.busyLeft = std::min(d->unit.busyLeft, faults.busyPolls);
 }
 

@@ -83,6 +83,7 @@ Reply Unit::handle(const QByteArray& p, QString* note)
     const int len = int(p.size());
     if (len == 0)
         return refuse(note, "empty frame");
+    watchActivation(p, note);
     switch (at(p, 0)) {
     case 0x31: {  // MemWrite: address, count, data
         if (len < 6 || len != 6 + at(p, 5))

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace qorsim {
 
@@ -42,16 +43,29 @@ public:
     bool cardPresent = true;
     uint8_t permissions[2] = {1, 0};
     uint8_t version[2] = {0x02, 0x16};
-    uint8_t activeArea = 0;
+    uint8_t activeArea = 0;      // GetActivePreset: as set, then the stored preset played last
     uint8_t activeNumber = 1;
     int busyPolls = 0;   // MemReads to leave unanswered after a PrepareBlock
     int busyLeft = 0;    // of those, still to come
     bool refuseWhileBusy = false;  // refuse them (0x05) rather than stay silent
     bool eraseOnPrepare = true;    // PrepareBlock erases its block to 0xFF
+    bool followActivations = true; // an activation of a stored preset makes it the active one
 
 private:
+    // The activation names no preset: the unit recognises the chain it was sent
+    // among its stored presets (UnitActivation.cpp).
+    void watchActivation(const QByteArray& payload, QString* note);
+    void noteRecordRead(int record);
+    QString takeActivation();
+    std::vector<QByteArray> chainFrames(int record) const;
+
     QByteArray unit_;
     QByteArray card_;
+    bool activating_ = false;
+    std::vector<QByteArray> activation_;  // the chain's frames of the activation under way
+    int readRecord_ = -1;        // the one preset record read since the last other command
+    bool readSeveral_ = false;   // more than one was read
+    int hintRecord_ = -1;        // readRecord_ as the activation began
 };
 
 // One-line decoded description of a payload from the program, e.g.

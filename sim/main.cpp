@@ -29,7 +29,7 @@ const char* const Usage =
     "  --save FILE              save the memory image on exit\n"
     "  --version X.YY           firmware version reported, hex digits (default 2.16)\n"
     "  --permissions A,B        permission bytes reported (default 1,0)\n"
-    "  --active-preset AREA,N   active preset reported (default 0,1)\n"
+    "  --active-preset AREA,N   active preset reported until another is played (default 0,1)\n"
     "  --identity TEXT          identification text (default \"QOR digital\")\n"
     "  --no-card                no smart card in the slot\n"
     "  --listen ADDRESS:PORT    also serve the line over TCP, as a serial device server in raw\n"
@@ -49,6 +49,7 @@ const char* const Usage =
     "  --refuse-while-busy      refuse those reads (0x05) at once instead of leaving them unanswered\n"
     "  --keep-on-prepare        a block preparation keeps the block's bytes (by default it erases\n"
     "                           the 16 KiB block to 0xFF, as flash does)\n"
+    "  --fixed-active-preset    the active preset reported stays put whatever is played\n"
     "  --help                   this text\n"
     "\n"
     "Signals: SIGUSR1 switches the answer delays on and off; SIGUSR2 pulls the cable now\n"
@@ -156,6 +157,8 @@ int main(int argc, char** argv)
             faults.refuseWhileBusy = true;
         } else if (a == "--keep-on-prepare") {
             faults.keepOnPrepare = true;
+        } else if (a == "--fixed-active-preset") {
+            faults.fixedActivePreset = true;
         } else if (a == "--port" || a == "--silent-after" || a == "--busy-polls" || a == "--hang-up-after") {
             if (!value(&v))
                 return usageError(a + " needs a number");

@@ -32,7 +32,9 @@ TEST(ControlServer, TcpRecallAndStatusAnswerOneLineEach)
     c.send("recall b\r\nSTATUS\n");
     EXPECT_EQ(c.line(), "OK " + rig.name(101).toUtf8());
     const QByteArray status = c.line();
-    EXPECT_TRUE(status.startsWith("OK QOR digital | firmware 2.16 | preset 1 ")) << status.toStdString();
+    // The unit plays what was recalled last.
+    EXPECT_TRUE(status.startsWith("OK QOR digital | firmware 2.16 | preset " + rig.name(101).toUtf8() + " |"))
+        << status.toStdString();
     EXPECT_TRUE(status.endsWith("| card present | from service")) << status.toStdString();
     ASSERT_GE(rig.log.size(), 3);
     EXPECT_TRUE(rig.log[0].startsWith("recall 12 from tcp 127.0.0.1:")) << rig.log[0].toStdString();

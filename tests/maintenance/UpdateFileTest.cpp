@@ -158,23 +158,34 @@ TEST_F(ReaderTest, LastLineWithoutLineEnd)
     EXPECT_EQ(steps(), std::vector<Step>{Step::Record});
 }
 
-// 57 bytes fit one read of 119 characters with the line end; 58 do not.
+// 119 characters with the line end: 54 data bytes in an S1 record, 53 in an S2 and 52 in
+// an S3 (a count of 57 each); one byte more does not fit.
 TEST_F(ReaderTest, RecordLineLimit)
 {
-    auto record = [](int count) {
-        QByteArray line = QByteArray("S1") + QByteArray::number(count, 16).toUpper().rightJustified(2, '0');
+    auto record = [](char kind, int dataBytes) {
+        const int addressBytes = kind - '0' + 1;
+        const int count = addressBytes + dataBytes + 1;
+        QByteArray line = QByteArray("S") + kind + QByteArray::number(count, 16).toUpper().rightJustified(2, '0');
+        line += QByteArray(2 * addressBytes, '0');  // address 0: inside the firmware area
         unsigned sum = unsigned(count);
-        for (int i = 0; i < count - 1; ++i) {
+        for (int i = 0; i < dataBytes; ++i) {
             line += "01";
             sum += 1;
         }
         line += QByteArray::number(0xFF - (sum & 0xFF), 16).toUpper().rightJustified(2, '0');
         return line;
     };
-    ASSERT_EQ(record(57).size(), 118);
-    open(record(57) + "\n" + record(58) + "\n");
-    EXPECT_EQ(steps(), (std::vector<Step>{Step::Record, Step::BadRecord}));
-    EXPECT_TRUE(reader->error().startsWith("line 3:")) << qPrintable(reader->error());
+    struct Case {
+        char kind;
+        int mostDataBytes;
+    };
+    for (const Case c : {Case{'1', 54}, Case{'2', 53}, Case{'3', 52}}) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(record(c.kind, c.mostDataBytes).size(), 118);
+        open(record(c.kind, c.mostDataBytes) + "\n" + record(c.kind, c.mostDataBytes + 1) + "\n");
+        EXPECT_EQ(steps(), (std::vector<Step>{Step::Record, Step::BadRecord}));
+        EXPECT_TRUE(reader->error().startsWith("line 3:")) << qPrintable(reader->error());
+    }
 }
 
 TEST_F(ReaderTest, HugeLineIsRefusedNotSplit)

@@ -39,8 +39,8 @@ struct QorsimProgram {
         sim.waitForFinished(10000);
     }
 
-    // qorctl -q -com 3 ARGS; exit status and stderr.
-    std::pair<int, QString> qorctl(const QStringList& args) const
+    // qorctl -q -com 3 ARGS; exit status and stderr (stdout in `out` when given).
+    std::pair<int, QString> qorctl(const QStringList& args, QString* out = nullptr) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -48,6 +48,8 @@ struct QorsimProgram {
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorctl", QStringList{"-q", "-com", "3"} + args);
         EXPECT_TRUE(p.waitForFinished(60000));
+        if (out)
+            *out = QString::fromLocal8Bit(p.readAllStandardOutput());
         return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -122,4 +124,36 @@ TEST(FactoryUnit, BlankQorsimHasNoPresetData)
     EXPECT_EQ(r.first, 1);
     EXPECT_TRUE(r.second.contains("Invalid Preset Data.")) << r.second.toStdString();
     EXPECT_FALSE(QFile::exists(unit.path("presets.qor")));
+}
+
+// The quick start's recall: the unit from the factory holds 100 alike presets, so only the
+// preset read right before the activation tells which one of them plays.
+TEST(FactoryUnit, StatusReportsThePresetRecalledLast)
+{
+    struct Case {
+        const char* name;
+        QStringList simOptions;
+        QStringList recalls;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"an internal preset", {}, {"12"}, "Active preset: 12 default\n"},
+        {"a card preset", {}, {"B"}, "Active preset: B default\n"},
+        {"the last of several", {}, {"12", "C", "51"}, "Active preset: 51 default\n"},
+        {"a fixed active preset", {"--fixed-active-preset"}, {"12"}, "Active preset: 1 default\n"},
+        {"a fixed one as given", {"--fixed-active-preset", "--active-preset", "1,3"}, {"12"},
+         "Active preset: C default\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QorsimProgram unit(c.simOptions);
+        for (const QString& word : c.recalls) {
+            const auto r = unit.qorctl({"recall", word});
+            ASSERT_EQ(r.first, 0) << r.second.toStdString();
+        }
+        QString out;
+        const auto r = unit.qorctl({"status"}, &out);
+        EXPECT_EQ(r.first, 0) << r.second.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromLatin1(c.active))) << out.toStdString();
+    }
 }

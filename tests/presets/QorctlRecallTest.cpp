@@ -189,3 +189,44 @@ TEST(QorctlStatus, TellsUnitFirmwareActivePresetCardAndSource)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("QOR Communication Problem")) << r.err.toStdString();
 }
+
+// The activation names no preset: the simulated unit takes the stored preset whose chain
+// it was sent, as GetActivePreset then reports, and keeps the last one for anything else.
+TEST(QorctlRecall, UnitReportsTheStoredPresetItWasSent)
+{
+    struct Case {
+        const char* name;
+        int displayIndex;
+        void (*setup)(SimRig&);
+        uint8_t area, number;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"preset 12", 11, [](SimRig&) {}, 0, 12, "plays preset 12"},
+        {"preset 51, an odd record", 50, [](SimRig&) {}, 0, 51, "plays preset 51"},
+        {"card preset B", 101, [](SimRig&) {}, 1, 2, "plays card preset B"},
+        {"firmware before 2.10", 99, [](SimRig& r) { r.sim.setVersion(0x02, 0x0F); }, 0, 100, "plays preset 100"},
+        {"an edited preset", 11, [](SimRig& r) { r.memory.presets[22].setModuleWord(7, 0x10000B00u); }, 0, 1,
+         "plays no stored preset; preset 1 stays active"},
+        {"a card preset with the card out", 100, [](SimRig& r) { r.sim.setCardPresent(false); }, 0, 1,
+         "plays no stored preset; preset 1 stays active"},
+        {"a fixed active preset", 11, [](SimRig& r) { r.sim.setFaults({.fixedActivePreset = true}); }, 0, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig rig;
+        putOnUnit(rig.sim, asWritten(sampleUnitMemory()));
+        rig.memory = asWritten(sampleUnitMemory());
+        c.setup(rig);
+        rig.memory.currentPreset = DisplayToRecord(c.displayIndex);
+        rig.ops.ActivatePreset();
+        EXPECT_EQ(rig.sim.activeArea(), c.area);
+        EXPECT_EQ(rig.sim.activeNumber(), c.number);
+        QStringList notes;
+        for (const auto& f : rig.sim.transcript())
+            if (f.direction == qorsim::Frame::In && f.text.contains("plays")) notes << f.text;
+        EXPECT_EQ(notes.size(), c.note ? 1 : 0) << notes.join('\n').toStdString();
+        if (c.note && !notes.isEmpty())
+            EXPECT_TRUE(notes.first().endsWith(QStringLiteral("(%1)").arg(c.note))) << notes.first().toStdString();
+    }
+}

@@ -3,6 +3,8 @@
 // without one.
 #include "PanelFixture.h"
 
+#include "support/FocusFrame.h"
+
 namespace {
 
 using namespace paneltest;
@@ -265,6 +267,69 @@ TEST_F(Panel, UnplugAndReplugDuringAnActivation)
     EXPECT_EQ(in.back().toHex(' '), "51");
     EXPECT_FALSE(w->inactiveCover->isVisible());
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// The module row's cover says one thing at a time, and the keyboard's frame, left on the
+// module row, goes round the cover while it shows and round its module once it is gone:
+// no piece of it over the cover, none left behind when the unit comes back.
+TEST_F(Panel, CoverShowsOneMessageWithTheKeyboardFrameRoundIt)
+{
+    auto* frame = w->findChild<qor::FocusFrame*>();
+    ASSERT_NE(frame, nullptr);
+    const auto toModules = [&] {
+        for (int i = 0; i < 8 && w->keyStop() != TTLQForm::KeyStop::Modules; ++i)
+            QTest::keyClick(w, Qt::Key_Tab);
+        ASSERT_EQ(w->keyStop(), TTLQForm::KeyStop::Modules);
+    };
+    const auto unplugged = [&] {
+        sim.unplug(300);  // the keep-alive finds it gone, the search finds it again
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->unitConnected(); }, 4000));
+    };
+    const auto back = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return w->unitConnected(); }, 6000)); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool covered, connected;
+    };
+    const Step steps[] = {
+        {"no preset yet", [] {}, true, true},
+        {"a preset played", [&] { click(w->presetRows[0]); }, false, true},
+        {"the unit gone", unplugged, true, false},
+        {"the unit back", back, true, true},
+        {"a preset played again", [&] { click(w->presetRows[1]); }, false, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ASSERT_NO_FATAL_FAILURE(s.act());
+        ASSERT_NO_FATAL_FAILURE(toModules());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->unitConnected(), s.connected);
+        EXPECT_EQ(w->inactiveCover->isVisible(), s.covered);
+        const QRect framed = s.covered ? w->inactiveCover->geometry() : w->moduleImages[w->keyModule()]->geometry();
+        ASSERT_TRUE(frame->isVisible());
+        const int fw = qor::FocusFrame::Width;
+        const QRect ring = framed.adjusted(-fw, -fw, fw, fw);
+        EXPECT_TRUE(frame->geometry() == ring) << QTest::toString(frame->geometry()) << " framing, not "
+                                               << QTest::toString(ring);
+        const QImage shot = w->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(framed.x() - 1, framed.center().y()), qor::FocusFrame::Colour);
+        EXPECT_EQ(shot.pixelColor(framed.right() + 1, framed.center().y()), qor::FocusFrame::Colour);
+        if (!s.covered)
+            continue;
+        EXPECT_EQ(w->inactiveCover->shownText().startsWith("NOT CONNECTED"), !s.connected);
+        // Nothing framed on the cover, and while not connected nothing of its own picture
+        // (whose message tells to choose a preset) under the one it shows.
+        const QRect cover = w->inactiveCover->geometry();
+        int yellow = 0, picture = 0;
+        for (int y = cover.top(); y <= cover.bottom(); ++y)
+            for (int x = cover.left(); x <= cover.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                yellow += c == qor::FocusFrame::Colour;
+                picture += c.red() - std::max(c.green(), c.blue()) > 20;  // the inactive picture is red
+            }
+        EXPECT_EQ(yellow, 0);
+        EXPECT_EQ(picture > 0, s.connected) << picture << " pixels of the inactive picture";
+    }
 }
 
 // Going on without a unit: the panel shows it is not connected and connects by itself
