@@ -18,9 +18,7 @@ std::vector<qor::ManualEntry> globalOptions()
                         "or tcp://HOST:PORT for a serial device server in raw mode (also --com)")},
         {QStringLiteral("--com N|PATH"), QStringLiteral("the same as -com")},
         {QStringLiteral("-q"), QStringLiteral("no progress bar")},
-        {QStringLiteral("-h, --help"), QStringLiteral("this text, then end; COMMAND --help for a command's own")},
-        {QStringLiteral("--version"), QStringLiteral("the program's version, then end")},
-        {QStringLiteral("--help-man"), QStringLiteral("this text as a manual page (man(7) source), then end")},
+        {QStringLiteral("COMMAND --help"), QStringLiteral("a command's own help (also: help COMMAND)")},
     };
 }
 
@@ -33,13 +31,13 @@ qor::ManualSection commandSection()
     qor::ManualSection s{QStringLiteral("COMMANDS"), {}, {}};
     for (const Command& c : sorted)
         s.entries.push_back({QString::fromLatin1(c.usage), QString::fromLatin1(c.summary), QString::fromUtf8(c.help)});
-    s.entries.push_back({QStringLiteral("help [COMMAND]"), QStringLiteral("this text, or a command's own")});
+    s.entries.push_back({QStringLiteral("help [COMMAND]"), QStringLiteral("the usage and these texts, or a command's own")});
     return s;
 }
 
 qor::ProgramManual build()
 {
-    return {
+    qor::ProgramManual m{
         QStringLiteral("qorctl"),
         QStringLiteral("command line for the QOR digital: backup, restore, configuration, firmware, recall"),
         {QStringLiteral("[-com N|PATH] [-q] COMMAND [ARGS...]"), QStringLiteral("COMMAND --help"),
@@ -84,6 +82,8 @@ qor::ProgramManual build()
         },
         {QStringLiteral("qorsim(1)"), QStringLiteral("Qorremote(1)"), QStringLiteral("Tlq(1)")},
     };
+    qor::addInfoOptions(m, qor::Windows::None);
+    return m;
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 namespace qor::config {
 
-const ProgramManual& tlqManual()
+namespace {
+
+ProgramManual build()
 {
-    static const ProgramManual m{
+    ProgramManual m{
         QStringLiteral("Tlq"),
         QStringLiteral("configuration program of the QOR digital microphone processor"),
         {QStringLiteral("[-com N|PATH]"), QStringLiteral("[N|PATH]")},
@@ -22,9 +24,6 @@ const ProgramManual& tlqManual()
              QStringLiteral("use serial port N only, or the device PATH (/dev/ttyUSB0,\n"
                             "/dev/serial/by-id/..., tcp://HOST:PORT for a serial device server)")},
             {QStringLiteral("N|PATH"), QStringLiteral("as the only argument: the same as -com N|PATH")},
-            {QStringLiteral("-h, --help"), QStringLiteral("this text, then end without opening a window")},
-            {QStringLiteral("--version"), QStringLiteral("the program's version, then end without opening a window")},
-            {QStringLiteral("--help-man"), QStringLiteral("this text as a manual page (man(7) source), then end")},
         },
         {
             {QStringLiteral("EXIT STATUS"), {}, {{QStringLiteral("0"), QStringLiteral("ended by the user")}}},
@@ -55,6 +54,15 @@ const ProgramManual& tlqManual()
         },
         {QStringLiteral("Qorremote(1)"), QStringLiteral("qorctl(1)"), QStringLiteral("qorsim(1)")},
     };
+    addInfoOptions(m, Windows::Opened);
+    return m;
+}
+
+} // namespace
+
+const ProgramManual& tlqManual()
+{
+    static const ProgramManual m = build();
     return m;
 }
 

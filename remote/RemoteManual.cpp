@@ -2,9 +2,11 @@
 
 namespace qor {
 
-const ProgramManual& remoteManual()
+namespace {
+
+ProgramManual build()
 {
-    static const ProgramManual m{
+    ProgramManual m{
         QStringLiteral("Qorremote"),
         QStringLiteral("remote panel of the QOR digital microphone processor"),
         {QStringLiteral("[-com N|PATH]"), QStringLiteral("[N|PATH]")},
@@ -25,9 +27,6 @@ const ProgramManual& remoteManual()
              QStringLiteral("use serial port N only, or the device PATH (/dev/ttyUSB0,\n"
                             "/dev/serial/by-id/..., tcp://HOST:PORT for a serial device server)")},
             {QStringLiteral("N|PATH"), QStringLiteral("as the only argument: the same as -com N|PATH")},
-            {QStringLiteral("-h, --help"), QStringLiteral("this text, then end without opening a window")},
-            {QStringLiteral("--version"), QStringLiteral("the program's version, then end without opening a window")},
-            {QStringLiteral("--help-man"), QStringLiteral("this text as a manual page (man(7) source), then end")},
         },
         {
             {QStringLiteral("EXIT STATUS"),
@@ -60,6 +59,15 @@ const ProgramManual& remoteManual()
         },
         {QStringLiteral("Tlq(1)"), QStringLiteral("qorctl(1)"), QStringLiteral("qorsim(1)")},
     };
+    addInfoOptions(m, Windows::Opened);
+    return m;
+}
+
+} // namespace
+
+const ProgramManual& remoteManual()
+{
+    static const ProgramManual m = build();
     return m;
 }
 

@@ -2,9 +2,11 @@
 
 namespace qorsim {
 
-const qor::ProgramManual& manual()
+namespace {
+
+qor::ProgramManual build()
 {
-    static const qor::ProgramManual m{
+    qor::ProgramManual m{
         QStringLiteral("qorsim"),
         QStringLiteral("a simulated QOR digital on a pseudo-terminal"),
         {QStringLiteral("[OPTIONS]")},
@@ -31,9 +33,6 @@ const qor::ProgramManual& manual()
             {QStringLiteral("--listen ADDRESS:PORT"),
              QStringLiteral("also serve the line over TCP, as a serial device server in raw\n"
                             "mode does (one client at a time; loopback addresses only)")},
-            {QStringLiteral("-h, --help"), QStringLiteral("this text, then end")},
-            {QStringLiteral("--version"), QStringLiteral("the program's version, then end")},
-            {QStringLiteral("--help-man"), QStringLiteral("this text as a manual page (man(7) source), then end")},
         },
         {
             {QStringLiteral("FAULTS"),
@@ -86,6 +85,15 @@ const qor::ProgramManual& manual()
         },
         {QStringLiteral("qorctl(1)"), QStringLiteral("Qorremote(1)"), QStringLiteral("Tlq(1)")},
     };
+    qor::addInfoOptions(m, qor::Windows::None);
+    return m;
+}
+
+} // namespace
+
+const qor::ProgramManual& manual()
+{
+    static const qor::ProgramManual m = build();
     return m;
 }
 

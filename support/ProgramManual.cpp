@@ -16,6 +16,8 @@ namespace {
 // Options and entries of --help: the tag in a column this wide, the text beside it;
 // a longer tag puts its text on the next line.
 constexpr int kTagColumn = 26;
+// --help fits a terminal of 80 columns.
+constexpr int kWidth = 79;
 
 QString indented(const QString& text, int by)
 {
@@ -34,11 +36,39 @@ QString withNewline(QString text)
     return text;
 }
 
+// The text filled to `width` columns, as the manual page is: runs of ordinary lines
+// joined and broken again between words; empty lines and lines that begin with a space
+// kept as they are.
+QString filled(const QString& text, int width)
+{
+    QStringList out;
+    QString line;
+    const auto flush = [&] {
+        if (!line.isEmpty())
+            out << line;
+        line.clear();
+    };
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        if (raw.isEmpty() || raw.startsWith(QLatin1Char(' '))) {
+            flush();
+            out << raw;
+            continue;
+        }
+        for (const QString& word : raw.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > width)
+                flush();
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+    }
+    flush();
+    return out.join(QLatin1Char('\n'));
+}
+
 QString helpEntries(const std::vector<ManualEntry>& entries)
 {
     QString out;
     for (const ManualEntry& e : entries) {
-        const QString text = withNewline(e.text);
+        const QString text = withNewline(filled(e.text, kWidth - kTagColumn));
         const QString body = indented(text, kTagColumn);
         if (e.tag.size() <= kTagColumn - 4)
             out += QStringLiteral("  ") + e.tag.leftJustified(kTagColumn - 2) + body.mid(kTagColumn);
@@ -146,18 +176,27 @@ bool ProgramManual::hasOption(const QString& word) const
     return false;
 }
 
+void addInfoOptions(ProgramManual& m, Windows windows)
+{
+    const QString end = windows == Windows::Opened ? QStringLiteral(", then end without opening a window")
+                                                   : QStringLiteral(", then end");
+    m.options.push_back({QStringLiteral("-h, --help"), QStringLiteral("print the usage and the texts of this page") + end});
+    m.options.push_back({QStringLiteral("--version"), QStringLiteral("print the program's version") + end});
+    m.options.push_back({QStringLiteral("--help-man"), QStringLiteral("print this page as man(7) source") + end});
+}
+
 QString helpText(const ProgramManual& m)
 {
     QString out;
     for (qsizetype i = 0; i < m.synopsis.size(); ++i)
         out += (i == 0 ? QStringLiteral("usage: ") : QStringLiteral("       ")) + m.program + QLatin1Char(' ')
             + m.synopsis[i] + QLatin1Char('\n');
-    out += QLatin1Char('\n') + withNewline(m.description);
+    out += QLatin1Char('\n') + withNewline(filled(m.description, kWidth));
     if (!m.options.empty())
         out += QStringLiteral("\noptions:\n") + helpEntries(m.options);
     for (const ManualSection& s : m.sections) {
         out += QLatin1Char('\n') + s.title.toLower() + QStringLiteral(":\n");
-        out += indented(withNewline(s.text), 2) + helpEntries(s.entries);
+        out += indented(withNewline(filled(s.text, kWidth - 2)), 2) + helpEntries(s.entries);
     }
     if (!m.seeAlso.isEmpty())
         out += QStringLiteral("\nsee also: ") + m.seeAlso.join(QStringLiteral(", ")) + QLatin1Char('\n');

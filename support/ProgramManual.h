@@ -37,6 +37,11 @@ struct ProgramManual {
     bool hasOption(const QString& word) const;
 };
 
+// Appends the options every program has: -h/--help, --version, --help-man. A windowed
+// program says that they end without opening a window.
+enum class Windows { None, Opened };
+void addInfoOptions(ProgramManual& manual, Windows windows);
+
 // "usage: ..." and everything else, for --help on stdout.
 QString helpText(const ProgramManual& manual);
 // The same texts as a man(7) page; `version` goes into the page's footer.

@@ -110,6 +110,8 @@ TEST(ProgramManuals, EveryProgramAnswersHelpVersionAndManualWithoutAWindow)
             const Result r = run(program, {QString::fromLatin1(word)});
             EXPECT_EQ(r.status, 0) << name << " " << word << ": " << r.err.toStdString();
             EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: ") + program + QLatin1Char(' '))) << name;
+            for (const QString& line : r.out.split(QLatin1Char('\n')))
+                EXPECT_LE(line.size(), 80) << name << ": " << line.toStdString();
         }
         const Result version = run(program, {QStringLiteral("--version")});
         EXPECT_EQ(version.status, 0) << name << ": " << version.err.toStdString();
@@ -126,14 +128,15 @@ TEST(ProgramManuals, ManualPagesSayWhatTheHelpSays)
     for (const char* name : kPrograms) {
         const QString program = QString::fromLatin1(name);
         const QString help = run(program, {QStringLiteral("--help")}).out;
-        const QString page = plain(run(program, {QStringLiteral("--help-man")}).out);
+        // Both fill their lines, each to its own width.
+        const QString page = plain(run(program, {QStringLiteral("--help-man")}).out).simplified();
         const QStringList tags = helpTags(help);
         EXPECT_GT(tags.size(), 4) << name;
         for (const QString& tag : tags)
-            EXPECT_TRUE(page.contains(tag)) << name << ": " << tag.toStdString();
+            EXPECT_TRUE(page.contains(tag.simplified())) << name << ": " << tag.toStdString();
     }
     // Each command's own help, word for word, in qorctl's page.
-    const QString page = plain(run(QStringLiteral("qorctl"), {QStringLiteral("--help-man")}).out);
+    const QString page = plain(run(QStringLiteral("qorctl"), {QStringLiteral("--help-man")}).out).simplified();
     const QString list = run(QStringLiteral("qorctl"), {QStringLiteral("--help")}).out;
     const QString commands = list.section(QStringLiteral("\ncommands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
     int seen = 0;
@@ -146,7 +149,7 @@ TEST(ProgramManuals, ManualPagesSayWhatTheHelpSays)
         const Result own = run(QStringLiteral("qorctl"), {command, QStringLiteral("--help")});
         EXPECT_EQ(own.status, 0) << command.toStdString();
         for (const QString& text : own.out.section(QStringLiteral("\n\n"), 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            EXPECT_TRUE(page.contains(text.trimmed())) << command.toStdString() << ": " << text.toStdString();
+            EXPECT_TRUE(page.contains(text.simplified())) << command.toStdString() << ": " << text.toStdString();
         ++seen;
     }
     EXPECT_GE(seen, 10);

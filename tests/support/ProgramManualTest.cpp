@@ -52,13 +52,29 @@ TEST(ProgramManual, HelpTextPutsTagsInAColumnAndLongTagsOnTheirOwnLine)
     EXPECT_TRUE(help.startsWith(QStringLiteral("usage: tool [OPTIONS] FILE\n       tool --version\n\nFirst paragraph.\n")))
         << help.toStdString();
     EXPECT_TRUE(help.contains(QStringLiteral("\noptions:\n  --port N                the port\n")));
-    EXPECT_TRUE(help.contains(QStringLiteral("  --a-very-long-option-name VALUE\n                          line one\n"
-                                             "                          line two\n")));
+    EXPECT_TRUE(help.contains(QStringLiteral("  --a-very-long-option-name VALUE\n                          line one line two\n")));
     EXPECT_TRUE(help.contains(QStringLiteral("\nfaults:\n  Faults:\n  --silent                nothing\n")));
     // A command's full help is the manual page's; --help lists it in one line.
     EXPECT_TRUE(help.contains(QStringLiteral("  run [--force] FILE      runs\n")));
     EXPECT_FALSE(help.contains(QStringLiteral("Full help.")));
     EXPECT_TRUE(help.endsWith(QStringLiteral("\nsee also: other(1)\n")));
+}
+
+// --help fills its texts to 80 columns as the manual page fills them to its width;
+// examples (lines that begin with a space) stay as written.
+TEST(ProgramManual, HelpTextFillsParagraphsToATerminalsWidthAndKeepsExamples)
+{
+    qor::ProgramManual m = sample();
+    const QString words = QStringLiteral("word ").repeated(40).trimmed();
+    m.description = words + QStringLiteral("\n\n  an example line, kept\nshort\nlines joined\n");
+    m.options.push_back({QStringLiteral("--long"), words});
+    const QString help = qor::helpText(m);
+    for (const QString& line : help.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 79) << line.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("word\n\n  an example line, kept\nshort lines joined\n"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("  --long                  word word")));
+    EXPECT_TRUE(help.contains(QStringLiteral("\n                          word word")));
+    EXPECT_EQ(help.count(QStringLiteral("word")), 80);
 }
 
 TEST(ProgramManual, ManPageEscapesWhatRoffWouldReadAsRequests)
