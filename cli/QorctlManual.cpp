@@ -12,10 +12,7 @@ namespace {
 std::vector<qor::ManualEntry> globalOptions()
 {
     return {
-        {QStringLiteral("-com N|PATH"),
-         QStringLiteral("use serial port N only (default: search ports 1 to 4, then USB adapters);\n"
-                        "PATH names the device instead: /dev/ttyUSB0, /dev/serial/by-id/...,\n"
-                        "or tcp://HOST:PORT for a serial device server in raw mode (also --com)")},
+        qor::portOption(),
         {QStringLiteral("--com N|PATH"), QStringLiteral("the same as -com")},
         {QStringLiteral("-q"), QStringLiteral("no progress bar")},
         {QStringLiteral("COMMAND --help"), QStringLiteral("a command's own help (also: help COMMAND)")},
@@ -61,9 +58,7 @@ qor::ProgramManual build()
             {QStringLiteral("ENVIRONMENT"),
              {},
              {
-                 {QStringLiteral("QOR_PORT_DIR"),
-                  QStringLiteral("port N is the device $QOR_PORT_DIR/COM<N> instead of /dev/ttyS<N-1>\n"
-                                 "(a simulated unit, see qorsim(1))")},
+                 qor::portDirVariable(),
                  {QStringLiteral("QOR_TOKEN_RULE"),
                   QStringLiteral("abort: end at once on a frame sent outside a session (for tests);\n"
                                  "refuse (the default): refuse that frame")},

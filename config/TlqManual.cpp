@@ -20,9 +20,7 @@ ProgramManual build()
             "the password can be changed from the program. Then the unit is looked for on\n"
             "ports 1 to 4 and the USB serial adapters, unless a port is given.\n"),
         {
-            {QStringLiteral("-com N|PATH"),
-             QStringLiteral("use serial port N only, or the device PATH (/dev/ttyUSB0,\n"
-                            "/dev/serial/by-id/..., tcp://HOST:PORT for a serial device server)")},
+            portOption(),
             {QStringLiteral("N|PATH"), QStringLiteral("as the only argument: the same as -com N|PATH")},
         },
         {
@@ -30,9 +28,7 @@ ProgramManual build()
             {QStringLiteral("ENVIRONMENT"),
              {},
              {
-                 {QStringLiteral("QOR_PORT_DIR"),
-                  QStringLiteral("port N is the device $QOR_PORT_DIR/COM<N> instead of /dev/ttyS<N-1>\n"
-                                 "(a simulated unit, see qorsim(1))")},
+                 portDirVariable(),
                  {QStringLiteral("XDG_CONFIG_HOME"),
                   QStringLiteral("folder of TLQ.ini (default ~/.config)")},
                  {QStringLiteral("QOR_WIDGET_MAP"),

@@ -23,9 +23,7 @@ ProgramManual build()
             "Without a port the unit is looked for on ports 1 to 4, then on the USB serial\n"
             "adapters. While the unit is away the panel reads \"NOT CONNECTED\" and keeps looking.\n"),
         {
-            {QStringLiteral("-com N|PATH"),
-             QStringLiteral("use serial port N only, or the device PATH (/dev/ttyUSB0,\n"
-                            "/dev/serial/by-id/..., tcp://HOST:PORT for a serial device server)")},
+            portOption(),
             {QStringLiteral("N|PATH"), QStringLiteral("as the only argument: the same as -com N|PATH")},
         },
         {
@@ -38,9 +36,7 @@ ProgramManual build()
             {QStringLiteral("ENVIRONMENT"),
              {},
              {
-                 {QStringLiteral("QOR_PORT_DIR"),
-                  QStringLiteral("port N is the device $QOR_PORT_DIR/COM<N> instead of /dev/ttyS<N-1>\n"
-                                 "(a simulated unit, see qorsim(1))")},
+                 portDirVariable(),
                  {QStringLiteral("QOR_WIDGET_MAP"),
                   QStringLiteral("a file where the program writes where its controls are (for tests)")},
              }},

@@ -2,13 +2,6 @@
 
 #include <cstdio>
 
-#ifndef QOR_VERSION_MAJOR
-#define QOR_VERSION_MAJOR 0
-#define QOR_VERSION_MINOR 0
-#define QOR_VERSION_PATCH 0
-#define QOR_VERSION_TWEAK 0
-#endif
-
 namespace qor {
 
 namespace {
@@ -185,6 +178,21 @@ void addInfoOptions(ProgramManual& m, Windows windows)
     m.options.push_back({QStringLiteral("--help-man"), QStringLiteral("print this page as man(7) source") + end});
 }
 
+ManualEntry portOption()
+{
+    return {QStringLiteral("-com N|PATH"),
+            QStringLiteral("use serial port N only (COM3 or 3), or the device PATH: /dev/ttyUSB0,\n"
+                           "/dev/serial/by-id/..., tcp://HOST:PORT for a serial device server in raw mode.\n"
+                           "Without it the unit is looked for on ports 1 to 4, then on the USB serial adapters.")};
+}
+
+ManualEntry portDirVariable()
+{
+    return {QStringLiteral("QOR_PORT_DIR"),
+            QStringLiteral("port N is the device $QOR_PORT_DIR/COM<N> instead of /dev/ttyS<N-1>\n"
+                           "(a simulated unit, see qorsim(1))")};
+}
+
 QString helpText(const ProgramManual& m)
 {
     QString out;
@@ -236,6 +244,7 @@ QString manPage(const ProgramManual& m, const QString& version)
     return out;
 }
 
+// The version parts come from the build (QOR_VERSION_*); an empty part is 0.
 QString versionLine(const QString& program)
 {
     return QStringLiteral("%1 %2.%3.%4.%5")

@@ -42,6 +42,11 @@ struct ProgramManual {
 enum class Windows { None, Opened };
 void addInfoOptions(ProgramManual& manual, Windows windows);
 
+// What every program that opens the unit's port says of choosing it: the option
+// "-com N|PATH" and the variable QOR_PORT_DIR.
+ManualEntry portOption();
+ManualEntry portDirVariable();
+
 // "usage: ..." and everything else, for --help on stdout.
 QString helpText(const ProgramManual& manual);
 // The same texts as a man(7) page; `version` goes into the page's footer.
