@@ -1,13 +1,13 @@
 // qorctl: command-line front end for scripted backups, restores and fleet work.
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/QorctlManual.h"
 
 #include "link/PortSearch.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -15,18 +15,7 @@ using namespace qorctl;
 
 static void printUsage()
 {
-    std::vector<Command> sorted = commands();
-    std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) {
-        return QLatin1String(a.name) < QLatin1String(b.name);
-    });
-    QString text = QStringLiteral("usage: qorctl [-com N|PATH] [-q] COMMAND [ARGS...]\n"
-                                  "       qorctl COMMAND --help\n\n"
-                                  "  -com N     use serial port N only (default: search ports 1 to 4, then USB adapters)\n"
-                                  "  -com PATH  use this device only (/dev/ttyUSB0, /dev/serial/by-id/...)\n"
-                                  "  -q       no progress bar\n\ncommands:\n");
-    for (const auto& c : sorted)
-        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.usage), -28).arg(QString::fromLatin1(c.summary));
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    qor::printInfo(manual(), qor::InfoRequest::Help);
 }
 
 static void printHelp(const Command& c)
@@ -71,9 +60,14 @@ int main(int argc, char** argv)
     // Global options come before the command word.
     while (!words.isEmpty() && words.first().startsWith(QLatin1Char('-'))) {
         const QString opt = words.takeFirst();
-        if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
-            printUsage();
+        if (const qor::InfoRequest info = qor::infoRequest(opt); info != qor::InfoRequest::None) {
+            qor::printInfo(manual(), info);
             return ExitOk;
+        }
+        // The manual lists every global option; one it does not name is refused.
+        if (!manual().hasOption(opt)) {
+            printMessage(QStringLiteral("qorctl: unknown option %1").arg(opt));
+            return ExitUsage;
         }
         if (opt == QLatin1String("-q")) {
             options.quiet = true;
@@ -84,8 +78,10 @@ int main(int argc, char** argv)
                 options.com = 0;
                 continue;
             }
+            // "COM3" as the windowed programs and the completion spell it, or "3".
+            const bool named = port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive);
             bool ok = false;
-            const int com = port.toInt(&ok);
+            const int com = (named ? port.mid(3) : port).toInt(&ok);
             if (!ok || com < 1 || com > 255) {
                 printMessage(QStringLiteral("qorctl: -com needs a port number from 1 to 255 or a device path"));
                 return ExitUsage;

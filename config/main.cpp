@@ -1,6 +1,7 @@
 // Tlq, the configuration program: password, port search, then the window.
 #include "config/MainForm.h"
 #include "config/MaintenanceHooks.h"
+#include "config/TlqManual.h"
 #include "control/EndOnSignal.h"
 #include "support/WidgetMap.h"
 
@@ -9,6 +10,14 @@
 
 int main(int argc, char** argv)
 {
+    // Answered before the application exists: no window, no display needed.
+    for (int i = 1; i < argc; ++i) {
+        if (const qor::InfoRequest info = qor::infoRequest(QString::fromLocal8Bit(argv[i]));
+            info != qor::InfoRequest::None) {
+            qor::printInfo(qor::config::tlqManual(), info);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     // Qt adopts the user's locale; level texts keep a decimal point whatever
     // the desktop's language.

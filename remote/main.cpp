@@ -1,6 +1,7 @@
 // Qorremote: the QOR digital's remote panel.
 #include "control/EndOnSignal.h"
 #include "remote/RemoteDialogs.h"
+#include "remote/RemoteManual.h"
 #include "remote/RemoteProgram.h"
 #include "remote/TLQForm.h"
 #include "remote/WarningPicture.h"
@@ -15,6 +16,14 @@
 
 int main(int argc, char** argv)
 {
+    // Answered before the application exists: no window, no display needed.
+    for (int i = 1; i < argc; ++i) {
+        if (const qor::InfoRequest info = qor::infoRequest(QString::fromLocal8Bit(argv[i]));
+            info != qor::InfoRequest::None) {
+            qor::printInfo(qor::remoteManual(), info);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     // Qt adopts the user's locale; value displays and skin numbers are written
     // with a decimal point whatever the desktop's language.

@@ -1,6 +1,7 @@
 // qorsim: the unit on a pseudo-terminal, until SIGINT or SIGTERM.
 
 #include "sim/FactoryImage.h"
+#include "sim/SimManual.h"
 #include "sim/Simulator.h"
 #include "sim/TcpBridge.h"
 
@@ -14,51 +15,6 @@
 #include <optional>
 
 namespace {
-
-const char* const Usage =
-    "Usage: qorsim [options]\n"
-    "Serves the QOR digital unit's side of the serial line on a pseudo-terminal,\n"
-    "linked as $QOR_PORT_DIR/COM<n>, until interrupted (Ctrl-C or SIGTERM).\n"
-    "\n"
-    "  --port N                 port number n of the link COM<n> (default 3)\n"
-    "  --port-dir DIR           folder of the link (default $QOR_PORT_DIR, else /tmp/qor-ports)\n"
-    "  --pace                   send and consume bytes at 19200 baud (1920 bytes/s)\n"
-    "  --transcript FILE        write every frame in and out, decoded, one line each\n"
-    "  --blank                  start with empty memory instead of the factory presets\n"
-    "  --load FILE              start from this memory image\n"
-    "  --save FILE              save the memory image on exit\n"
-    "  --version X.YY           firmware version reported, hex digits (default 2.16)\n"
-    "  --permissions A,B        permission bytes reported (default 1,0)\n"
-    "  --active-preset AREA,N   active preset reported until another is played (default 0,1)\n"
-    "  --identity TEXT          identification text (default \"QOR digital\")\n"
-    "  --no-card                no smart card in the slot\n"
-    "  --listen ADDRESS:PORT    also serve the line over TCP, as a serial device server in raw\n"
-    "                           mode does (one client at a time; loopback addresses only)\n"
-    "faults:\n"
-    "  --silent                 answer nothing\n"
-    "  --refuse                 refuse every frame (0x05)\n"
-    "  --bad-checksum           data answers carry a wrong checksum\n"
-    "  --noise                  stray bytes before every answer\n"
-    "  --silent-after N         answer N frames, then nothing\n"
-    "  --hang-up-after N        answer N frames, then close the line (hang-up, as when unplugged)\n"
-    "  --replug-after MS        after the hang-up, a new line behind the same link MS ms later\n"
-    "  --answer-delay CODE=MS   answer command CODE (e.g. 0x36) MS ms late; may be repeated\n"
-    "  --delays-off             start with the answer delays paused; SIGUSR1 switches them\n"
-    "                           on and off while running\n"
-    "  --busy-polls N           leave N memory reads unanswered after each block preparation\n"
-    "  --refuse-while-busy      refuse those reads (0x05) at once instead of leaving them unanswered\n"
-    "  --keep-on-prepare        a block preparation keeps the block's bytes (by default it erases\n"
-    "                           the 16 KiB block to 0xFF, as flash does)\n"
-    "  --fixed-active-preset    the active preset reported stays put whatever is played\n"
-    "  --help                   this text\n"
-    "\n"
-    "Signals: SIGUSR1 switches the answer delays on and off; SIGUSR2 pulls the cable now\n"
-    "(plugged in again after --replug-after MS, if given).\n"
-    "\n"
-    "Memory image: unit memory 0x000000-0x05FFFF (393216 bytes), then the smart card\n"
-    "(8192 bytes); a file of the unit memory alone is also accepted.\n"
-    "Without --blank the unit starts as from the factory: 100 default presets, the default\n"
-    "configuration, a card with three default presets and no holder name; --load goes over that.\n";
 
 int usageError(const QString& text)
 {
@@ -134,10 +90,16 @@ int main(int argc, char** argv)
             return true;
         };
         QString v;
-        if (a == "--help" || a == "-h") {
-            std::fputs(Usage, stdout);
+        // "--version X.YY" is the firmware version of older scripts; alone it asks for ours.
+        const bool firmwareVersion = a == "--firmware"
+            || (a == "--version" && i + 1 < args.size() && !args[i + 1].startsWith(QLatin1Char('-')));
+        if (const qor::InfoRequest info = qor::infoRequest(a); info != qor::InfoRequest::None && !firmwareVersion) {
+            qor::printInfo(qorsim::manual(), info);
             return 0;
-        } else if (a == "--pace") {
+        }
+        if (!qorsim::manual().hasOption(a))
+            return usageError(QStringLiteral("unknown argument: %1").arg(a));
+        if (a == "--pace") {
             options.pace = true;
         } else if (a == "--blank") {
             blank = true;
@@ -197,9 +159,9 @@ int main(int argc, char** argv)
             if (listenAddress.startsWith(QLatin1Char('[')) && listenAddress.endsWith(QLatin1Char(']')))
                 listenAddress = listenAddress.mid(1, listenAddress.size() - 2);
             listenPort = *n;
-        } else if (a == "--version") {
+        } else if (firmwareVersion) {
             if (!value(&v) || !bytePair(v, 16, '.', &version[0], &version[1]))
-                return usageError(QStringLiteral("--version needs X.YY in hex digits, e.g. 2.16"));
+                return usageError(a + QStringLiteral(" needs X.YY in hex digits, e.g. 2.16"));
         } else if (a == "--permissions") {
             if (!value(&v) || !bytePair(v, 10, ',', &permissions[0], &permissions[1]))
                 return usageError(QStringLiteral("--permissions needs A,B with numbers 0 to 255, e.g. 1,0"));

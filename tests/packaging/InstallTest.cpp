@@ -119,6 +119,37 @@ TEST_F(InstalledTree, ProgramsSkinIconsAndMimeTypeLandInTheUsualPlaces)
     EXPECT_EQ(globsForHtml, QStringList{"*.zed"});
 }
 
+// `man qorctl` and `qorctl <Tab>`: the pages in section 1, compressed as Debian
+// wants them (no file name, no time stamp), and the completions where bash-completion
+// loads them by the command's name.
+TEST_F(InstalledTree, ManualPagesAndCompletionLandWhereManAndBashLook)
+{
+    for (const char* program : {"Qorremote", "Tlq", "qorsim", "qorctl"}) {
+        const QString page = path(QStringLiteral("share/man/man1/%1.1.gz").arg(program));
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << program;
+        const QByteArray head = f.read(8);
+        ASSERT_EQ(head.size(), 8) << program;
+        EXPECT_EQ(head.left(2), QByteArray("\x1f\x8b")) << program;
+        EXPECT_EQ(head.at(3) & 0x08, 0) << program << ": the file name is stored";
+        EXPECT_EQ(head.mid(4, 4), QByteArray(4, '\0')) << program << ": a time stamp is stored";
+        QProcess gunzip;
+        gunzip.start(QStringLiteral("gzip"), {"-dc", page});
+        ASSERT_TRUE(gunzip.waitForFinished(kLongWaitMs)) << program;
+        EXPECT_TRUE(gunzip.readAllStandardOutput().startsWith(QByteArray(".TH ") + QByteArray(program).toUpper() + " 1 "))
+            << program;
+    }
+    for (const char* program : {"qorsim", "qorctl"}) {
+        const QString script = path(QStringLiteral("share/bash-completion/completions/") + program);
+        QProcess bash;
+        bash.start(QStringLiteral("bash"),
+                   {"--norc", "-c", QStringLiteral(". \"$1\" && complete -p %1").arg(program), "bash", script});
+        ASSERT_TRUE(bash.waitForFinished(kLongWaitMs)) << program;
+        EXPECT_EQ(bash.exitCode(), 0) << program << ": " << bash.readAllStandardError().toStdString();
+        EXPECT_TRUE(bash.readAllStandardOutput().endsWith(QByteArray(" ") + program + "\n")) << program;
+    }
+}
+
 struct EntryCase {
     const char* file;
     const char* program;

@@ -148,7 +148,7 @@ TEST(QorsimProgram, RejectsBadCommandLinesWithAMessage)
         {"--port"}, {"--port", "0"}, {"--port", "x"}, {"--version", "2"}, {"--version", "2.1G"},
         {"--permissions", "1"}, {"--permissions", "1,256"}, {"--busy-polls", "-1"}, {"--frobnicate"},
         {"--answer-delay", "0x36"}, {"--answer-delay", "0x136=5"}, {"--answer-delay", "0x36=-1"},
-        {"--replug-after"}, {"--replug-after", "soon"},
+        {"--replug-after"}, {"--replug-after", "soon"}, {"--firmware"}, {"--firmware", "2.1G"},
     };
     QTemporaryDir dir;
     for (const QStringList& args : bad) {
@@ -157,8 +157,25 @@ TEST(QorsimProgram, RejectsBadCommandLinesWithAMessage)
         EXPECT_EQ(p.finish(), 2) << args.join(' ').toStdString();
     }
     Program help({"--help"}, dir.path());
-    EXPECT_TRUE(help.readLine().startsWith("Usage: qorsim"));
+    EXPECT_TRUE(help.readLine().startsWith("usage: qorsim"));
     EXPECT_EQ(help.finish(), 0);
+}
+
+// --firmware is the name; older scripts still give the version after --version.
+TEST(QorsimProgram, ReportsTheFirmwareGivenUnderEitherName)
+{
+    for (const char* option : {"--firmware", "--version"}) {
+        QTemporaryDir dir;
+        Program p({"--port", "5", option, "3.1A"}, dir.path());
+        ASSERT_GT(p.pid, 0);
+        p.readLine();
+        {
+            PtyPeer peer(dir.filePath("COM5"));
+            ASSERT_TRUE(peer.isOpen());
+            EXPECT_EQ(parseAnswer(peer.transact(bytes({0xF1}))).data, bytes({0x03, 0x1A})) << option;
+        }
+        EXPECT_EQ(p.finish(SIGTERM), 0);
+    }
 }
 
 TEST(QorsimProgram, RefusesAMemoryImageOfTheWrongSize)
