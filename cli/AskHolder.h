@@ -12,6 +12,7 @@ struct HolderAnswer {
     bool asked = false;  // a program serves the socket of the port (it answered or failed to)
     bool ok = false;     // "OK ..."
     QString text;        // the answer after OK / ERR, or why none came
+    QString device;      // the device whose holder was asked
 };
 
 // Asks the program that holds the port named by the options (the port or device given,

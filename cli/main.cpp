@@ -19,11 +19,12 @@ static void printUsage()
     std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) {
         return QLatin1String(a.name) < QLatin1String(b.name);
     });
-    QString text = QStringLiteral("usage: qorctl [-com N|PATH] [-q] COMMAND [ARGS...]\n"
+    QString text = QStringLiteral("usage: qorctl [-com N|PATH] [-q] [-v] COMMAND [ARGS...]\n"
                                   "       qorctl COMMAND --help\n\n"
                                   "  -com N     use serial port N only (default: search ports 1 to 4, then USB adapters)\n"
                                   "  -com PATH  use this device only (/dev/ttyUSB0, /dev/serial/by-id/...)\n"
-                                  "  -q       no progress bar\n\ncommands:\n");
+                                  "  -q       no progress bar\n"
+                                  "  -v       when no unit is found, the port search's log before the cause\n\ncommands:\n");
     for (const auto& c : sorted)
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.usage), -28).arg(QString::fromLatin1(c.summary));
     std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
         }
         if (opt == QLatin1String("-q")) {
             options.quiet = true;
+        } else if (opt == QLatin1String("-v")) {
+            options.verbose = true;
         } else if (opt == QLatin1String("-com") || opt == QLatin1String("--com")) {
             const QString port = words.isEmpty() ? QString() : words.takeFirst();
             if (isDevicePath(port)) {
