@@ -49,7 +49,7 @@ QString failureCause(const QString& why, int preset)
         return QStringLiteral("noCard");
     if (why.startsWith(QLatin1String("busy")))
         return QStringLiteral("busy");
-    return QStringLiteral("refused");
+    return QStringLiteral("rejected");
 }
 
 // A failure after the search: one line on stderr, and with --json the object on stdout.
