@@ -192,21 +192,21 @@ TEST(QorctlServe, JsonAnswersNameTheService)
     auto r = rig.qorctl({"recall", "--json", "12"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     QJsonObject o = qorjson::expectSchema(r.out, qorjson::Kind::Recall);
-    EXPECT_EQ(o["answeredBy"], "service");
-    EXPECT_EQ(o["port"], "COM3");
+    EXPECT_EQ(QJsonValue(o["answeredBy"]), QJsonValue("service"));
+    EXPECT_EQ(QJsonValue(o["port"]), QJsonValue("COM3"));
     EXPECT_EQ(o["preset"].toObject(),
               QJsonObject({{"number", "12"}, {"name", rig.name(11).mid(3)}}));
     r = rig.qorctl({"status", "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     o = qorjson::expectSchema(r.out, qorjson::Kind::Status);
-    EXPECT_EQ(o["answeredBy"], "service");
-    EXPECT_EQ(o["port"], "COM3");
-    EXPECT_EQ(o["card"], true);
+    EXPECT_EQ(QJsonValue(o["answeredBy"]), QJsonValue("service"));
+    EXPECT_EQ(QJsonValue(o["port"]), QJsonValue("COM3"));
+    EXPECT_EQ(QJsonValue(o["card"]), QJsonValue(true));
     // The service's ERR: the same failure form as the unit's.
     rig.sim.setUnitMemory(qorsim::PresetRecordsAddress + 22 * 128, QByteArray(128, char(0xFF)));
     r = rig.qorctl({"recall", "--json", "12"});
     EXPECT_EQ(r.exitCode, 1);
     o = qorjson::expectSchema(r.out, qorjson::Kind::Recall);
-    EXPECT_EQ(o["error"]["cause"], "rejected");
-    EXPECT_EQ(o["error"]["message"].toString() + "\n", r.err);
+    EXPECT_EQ(QJsonValue(o["error"].toObject()["cause"]), QJsonValue("rejected"));
+    EXPECT_EQ(o["error"].toObject()["message"].toString() + "\n", r.err);
 }

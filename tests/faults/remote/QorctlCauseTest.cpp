@@ -30,7 +30,7 @@ struct Row {
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-struct Run {
+struct CliRun {
     int exitCode = -1;
     QString out, err;
 };
@@ -72,7 +72,7 @@ struct CauseRig {
         }
     }
 
-    Run qorctl(const QStringList& words, bool verbose = false) const
+    CliRun qorctl(const QStringList& words, bool verbose = false) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -135,7 +135,7 @@ TEST_P(QorctlFailureCause, OneLineNamesItForEveryCommandAndTheJsonCarriesIt)
         // A fresh unit for each: a lost line takes its port with it.
         const CauseRig rig(row.cause);
         const QString line = rig.expected(row.line);
-        const Run r = rig.qorctl(c.words);
+        const CliRun r = rig.qorctl(c.words);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(matches(r.err.chopped(r.err.endsWith('\n') ? 1 : 0), line))
@@ -143,8 +143,8 @@ TEST_P(QorctlFailureCause, OneLineNamesItForEveryCommandAndTheJsonCarriesIt)
         if (c.hasJson) {
             const QJsonObject o = qorjson::expectSchema(r.out, c.json);
             EXPECT_FALSE(o["ok"].toBool());
-            EXPECT_EQ(o["error"]["cause"].toString(), QString::fromLatin1(row.key));
-            EXPECT_EQ(o["error"]["message"].toString() + "\n", r.err);
+            EXPECT_EQ(o["error"].toObject()["cause"].toString(), QString::fromLatin1(row.key));
+            EXPECT_EQ(o["error"].toObject()["message"].toString() + "\n", r.err);
             EXPECT_EQ(o["port"].toString(), rig.port.contains('/') ? rig.port : "COM" + rig.port);
         } else {
             EXPECT_EQ(r.out, "");
@@ -152,7 +152,7 @@ TEST_P(QorctlFailureCause, OneLineNamesItForEveryCommandAndTheJsonCarriesIt)
     }
     // -v: the search's log first, then the same line.
     const CauseRig rig(row.cause);
-    const Run r = rig.qorctl({"identify"}, true);
+    const CliRun r = rig.qorctl({"identify"}, true);
     EXPECT_EQ(r.exitCode, 1);
     const QStringList lines = r.err.trimmed().split('\n');
     ASSERT_GE(lines.size(), 3) << r.err.toStdString();
@@ -161,16 +161,16 @@ TEST_P(QorctlFailureCause, OneLineNamesItForEveryCommandAndTheJsonCarriesIt)
 }
 
 #define PROBLEM "QOR Communication Problem: "
+#define REFUSED                                                                                                \
+    PROBLEM "the device on COM3 answers, but refuses the identification or answers garbled: is it the QOR digital, " \
+            "at 19200 baud, on a sound cable?"
 // clang-format off
 const Row rows[] = {
     {"Silent", Cause::Silent, "silent",
      PROBLEM "no answer on COM3: is the unit switched on, and the cable plugged in at both ends?"},
-    {"Refusing", Cause::Refusing, "refused",
-     PROBLEM "the device on COM3 answers, but refuses the identification or answers garbled: is it the QOR digital, "
-             "at 19200 baud, on a sound cable?"},
-    {"Garbling", Cause::Garbling, "refused",
-     PROBLEM "the device on COM3 answers, but refuses the identification or answers garbled: is it the QOR digital, "
-             "at 19200 baud, on a sound cable?"},
+    // A refusal and a garbled answer look alike to the search: one cause.
+    {"Refusing", Cause::Refusing, "refused", REFUSED},
+    {"Garbling", Cause::Garbling, "refused", REFUSED},
     {"NoSuchPort", Cause::NoSuchPort, "noSuchPort", PROBLEM "no such port: COM7 (%DIR%/COM7 does not exist)"},
     // The holder's lock names it (here the test itself).
     {"InUseByAnotherProgram", Cause::InUseByAnotherProgram, "inUse",
@@ -198,7 +198,7 @@ TEST(QorctlJson, RecallAndStatusOfAConnectedUnit)
     rig.sim.setActivePreset(0, 12);
     const QString name = QString::fromStdString(asWritten(sampleUnitMemory()).presets[DisplayToRecord(11)].name());
 
-    Run r = rig.qorctl({"recall", "--json", "12"});
+    CliRun r = rig.qorctl({"recall", "--json", "12"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, "");
     QJsonObject o = qorjson::expectSchema(r.out, qorjson::Kind::Recall);
@@ -208,19 +208,19 @@ TEST(QorctlJson, RecallAndStatusOfAConnectedUnit)
     r = rig.qorctl({"status", "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     o = qorjson::expectSchema(r.out, qorjson::Kind::Status);
-    EXPECT_EQ(o["identity"], "QOR digital");
-    EXPECT_EQ(o["firmware"], "2.16");
+    EXPECT_EQ(QJsonValue(o["identity"]), QJsonValue("QOR digital"));
+    EXPECT_EQ(QJsonValue(o["firmware"]), QJsonValue("2.16"));
     EXPECT_EQ(o["activePreset"].toObject(), QJsonObject({{"number", "12"}, {"name", name}}));
-    EXPECT_EQ(o["card"], true);
+    EXPECT_EQ(QJsonValue(o["card"]), QJsonValue(true));
 
     // A card preset without a card: refused, with a cause of its own.
     rig.sim.setCardPresent(false);
     r = rig.qorctl({"recall", "--json", "A"});
     EXPECT_EQ(r.exitCode, 1);
     o = qorjson::expectSchema(r.out, qorjson::Kind::Recall);
-    EXPECT_EQ(o["error"]["cause"], "noCard");
-    EXPECT_EQ(o["error"]["message"].toString() + "\n", r.err);
+    EXPECT_EQ(QJsonValue(o["error"].toObject()["cause"]), QJsonValue("noCard"));
+    EXPECT_EQ(o["error"].toObject()["message"].toString() + "\n", r.err);
     r = rig.qorctl({"status", "--json"});
     o = qorjson::expectSchema(r.out, qorjson::Kind::Status);
-    EXPECT_EQ(o["card"], false);
+    EXPECT_EQ(QJsonValue(o["card"]), QJsonValue(false));
 }
