@@ -205,7 +205,7 @@ TEST_P(QorctlFaults, Table)
     // A block the unit prepared reads 0xFF where nothing was written; the
     // marker is set only by a transfer that went through.
     const QByteArray configNow = sim.unitMemory(ConfigAddress, 56);
-    const bool prepared = row.err != QLatin1String(NoUnit);
+    const bool prepared = row.err != QLatin1String(NoUnit) && row.err != QLatin1String(Refused);
     if (row.command == Command::ConfigWrite) {
         EXPECT_EQ(configNow, fromFile.left(row.bytes) + (prepared ? QByteArray(56 - row.bytes, '\xFF') : onUnit.mid(row.bytes)));
         EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, marked ? '\x55' : prepared ? '\xFF' : '\0'));
