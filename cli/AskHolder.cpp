@@ -37,6 +37,7 @@ HolderAnswer askHolder(const CliOptions& options, const QByteArray& line)
         if (!a.served)
             continue;
         out.asked = true;
+        out.device = device;
         if (!a.error.isEmpty()) {
             out.text = a.error;
             return out;

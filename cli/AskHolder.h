@@ -13,6 +13,7 @@ struct HolderAnswer {
                          // what stands there cannot be trusted (then `text` says why)
     bool ok = false;     // "OK ..."
     QString text;        // the answer after OK / ERR, or why none came
+    QString device;      // the device whose holder was asked
 };
 
 // Asks the program that holds the port named by the options (the port or device given,

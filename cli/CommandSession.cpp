@@ -7,13 +7,19 @@ namespace qorctl {
 
 namespace {
 
-// The search log stays quiet unless the search fails.
+// The search log stays quiet unless the search fails; what each port showed is kept.
 class QuietSearchUi : public SearchUi {
 public:
     QStringList log;
-    void clearLog() override { log.clear(); }
+    std::vector<SearchFinding> findings;
+    void clearLog() override
+    {
+        log.clear();
+        findings.clear();
+    }
     void addLog(const QString& line) override { log << line; }
     bool askContinue() override { return false; }
+    void probed(const SearchFinding& finding) override { findings.push_back(finding); }
 };
 
 } // namespace
@@ -33,8 +39,11 @@ bool CommandSession::open(const CliOptions& options)
     // asks nobody whether to go on).
     QuietSearchUi ui;
     if (!session.start(searchArguments(options), ui)) {
-        for (const QString& line : ui.log) printMessage(line);
-        printMessage(unittext::communicationProblem());
+        if (options.verbose)
+            for (const QString& line : ui.log) printMessage(line);
+        failure = mainFinding(ui.findings);
+        failureText = unittext::communicationProblem() + QStringLiteral(": ") + findingText(failure);
+        printMessage(failureText);
         return false;
     }
     identity = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);

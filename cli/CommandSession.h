@@ -14,7 +14,8 @@ QStringList searchArguments(const CliOptions& options);
 
 class CommandSession {
 public:
-    // Searches and identifies; on failure prints the search log and a message, returns false.
+    // Searches and identifies; on failure prints one line naming the cause (after the
+    // search log with -v) and returns false.
     bool open(const CliOptions& options);
 
     UnitSession session;
@@ -22,6 +23,9 @@ public:
     LinkGate& gate = session.gate;
     // The unit's identification text.
     QString identity;
+    // Why no unit was found (open() failed), and the line said for it.
+    SearchFinding failure;
+    QString failureText;
 
 private:
     SessionToken token_ = SessionToken::join(session.comm);

@@ -18,6 +18,7 @@ struct CliOptions {
     int com = 0;        // port number from -com N; 0 = search ports 1 to 4 and USB adapters
     QString device;     // device path from -com PATH, instead of a number
     bool quiet = false; // -q: no progress bar
+    bool verbose = false; // -v: the port search's log when it finds no unit
 };
 
 struct Command {

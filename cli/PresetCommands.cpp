@@ -10,6 +10,7 @@
 #include "link/Commands.h"
 #include "link/FirmwareVersionQuery.h"
 #include "presets/PresetTransfers.h"
+#include "support/ReplaceFile.h"
 
 namespace qorctl {
 
@@ -62,6 +63,11 @@ int runBackup(const CliOptions& options, const QStringList& args)
     if (!qor::presetFileKindFromName(path, kind) || kind == qor::PresetFileKind::SinglePreset) {
         printMessage(QStringLiteral("qorctl: backup writes .qor (internal presets) or .qsm (smart card) files"));
         return ExitUsage;
+    }
+    // A target that would be refused is refused, by name, before the unit is asked.
+    if (const QString refusal = qor::replaceRefusal(path); !refusal.isEmpty()) {
+        printMessage(QStringLiteral("qorctl: backup: ") + refusal);
+        return ExitFailure;
     }
     Session s(options);
     s.transfers.nameEveryInvalidPreset = true;
@@ -117,6 +123,11 @@ int restore(const CliOptions& options, const QStringList& args, qor::PresetFileK
         else if (known && named == qor::PresetFileKind::AllPresets)
             printMessage(QStringLiteral("qorctl: files of all internal presets (.qor) go to the unit with restore"));
         return ExitUsage;
+    }
+    // A target that would be refused is refused, by name, before the unit is asked.
+    if (const QString refusal = qor::replaceRefusal(path); !refusal.isEmpty()) {
+        printMessage(QStringLiteral("qorctl: backup: ") + refusal);
+        return ExitFailure;
     }
     Session s(options);
     s.transfers.nameEveryInvalidPreset = true;

@@ -15,6 +15,8 @@ std::vector<qor::ManualEntry> globalOptions()
         qor::portOption(),
         {QStringLiteral("--com N|PATH"), QStringLiteral("the same as -com")},
         {QStringLiteral("-q"), QStringLiteral("no progress bar")},
+        {QStringLiteral("-v"), QStringLiteral("when no unit is found, the port search's log before the one line that\n"
+                                              "says why")},
         {QStringLiteral("COMMAND --help"), QStringLiteral("a command's own help (also: help COMMAND)")},
     };
 }
@@ -37,7 +39,7 @@ qor::ProgramManual build()
     qor::ProgramManual m{
         QStringLiteral("qorctl"),
         QStringLiteral("command line for the QOR digital: backup, restore, configuration, firmware, recall"),
-        {QStringLiteral("[-com N|PATH] [-q] COMMAND [ARGS...]"), QStringLiteral("COMMAND --help"),
+        {QStringLiteral("[-com N|PATH] [-q] [-v] COMMAND [ARGS...]"), QStringLiteral("COMMAND --help"),
          QStringLiteral("--version")},
         QStringLiteral("Does from a script what the remote panel and the configuration program do by hand:\n"
                        "presets to and from files, the configuration record, firmware updates, playing a\n"

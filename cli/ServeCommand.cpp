@@ -28,10 +28,12 @@ const char* const kServeUsage = "serve [--listen HOST:PORT [--token-file FILE]]"
 
 class ServeSearchUi : public SearchUi {
 public:
-    void clearLog() override {}
+    std::vector<SearchFinding> findings;
+    void clearLog() override { findings.clear(); }
     void addLog(const QString&) override {}
     // A service goes on without the unit and keeps looking for it.
     bool askContinue() override { return true; }
+    void probed(const SearchFinding& finding) override { findings.push_back(finding); }
 };
 
 void log(const QString& line)
@@ -95,6 +97,12 @@ int runServe(const CliOptions& options, const QStringList& args)
 
     ServeSearchUi searchUi;
     session.start(searchArguments(options), searchUi);
+    // A port another program holds stays held: looking again every second would only hide
+    // that the unit is served elsewhere.
+    if (!session.connected() && mainFinding(searchUi.findings).cause == SearchCause::InUse) {
+        printMessage(QStringLiteral("qorctl: serve: ") + findingText(mainFinding(searchUi.findings)));
+        return ExitFailure;
+    }
     if (session.connected())
         log(QStringLiteral("unit found on %1").arg(session.comm.portLabel()));
     else

@@ -71,6 +71,8 @@ int main(int argc, char** argv)
         }
         if (opt == QLatin1String("-q")) {
             options.quiet = true;
+        } else if (opt == QLatin1String("-v")) {
+            options.verbose = true;
         } else if (opt == QLatin1String("-com") || opt == QLatin1String("--com")) {
             const QString port = words.isEmpty() ? QString() : words.takeFirst();
             if (isDevicePath(port)) {

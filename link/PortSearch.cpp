@@ -2,6 +2,7 @@
 
 #include "link/Comm.h"
 #include "link/Commands.h"
+#include "link/OpenFailure.h"
 
 #include <QFileInfo>
 #include <climits>
@@ -59,17 +60,47 @@ struct Probe {
     QString path() const { return device.isEmpty() ? portDevice(com) : device; }
 };
 
+// Why an open failed, as the user can act on it.
+SearchCause openCause(const QString& path)
+{
+    if (isTcpDevice(path))
+        return SearchCause::NoSuchPort;
+    switch (diagnoseRefusal(path)) {
+    case OpenRefusal::NoPermission: return SearchCause::Permission;
+    case OpenRefusal::InUse: return SearchCause::InUse;
+    case OpenRefusal::Unavailable: break;
+    }
+    return QFileInfo::exists(path) ? SearchCause::OpenFailed : SearchCause::NoSuchPort;
+}
+
+// What the identification's last round left, when it found no unit.
+SearchCause answerCause(const TComm& comm)
+{
+    if (comm.lost() || comm.State == TComm::OpenFailed)
+        return SearchCause::Lost;
+    if (comm.State == TComm::TimedOut)
+        return SearchCause::Silent;
+    if (comm.State == TComm::Answered)
+        return SearchCause::NotAUnit;
+    return SearchCause::Refused;
+}
+
 bool probe(TComm& comm, const Probe& p, SearchUi& ui)
 {
     comm.Repeat = 3;
     ui.addLog(QStringLiteral("Checking %1").arg(p.spaced()));
     std::unique_ptr<Port> trial = comm.newPort();
+    SearchFinding finding{SearchCause::Silent, p.joined(), p.path(), {}};
     if (!trial->open(p.path())) {
         ui.addLog(trial->errorString());
+        finding.cause = openCause(p.path());
+        finding.detail = trial->errorString();
     } else {
         ui.addLog(QStringLiteral("%1 OK").arg(p.spaced()));
         if (!trial->configure(19200)) {
             ui.addLog(trial->errorString());
+            finding.cause = SearchCause::OpenFailed;
+            finding.detail = trial->errorString();
             trial->close();
         } else {
             ui.addLog(QStringLiteral("Searching REZorerove on %1").arg(p.joined()));
@@ -82,10 +113,14 @@ bool probe(TComm& comm, const Probe& p, SearchUi& ui)
             if (SendUntil(comm, Cmd::single(Cmd::Identify), Cmd::IdentifyTries, TComm::Answered) == 0
                 && identifiesUnit(comm))
                 return true;
+            finding.cause = answerCause(comm);
+            if (finding.cause == SearchCause::NotAUnit)
+                finding.detail = QString::fromLatin1(reinterpret_cast<const char*>(comm.rxBuffer()), comm.EmpfAnz);
             ui.addLog(QStringLiteral("REZorerove not found on %1").arg(p.joined()));
         }
     }
     ui.addLog(QStringLiteral("Check of %1 finished").arg(p.joined()));
+    ui.probed(finding);
     return false;
 }
 

@@ -2,6 +2,7 @@
 // The start-up search for the port on which the unit answers. Headless: the log and the
 // "continue without a unit?" question go through SearchUi (TSearchForm in the programs).
 
+#include "link/SearchFinding.h"
 #include "link/SerialDevices.h"
 
 #include <QString>
@@ -17,6 +18,8 @@ public:
     virtual void addLog(const QString& line) = 0;
     // Shown when no unit answered. False when the user answered No.
     virtual bool askContinue() = 0;
+    // What a probe that found no unit saw on its port (after its log lines).
+    virtual void probed(const SearchFinding& finding) { (void)finding; }
 };
 
 // What the command line asks for: a port number, a device path, or neither (search).

@@ -68,6 +68,17 @@ QString PanelModel::recallRefusal() const
 bool PanelModel::recall(int displayIndex, QString* answer)
 {
     const int record = DisplayToRecord(displayIndex);
+    // The list's copy of a card preset is no card preset while the unit has no card: a
+    // script asking for one is refused as when it asks the unit itself.
+    QString refusal;
+    {
+        SessionToken token = SessionToken::join(session.comm);
+        refusal = cardRecallRefusal(session.gate, displayIndex);
+    }
+    if (!refusal.isEmpty()) {
+        *answer = refusal + QStringLiteral("; nothing sent");
+        return false;
+    }
     scrollToShow(record);
     if (select(record, QString()) != 0 || ops.activationRefusals() > 0) {
         *answer = session.comm.lost()

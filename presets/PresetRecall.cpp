@@ -55,6 +55,24 @@ QString readFailure(TComm& comm, const QString& what)
 
 } // namespace
 
+QString noCardText(int displayIndex)
+{
+    return QStringLiteral("no smart card in the unit: preset %1 is on the card").arg(presetNumberText(displayIndex));
+}
+
+QString cardRecallRefusal(LinkGate& gate, int displayIndex)
+{
+    if (displayIndex < InternalPresets)
+        return {};
+    TComm& comm = gate.comm();
+    SendUntil(gate, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
+    if (comm.State != TComm::Answered || comm.EmpfAnz != 1)
+        return readFailure(comm, QStringLiteral("the card slot"));
+    if (comm.rxBuffer()[0] == 0)
+        return noCardText(displayIndex);
+    return {};
+}
+
 bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error)
 {
     TComm& comm = gate.comm();
@@ -73,11 +91,8 @@ bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString
     };
 
     if (card) {
-        SendUntil(gate, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
-        if (comm.State != TComm::Answered || comm.EmpfAnz != 1)
-            return fail(readFailure(comm, QStringLiteral("the card slot")));
-        if (comm.rxBuffer()[0] == 0)
-            return fail(QStringLiteral("no smart card in the unit: %1 is on the card").arg(name));
+        if (const QString refusal = cardRecallRefusal(gate, displayIndex); !refusal.isEmpty())
+            return fail(refusal);
     }
     // The header first, as a load reads it: an area without one holds no presets.
     AreaHeader header;

@@ -28,6 +28,13 @@ struct RecallOutcome {
     QString text;
 };
 
+// "no smart card in the unit: preset A is on the card".
+QString noCardText(int displayIndex);
+// A card preset is recalled only with a card in the unit: asks the unit (the caller holds
+// the token) and returns why not (no card, the slot did not answer, the line was lost);
+// empty when it may go on, and always for an internal preset.
+QString cardRecallRefusal(LinkGate& gate, int displayIndex);
+
 // Reads preset `displayIndex` from the unit (the internal area or the card, each after
 // its header, as the loads read them) into `out`, checked as a load checks it. An empty
 // or damaged slot, a missing card and a failed read are errors.

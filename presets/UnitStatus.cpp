@@ -60,6 +60,34 @@ QStringList UnitStatus::linesOf(const QString& line)
     return out;
 }
 
+std::optional<UnitStatus> UnitStatus::parse(const QString& line)
+{
+    QStringList f = line.split(QStringLiteral(" | "));
+    if (f.size() < 5)
+        return std::nullopt;
+    // A preset name that holds the separator: the fields around it are fixed.
+    while (f.size() > 5)
+        f[2] += QStringLiteral(" | ") + f.takeAt(3);
+    if (!f[1].startsWith(QLatin1String("firmware ")) || !f[2].startsWith(QLatin1String("preset "))
+        || !f[3].startsWith(QLatin1String("card ")) || !f[4].startsWith(QLatin1String("from ")))
+        return std::nullopt;
+    UnitStatus s;
+    s.identity = f[0];
+    s.firmware = f[1].mid(9);
+    if (s.firmware == QLatin1String("unknown"))
+        s.firmware.clear();
+    const QString active = f[2].mid(7);
+    const qsizetype space = active.indexOf(QLatin1Char(' '));
+    if (const auto n = parsePresetNumber(active.left(space))) {
+        s.activePreset = *n;
+        s.activeName = space < 0 ? QString() : active.mid(space + 1);
+    }
+    const QString card = f[3].mid(5);
+    s.card = card == QLatin1String("present") ? 1 : card == QLatin1String("none") ? 0 : -1;
+    s.source = f[4].mid(5);
+    return s;
+}
+
 UnitStatus readUnitStatus(LinkGate& gate, const QString& identity)
 {
     TComm& comm = gate.comm();

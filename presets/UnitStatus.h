@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace qor {
 
 }
@@ -24,6 +26,9 @@ struct UnitStatus {
     QString oneLine() const;
     // oneLine() read back into lines(); the line as it is when it has another form.
     static QStringList linesOf(const QString& oneLine);
+    // oneLine() read back into its fields (a preset name may hold the separator); nothing
+    // when the line has another form.
+    static std::optional<UnitStatus> parse(const QString& oneLine);
 };
 
 // Asks the unit on an open line whose identification is `identity`.

@@ -2,6 +2,7 @@
 // and status go through it, a pulled cable is survived, and a flood of TCP connections
 // does not stop the keep-alive.
 #include "Waiting.h"
+#include "../QorctlJsonSchema.h"
 #include "../presets/SimRig.h"
 
 #include "presets/PresetRecall.h"
@@ -153,4 +154,47 @@ TEST(QorctlServe, NamesWithControlCharactersReachNoTerminalRaw)
     EXPECT_EQ(r.out, "2 \\x1b[31mRD\\x9b2J\\x07\n");
     EXPECT_TRUE(rig.waitForLog("recall 2 from socket: OK 2 \\x1b[31mRD\\x9b2J\\x07")) << rig.log.toStdString();
     EXPECT_FALSE(rig.log.contains(QChar(0x1b)) || rig.log.contains(QChar(0x9b)));
+}
+
+// A port the service holds: a second service says who holds it and ends, instead of
+// looking for the unit every second; other commands name the service too.
+TEST(QorctlServe, ASecondServiceOnTheHeldPortSaysWhoHoldsItAndEnds)
+{
+    ServeRig rig;
+    const QString holder = QStringLiteral("COM3 is in use by qorctl serve (pid %1): recall and status go through it; "
+                                          "stop it for other commands.")
+                               .arg(rig.serve.processId());
+    auto r = rig.qorctl({"serve"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "qorctl: serve: " + holder + "\n");
+    r = rig.qorctl({"identify"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "QOR Communication Problem: " + holder + "\n");
+    EXPECT_EQ(rig.serve.state(), QProcess::Running);
+}
+
+// The --json answers through the service name it, in the same schema as the unit's.
+TEST(QorctlServe, JsonAnswersNameTheService)
+{
+    ServeRig rig;
+    auto r = rig.qorctl({"recall", "--json", "12"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QJsonObject o = qorjson::expectSchema(r.out, qorjson::Kind::Recall);
+    EXPECT_EQ(QJsonValue(o["answeredBy"]), QJsonValue("service"));
+    EXPECT_EQ(QJsonValue(o["port"]), QJsonValue("COM3"));
+    EXPECT_EQ(o["preset"].toObject(),
+              QJsonObject({{"number", "12"}, {"name", rig.name(11).mid(3)}}));
+    r = rig.qorctl({"status", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    o = qorjson::expectSchema(r.out, qorjson::Kind::Status);
+    EXPECT_EQ(QJsonValue(o["answeredBy"]), QJsonValue("service"));
+    EXPECT_EQ(QJsonValue(o["port"]), QJsonValue("COM3"));
+    EXPECT_EQ(QJsonValue(o["card"]), QJsonValue(true));
+    // The service's ERR: the same failure form as the unit's.
+    rig.sim.setUnitMemory(qorsim::PresetRecordsAddress + 22 * 128, QByteArray(128, char(0xFF)));
+    r = rig.qorctl({"recall", "--json", "12"});
+    EXPECT_EQ(r.exitCode, 1);
+    o = qorjson::expectSchema(r.out, qorjson::Kind::Recall);
+    EXPECT_EQ(QJsonValue(o["error"].toObject()["cause"]), QJsonValue("rejected"));
+    EXPECT_EQ(o["error"].toObject()["message"].toString() + "\n", r.err);
 }

@@ -4,6 +4,7 @@
 
 #include "control/ControlClient.h"
 #include "control/ControlDispatcher.h"
+#include "link/Commands.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetRecall.h"
 #include "remote/PanelControl.h"
@@ -134,6 +135,26 @@ TEST(PanelControl, RecallMovesTheSelectionAndSendsTheFramesOfAClick)
     EXPECT_TRUE(status.startsWith("OK QOR digital | firmware 2.16 | preset ")) << status.toStdString();
     EXPECT_TRUE(status.endsWith("| from panel (COM3)")) << status.toStdString();
     EXPECT_EQ(ask(rig, "SAVE\n"), "ERR unknown request (RECALL N, STATUS)");
+}
+
+// A card preset asked for while the unit has no card: refused as when qorctl asks the unit
+// itself, not played from the list's copy; with a card in, the list's copy plays as a click.
+TEST(PanelControl, ACardPresetWithoutACardIsRefusedAsTheUnitRefusesIt)
+{
+    PanelRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.start());
+    ASSERT_NO_FATAL_FAILURE(loadFromUnit(rig));
+    TTLQForm* w = rig.w;
+    const int before = w->model.memory.currentPreset;
+    rig.sim.setCardPresent(false);
+    EXPECT_EQ(ask(rig, "RECALL A\n"), "ERR " + noCardText(InternalPresets).toUtf8() + "; nothing sent");
+    EXPECT_EQ(w->model.memory.currentPreset, before);
+    for (const QByteArray& f : activationFrames(rig.sim))
+        EXPECT_EQ(uint8_t(f[0]), Cmd::CardPresent) << "only the card query: " << f.toHex().toStdString();
+
+    rig.sim.setCardPresent(true);
+    EXPECT_TRUE(ask(rig, "RECALL A\n").startsWith("OK A "));
+    EXPECT_EQ(w->model.memory.currentPreset, DisplayToRecord(InternalPresets));
 }
 
 TEST(PanelControl, RecallDuringATransferWaitsThenRunsOrIsBusy)

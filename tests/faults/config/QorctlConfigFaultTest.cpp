@@ -57,9 +57,12 @@ int atEnd(Command c)
     return c == Command::ConfigWrite ? 1 + 10 : 1 + 17;
 }
 
+// No unit found: one line with the cause, the search's log only with -v.
 const char* const NoUnit =
-    "Checking COM 5\nCOM 5 OK\nSearching REZorerove on COM5\nREZorerove not found on COM5\n"
-    "Check of COM5 finished\nQOR Communication Problem\n";
+    "QOR Communication Problem: no answer on COM5: is the unit switched on, and the cable plugged in at both ends?\n";
+const char* const Refused =
+    "QOR Communication Problem: the device on COM5 answers, but refuses the identification or answers garbled: is it "
+    "the QOR digital, at 19200 baud, on a sound cable?\n";
 const char* const ReadFailed = "Error while Transmission!\nNothing was loaded; the configuration shown is unchanged.\n";
 const char* const FrameFailed = "Error while Transmission!\nThe configuration was not saved.\n";
 const char* const FirmwareFrameFailed = "Error while Transmission!\nline 3: write at 0x04101a not acknowledged\n";
@@ -81,8 +84,8 @@ struct Row {
 const Row rows[] = {
     {Command::ConfigRead, Fault::Clean, 0, "", 56},
     {Command::ConfigRead, Fault::Silent, 1, NoUnit, 0},
-    {Command::ConfigRead, Fault::Refuse, 1, NoUnit, 0},
-    {Command::ConfigRead, Fault::BadChecksum, 1, NoUnit, 0},
+    {Command::ConfigRead, Fault::Refuse, 1, Refused, 0},
+    {Command::ConfigRead, Fault::BadChecksum, 1, Refused, 0},
     {Command::ConfigRead, Fault::Noise, 0, "", 56},
     {Command::ConfigRead, Fault::SilentAfter, 1, ReadFailed, 0},
     {Command::ConfigRead, Fault::BusyPolls, 0, "", 56},
@@ -91,8 +94,8 @@ const Row rows[] = {
 
     {Command::ConfigWrite, Fault::Clean, 0, "", 56},
     {Command::ConfigWrite, Fault::Silent, 1, NoUnit, 0},
-    {Command::ConfigWrite, Fault::Refuse, 1, NoUnit, 0},
-    {Command::ConfigWrite, Fault::BadChecksum, 1, NoUnit, 0},
+    {Command::ConfigWrite, Fault::Refuse, 1, Refused, 0},
+    {Command::ConfigWrite, Fault::BadChecksum, 1, Refused, 0},
     {Command::ConfigWrite, Fault::Noise, 0, "", 56},
     {Command::ConfigWrite, Fault::SilentAfter, 1, FrameFailed, 24},
     {Command::ConfigWrite, Fault::BusyPolls, 0, "", 56},
@@ -105,8 +108,8 @@ const Row rows[] = {
 
     {Command::Firmware, Fault::Clean, 0, "", 48},
     {Command::Firmware, Fault::Silent, 1, NoUnit, 0},
-    {Command::Firmware, Fault::Refuse, 1, NoUnit, 0},
-    {Command::Firmware, Fault::BadChecksum, 1, NoUnit, 0},
+    {Command::Firmware, Fault::Refuse, 1, Refused, 0},
+    {Command::Firmware, Fault::BadChecksum, 1, Refused, 0},
     {Command::Firmware, Fault::Noise, 0, "", 48},
     {Command::Firmware, Fault::SilentAfter, 1, FirmwareFrameFailed, 26},
     {Command::Firmware, Fault::BusyPolls, 0, "", 48},
@@ -202,7 +205,7 @@ TEST_P(QorctlFaults, Table)
     // A block the unit prepared reads 0xFF where nothing was written; the
     // marker is set only by a transfer that went through.
     const QByteArray configNow = sim.unitMemory(ConfigAddress, 56);
-    const bool prepared = row.err != QLatin1String(NoUnit);
+    const bool prepared = row.err != QLatin1String(NoUnit) && row.err != QLatin1String(Refused);
     if (row.command == Command::ConfigWrite) {
         EXPECT_EQ(configNow, fromFile.left(row.bytes) + (prepared ? QByteArray(56 - row.bytes, '\xFF') : onUnit.mid(row.bytes)));
         EXPECT_EQ(sim.unitMemory(MarkerAddress, 1), QByteArray(1, marked ? '\x55' : prepared ? '\xFF' : '\0'));

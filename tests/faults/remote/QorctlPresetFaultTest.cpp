@@ -19,7 +19,7 @@ enum class Command { Identify, BackupQor, BackupQsm, Restore, RestoreCard, Backu
 // surroundings (a file-size limit, a file name that is not text).
 enum class Fault {
     Silent, Refuse, BadChecksum, Noise, SilentMid, BusyPolls, HangUpMid, CardAbsent, NeverReady,
-    DamagedArea, DamagedCard, BlankInternalArea, InvalidRecordInFile, FileSizeLimit, NotUtf8Name
+    DamagedArea, DamagedCard, BlankInternalArea, InvalidRecordInFile, FileSizeLimit, NotUtf8Name, ReadOnlyTarget
 };
 enum class Where { Half, MidCardArea };
 // The working folder afterwards: as before, as after a clean run (the backup's file), or
@@ -217,6 +217,11 @@ TEST_P(QorctlPresetFaults, ExitStatusMessagesUnitAndFiles)
         rig.write("restore.qor", spoilPreset(snapshotFolder(rig.dir.path())["restore.qor"], 1, true));
         rig.write("restore.qsm", spoilCardPreset(snapshotFolder(rig.dir.path())["restore.qsm"], 0, true));
         break;
+    case Fault::ReadOnlyTarget:
+        for (const char* name : {"presets.qor", "card.qsm"})
+            QFile::setPermissions(rig.dir.filePath(QString::fromLatin1(name)),
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        break;
     case Fault::FileSizeLimit:
     case Fault::NotUtf8Name: break;
     }
@@ -271,13 +276,19 @@ TEST_P(QorctlPresetFaults, ExitStatusMessagesUnitAndFiles)
     "checksums recomputed)\n"
 #define NOT_SENT(file)                                                                                        \
     "qorctl: nothing sent: " file " has the faults named above (--force sends it as the panel takes it over)\n"
+#define READ_ONLY(file)                                                                                       \
+    "qorctl: backup: " file " is read-only: you may not change it. Save under another name, or make the file "    \
+    "writable first.\n"
 #define NOT_TEXT(file)                                                                                        \
     "qorctl: \"" file "\" is not text in the system's encoding; a file of that name cannot be used (rename it)\n"
 constexpr const char* kWriteFailed = "Error writing file.\nPath not existing or file has read protection enabled.\n";
 
+// No unit found: one line with the cause, the search's log only with -v.
 #define SEARCH_FAILS                                                                                          \
-    "Checking COM 3\nCOM 3 OK\nSearching REZorerove on COM3\nREZorerove not found on COM3\nCheck of COM3 finished\n" \
-    "QOR Communication Problem\n"
+    "QOR Communication Problem: no answer on COM3: is the unit switched on, and the cable plugged in at both ends?\n"
+#define SEARCH_REFUSED                                                                                        \
+    "QOR Communication Problem: the device on COM3 answers, but refuses the identification or answers garbled: is " \
+    "it the QOR digital, at 19200 baud, on a sound cable?\n"
 constexpr const char* kNoCard = "Smartcard not present.\nPlease insert card and try again.\n";
 constexpr Where H = Where::Half;
 constexpr Folder Same = Folder::Unchanged;
@@ -288,8 +299,8 @@ constexpr const char* kLost = "Connection to the QOR digital lost. Check the cab
 
 const Row rows[] = {
     {"Identify_Silent", Command::Identify, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"Identify_Refuse", Command::Identify, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"Identify_BadChecksum", Command::Identify, Fault::BadChecksum, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
+    {"Identify_Refuse", Command::Identify, Fault::Refuse, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
+    {"Identify_BadChecksum", Command::Identify, Fault::BadChecksum, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
     {"Identify_Noise", Command::Identify, Fault::Noise, H, 0, nullptr, "", Same, Unit::Untouched},
     {"Identify_SilentMid", Command::Identify, Fault::SilentMid, H, 1, "COM3: QOR digital\n",
      "Error reading from QOR.\n", Same, Unit::Untouched},
@@ -298,8 +309,8 @@ const Row rows[] = {
      kLost, Same, Unit::Untouched},
 
     {"BackupQor_Silent", Command::BackupQor, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"BackupQor_Refuse", Command::BackupQor, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"BackupQor_BadChecksum", Command::BackupQor, Fault::BadChecksum, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
+    {"BackupQor_Refuse", Command::BackupQor, Fault::Refuse, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
+    {"BackupQor_BadChecksum", Command::BackupQor, Fault::BadChecksum, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
     {"BackupQor_Noise", Command::BackupQor, Fault::Noise, H, 0, nullptr, "", Done, Unit::Untouched},
     {"BackupQor_SilentMidArea", Command::BackupQor, Fault::SilentMid, H, 1, "", "Error reading from QOR.\n", Same,
      Unit::Untouched},
@@ -316,12 +327,15 @@ const Row rows[] = {
      QOR_FINDINGS FORCED("presets.qor"), Folder::Forced, Unit::Untouched},
     {"BackupQor_FileSizeLimit", Command::BackupQor, Fault::FileSizeLimit, H, 1, "", kWriteFailed, Same,
      Unit::Untouched},
+    // Refused by name before the unit is asked, as every other save does.
+    {"BackupQor_ReadOnlyTarget", Command::BackupQor, Fault::ReadOnlyTarget, H, 1, "", READ_ONLY("presets.qor"), Same,
+     Unit::Untouched},
     {"BackupQor_NotUtf8Name", Command::BackupQor, Fault::NotUtf8Name, H, 2, "", NOT_TEXT("presets\\xFF.qor"), Same,
      Unit::Untouched},
 
     {"BackupQsm_Silent", Command::BackupQsm, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"BackupQsm_Refuse", Command::BackupQsm, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"BackupQsm_BadChecksum", Command::BackupQsm, Fault::BadChecksum, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
+    {"BackupQsm_Refuse", Command::BackupQsm, Fault::Refuse, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
+    {"BackupQsm_BadChecksum", Command::BackupQsm, Fault::BadChecksum, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
     {"BackupQsm_Noise", Command::BackupQsm, Fault::Noise, H, 0, nullptr, "", Done, Unit::Untouched},
     // A card backup reads the card only: half-way is among the card's reads.
     {"BackupQsm_SilentMidArea", Command::BackupQsm, Fault::SilentMid, H, 1, "", "Error reading from smartcard.\n",
@@ -341,12 +355,14 @@ const Row rows[] = {
      Same, Unit::Untouched},
     {"BackupQsmForce_DamagedCard", Command::BackupQsmForce, Fault::DamagedCard, H, 0, "",
      CARD_FINDINGS FORCED("card.qsm"), Folder::Forced, Unit::Untouched},
+    {"BackupQsm_ReadOnlyTarget", Command::BackupQsm, Fault::ReadOnlyTarget, H, 1, "", READ_ONLY("card.qsm"), Same,
+     Unit::Untouched},
     {"BackupQsm_NotUtf8Name", Command::BackupQsm, Fault::NotUtf8Name, H, 2, "", NOT_TEXT("card\\xFF.qsm"), Same,
      Unit::Untouched},
 
     {"Restore_Silent", Command::Restore, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"Restore_Refuse", Command::Restore, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"Restore_BadChecksum", Command::Restore, Fault::BadChecksum, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
+    {"Restore_Refuse", Command::Restore, Fault::Refuse, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
+    {"Restore_BadChecksum", Command::Restore, Fault::BadChecksum, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
     {"Restore_Noise", Command::Restore, Fault::Noise, H, 0, nullptr, "", Same, Unit::AsClean},
     {"Restore_SilentMidArea", Command::Restore, Fault::SilentMid, H, 1, "",
      "Error writing to QOR! Internal Presets may be damaged.\n", Same, Unit::AreaBrokenOff},
@@ -364,8 +380,8 @@ const Row rows[] = {
      Unit::Untouched},
 
     {"RestoreCard_Silent", Command::RestoreCard, Fault::Silent, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"RestoreCard_Refuse", Command::RestoreCard, Fault::Refuse, H, 1, "", SEARCH_FAILS, Same, Unit::Untouched},
-    {"RestoreCard_BadChecksum", Command::RestoreCard, Fault::BadChecksum, H, 1, "", SEARCH_FAILS, Same,
+    {"RestoreCard_Refuse", Command::RestoreCard, Fault::Refuse, H, 1, "", SEARCH_REFUSED, Same, Unit::Untouched},
+    {"RestoreCard_BadChecksum", Command::RestoreCard, Fault::BadChecksum, H, 1, "", SEARCH_REFUSED, Same,
      Unit::Untouched},
     {"RestoreCard_Noise", Command::RestoreCard, Fault::Noise, H, 0, nullptr, "", Same, Unit::AsClean},
     {"RestoreCard_SlowReadiness", Command::RestoreCard, Fault::BusyPolls, H, 0, nullptr, "", Same, Unit::AsClean},
