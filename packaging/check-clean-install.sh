@@ -44,6 +44,51 @@ in_root dpkg -L qor | grep -E "bin/|\.desktop|\.zed|qor\.xml|\.svg|qor\.ini"
 echo "== layout, menu entries, and Qorremote from its entry (offscreen) against the installed qorsim"
 in_root env QOR_INSTALLED_PREFIX=/usr /tmp/test_packaging --gtest_brief=1 --gtest_filter='-*StartsAs*/Tlq'
 
+echo "== manual pages and completion, with man-db and bash-completion (a desktop has both; the package needs neither)"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  man-db bash-completion > /dev/null
+doc_status=0
+for program in Qorremote Tlq qorctl qorsim; do
+  page=/usr/share/man/man1/$program.1.gz
+  if ! in_root test -f "$page"; then
+    echo "FAILED: man $program: the package has no $page (the manual pages are written by the build" \
+      "and installed by packaging/CMakeLists.txt)"; doc_status=1; continue
+  fi
+  if in_root env MANWIDTH=80 MAN_KEEP_STDERR=1 man -P cat "$program" > "$R/tmp/man.txt" 2> "$R/tmp/man.err" &&
+    [ ! -s "$R/tmp/man.err" ] && grep -q "^NAME" "$R/tmp/man.txt" && grep -q "$program" "$R/tmp/man.txt"; then
+    echo "man $program: $(grep -A1 '^NAME' "$R/tmp/man.txt" | tail -1 | sed 's/^ *//')"
+  else
+    echo "FAILED: man $program:"; cat "$R/tmp/man.err" "$R/tmp/man.txt" | head -20; doc_status=1
+  fi
+done
+# What a login shell does at a Tab after "qorctl rec": bash-completion's loader (started
+# by /etc/profile.d in an interactive login shell) finds the command's completion by its
+# name, and the candidates for "rec" are what readline would put in.
+cat > "$R/tmp/complete.sh" <<'INNER'
+_completion_loader qorctl 2> /dev/null || true
+spec=$(complete -p qorctl 2> /dev/null) || { echo "no completion for qorctl"; exit 1; }
+COMP_WORDS=(qorctl rec); COMP_CWORD=1; COMP_LINE="qorctl rec"; COMP_POINT=${#COMP_LINE}
+COMPREPLY=()
+if [[ $spec =~ -F\ ([^ ]+) ]]; then
+  "${BASH_REMATCH[1]}" qorctl rec qorctl
+else
+  eval "opts=(${spec#complete })"; unset 'opts[${#opts[@]}-1]'
+  mapfile -t COMPREPLY < <(compgen "${opts[@]}" -- rec)
+fi
+printf '%s\n' "${COMPREPLY[@]}"
+INNER
+completions=$(in_root bash -l -i /tmp/complete.sh 2> "$R/tmp/complete.err" | sed 's/ *$//') || true
+if [ "$completions" = recall ]; then
+  echo "bash (login): qorctl rec<Tab> completes to qorctl recall"
+else
+  echo "FAILED: in a login bash, qorctl rec<Tab> must complete to \"recall\", it gave: \"${completions//$'\n'/ }\"" \
+    "(completion file /usr/share/bash-completion/completions/qorctl$(in_root test -f \
+    /usr/share/bash-completion/completions/qorctl || echo ', missing from the package'))"
+  grep -v "no job control\|terminal process group" "$R/tmp/complete.err" | head -5
+  doc_status=1
+fi
+((doc_status == 0)) || die "manual pages or completion missing or broken (see FAILED above)"
+
 echo "== test tools added now, after the checks above: Qt's VNC platform, Xvfb, xdotool"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
   qt6-qpa-plugins xvfb xauth xdotool > /dev/null
