@@ -4,6 +4,7 @@
 
 # debian/changelog's newest entry is the package's version: its upstream part must be
 # the project's, so a new version without its entry stops here, not in the archive.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS debian/changelog)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog QOR_CHANGELOG_TOP LIMIT_COUNT 1)
 if(NOT QOR_CHANGELOG_TOP MATCHES "^qor \\(([^)-]+)-([^)]+)\\) ")
   message(FATAL_ERROR "packaging/debian/changelog: the first line must read \"qor (VERSION-REVISION) ...\"")
