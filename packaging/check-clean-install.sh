@@ -65,13 +65,13 @@ done
 # name, and the candidates for "rec" are what readline would put in.
 cat > "$R/tmp/complete.sh" <<'INNER'
 _completion_loader qorctl 2> /dev/null || true
-spec=$(complete -p qorctl 2> /dev/null) || { echo "no completion for qorctl"; exit 1; }
+compspec=$(complete -p qorctl 2> /dev/null) || { echo "no completion for qorctl"; exit 1; }
 COMP_WORDS=(qorctl rec); COMP_CWORD=1; COMP_LINE="qorctl rec"; COMP_POINT=${#COMP_LINE}
 COMPREPLY=()
-if [[ $spec =~ -F\ ([^ ]+) ]]; then
+if [[ $compspec =~ -F\ ([^ ]+) ]]; then
   "${BASH_REMATCH[1]}" qorctl rec qorctl
 else
-  eval "opts=(${spec#complete })"; unset 'opts[${#opts[@]}-1]'
+  eval "opts=(${compspec#complete })"; unset 'opts[${#opts[@]}-1]'
   mapfile -t COMPREPLY < <(compgen "${opts[@]}" -- rec)
 fi
 printf '%s\n' "${COMPREPLY[@]}"
