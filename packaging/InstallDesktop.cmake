@@ -1,6 +1,7 @@
 # Runs at install time, so the desktop entries name the prefix the files really
 # land in (`cmake --install --prefix DIR`, or /usr inside the package).
-# Set by the caller: QOR_TEMPLATE_DIR, QOR_STAGE_DIR, QOR_BINDIR, QOR_DATADIR.
+# Set by the caller: QOR_TEMPLATE_DIR, QOR_STAGE_DIR (a folder of this install's own,
+# removed afterwards), QOR_BINDIR, QOR_DATADIR.
 
 # An Exec= word: quoted when it holds anything but plain path characters, then
 # escaped once more as a desktop-file string.
@@ -48,3 +49,4 @@ foreach(entry qorremote tlq)
 endforeach()
 file(INSTALL "${QOR_STAGE_DIR}/qorremote.desktop" "${QOR_STAGE_DIR}/tlq.desktop"
      DESTINATION "${datadir}/applications")
+file(REMOVE_RECURSE "${QOR_STAGE_DIR}")

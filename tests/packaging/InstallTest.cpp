@@ -150,6 +150,30 @@ TEST_F(InstalledTree, ManualPagesAndCompletionLandWhereManAndBashLook)
     }
 }
 
+// What Debian asks of an installed package besides the programs, and the service. Under
+// /usr (the package) the unit goes where Debian 12 keeps units; under any other prefix it
+// stays below the prefix, so `cmake --install --prefix ~/.local` writes nothing outside it.
+TEST_F(InstalledTree, CopyrightChangelogMetadataAndServiceLandInTheirPlaces)
+{
+    EXPECT_TRUE(readText(path("share/doc/qor/copyright"))
+                    .startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    // Its time stamp and compression are lintian's to check, in the package.
+    QFile changelog(path("share/doc/qor/changelog.Debian.gz"));
+    ASSERT_TRUE(changelog.open(QIODevice::ReadOnly));
+    EXPECT_EQ(changelog.read(2), QByteArray("\x1f\x8b"));
+
+    for (const char* app : {"qorremote", "tlq"}) {
+        const QString metainfo = readText(path(QStringLiteral("share/metainfo/org.example.qor.%1.metainfo.xml").arg(app)));
+        EXPECT_TRUE(metainfo.contains(QStringLiteral("<id>org.example.qor.%1</id>").arg(app))) << app;
+        EXPECT_TRUE(metainfo.contains(QStringLiteral(">%1.desktop</launchable>").arg(app))) << app;
+        EXPECT_FALSE(metainfo.contains('@')) << app << ": a placeholder left unfilled";
+    }
+
+    const QString unitDir = QFileInfo(prefix_).absoluteFilePath() == "/usr" ? QStringLiteral("/lib/systemd/system")
+                                                                             : path("lib/systemd/system");
+    EXPECT_TRUE(readText(unitDir + "/qor-serve@.service").contains("\nExecStart=/usr/bin/qorctl ")) << unitDir.toStdString();
+}
+
 struct EntryCase {
     const char* file;
     const char* program;
