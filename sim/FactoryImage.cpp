@@ -8,8 +8,6 @@ namespace qorsim {
 
 namespace {
 
-constexpr int RecordSize = 128;
-constexpr int InternalPresets = 100;
 constexpr uint32_t AreaMagic = 0x20010119;
 constexpr uint32_t HeaderValue = 64;
 

@@ -22,6 +22,8 @@ constexpr uint32_t CardMemorySize = 0x2000;
 // Addresses the programs use.
 constexpr uint32_t PresetHeaderAddress = 0x0005C000;
 constexpr uint32_t PresetRecordsAddress = 0x0005C010;
+constexpr int RecordSize = 128;       // one preset record
+constexpr int InternalPresets = 100;  // records at PresetRecordsAddress
 constexpr uint32_t BusyPollAddress = 0x00050000;
 constexpr uint32_t ConfigRecordAddress = 0x00058000;
 constexpr uint32_t ConfigMarkerAddress = 0x0005BFFF;

@@ -1,20 +1,13 @@
 #include "sim/Unit.h"
 
 #include "sim/Simulator.h"
+#include "sim/Wire.h"
 
 namespace qorsim {
 
 namespace {
 
 uint8_t at(const QByteArray& p, int i) { return uint8_t(p.at(i)); }
-
-uint32_t be32(const QByteArray& p, int i)
-{
-    return (uint32_t(at(p, i)) << 24) | (uint32_t(at(p, i + 1)) << 16) | (uint32_t(at(p, i + 2)) << 8) |
-           uint32_t(at(p, i + 3));
-}
-
-uint16_t be16(const QByteArray& p, int i) { return uint16_t((at(p, i) << 8) | at(p, i + 1)); }
 
 bool inRange(uint32_t addr, int n, uint32_t size) { return n >= 0 && addr <= size && uint32_t(n) <= size - addr; }
 

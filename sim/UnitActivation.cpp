@@ -8,13 +8,12 @@
 #include "sim/Unit.h"
 
 #include "sim/Simulator.h"
+#include "sim/Wire.h"
 
 namespace qorsim {
 
 namespace {
 
-constexpr int RecordSize = 128;
-constexpr int InternalPresets = 100;
 constexpr int CardSlotSize = 256;  // a card slot holds its record in the first half
 constexpr int CardPresets = 3;
 constexpr int CardFirstRecord = 100;
@@ -27,14 +26,6 @@ constexpr uint32_t Block3Header = 0x80000000u + (3u << 18);  // block 3, slot 0
 constexpr uint32_t FixedPlacement = 0xA0000100;
 constexpr uint32_t OpeningWord = 0x40000004;  // the first frame of every activation
 constexpr uint32_t ClosingWord = 0x00000004;  // the first closing frame of units before 2.10
-
-uint32_t be32(const QByteArray& p, int at)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 8) | uint8_t(p.at(at + i));
-    return v;
-}
 
 uint32_t le32(const QByteArray& r, int at)
 {

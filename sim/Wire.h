@@ -22,6 +22,14 @@ constexpr uint8_t EscapeByte = 0x0A;
 // The longest body we accept; the program's frames stay far below it.
 constexpr int MaxFrameBody = 300;
 
+// Payload fields are big-endian.
+inline uint32_t be32(const QByteArray& p, int i)
+{
+    return (uint32_t(uint8_t(p.at(i))) << 24) | (uint32_t(uint8_t(p.at(i + 1))) << 16) |
+           (uint32_t(uint8_t(p.at(i + 2))) << 8) | uint32_t(uint8_t(p.at(i + 3)));
+}
+inline uint16_t be16(const QByteArray& p, int i) { return uint16_t((uint8_t(p.at(i)) << 8) | uint8_t(p.at(i + 1))); }
+
 struct InFrame {
     QByteArray raw;      // 0x04 .. 0x08 as received
     QByteArray payload;  // unescaped, without the checksum byte

@@ -199,16 +199,21 @@ TEST_F(MainFormTest, EditsAreMarkedAndNotLostWithoutAQuestion)
     QDir::setCurrent(prev);
 }
 
+// The About window asks a unit that answers the version query with `data`, and nothing else.
+static void showVersionAnswer(TMainForm& form, const QByteArray& data)
+{
+    form.Comm1.setPort(FakePort::answering([data](const QByteArray& w) {
+        const auto p = frame::decode(w);
+        return (p && p->size() == 1 && uint8_t(p->at(0)) == 0xF1) ? frame::answer(data) : QByteArray();
+    }));
+    form.Comm1.Com = 1;
+    form.Comm1.Open();
+    form.AboutBox->refreshVersions();
+}
+
 TEST_F(MainFormTest, AboutShowsFirmwareAndProgramVersion)
 {
-    form->Comm1.setPort(FakePort::answering([](const QByteArray& w) {
-        const auto p = frame::decode(w);
-        return (p && p->size() == 1 && uint8_t(p->at(0)) == 0xF1) ? frame::answer(QByteArray("\x02\x16", 2))
-                                                                   : QByteArray();
-    }));
-    form->Comm1.Com = 1;
-    form->Comm1.Open();
-    form->AboutBox->refreshVersions();
+    showVersionAnswer(*form, QByteArray("\x02\x16", 2));
     EXPECT_EQ(form->AboutBox->IVersion->text(), "REZorerove Software 2.16");
     EXPECT_EQ(form->AboutBox->Version->text(), programVersionText());
     EXPECT_TRUE(programVersionText().startsWith("Configuration Software "));
@@ -217,14 +222,7 @@ TEST_F(MainFormTest, AboutShowsFirmwareAndProgramVersion)
 TEST_F(MainFormTest, AboutKeepsFirmwareTextOnAReplyTooShortForAVersion)
 {
     // One data byte: the second number would be the frame's checksum.
-    form->Comm1.setPort(FakePort::answering([](const QByteArray& w) {
-        const auto p = frame::decode(w);
-        return (p && p->size() == 1 && uint8_t(p->at(0)) == 0xF1) ? frame::answer(QByteArray("\x02", 1))
-                                                                   : QByteArray();
-    }));
-    form->Comm1.Com = 1;
-    form->Comm1.Open();
-    form->AboutBox->refreshVersions();
+    showVersionAnswer(*form, QByteArray("\x02", 1));
     EXPECT_EQ(form->AboutBox->IVersion->text(), "REZorerove Software 1.00");
 }
 

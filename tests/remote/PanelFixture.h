@@ -147,14 +147,7 @@ protected:
     // Started with "-com /dev/pts/N" and no port folder, as for a USB adapter.
     virtual bool byDevicePath() const { return false; }
 
-    std::vector<QByteArray> received() const
-    {
-        std::vector<QByteArray> out;
-        for (const auto& f : sim.transcript())
-            if (f.direction == qorsim::Frame::In)
-                out.push_back(f.payload);
-        return out;
-    }
+    std::vector<QByteArray> received() const { return receivedBy(sim); }
     static void click(QWidget* c, QPoint p = {5, 5}, Qt::MouseButton b = Qt::LeftButton)
     {
         QTest::mousePress(c, b, Qt::NoModifier, p);

@@ -39,6 +39,16 @@ public:
 
 using RigSearch = NoUnit;
 
+// Payloads a simulated unit received since its transcript was last cleared, oldest first.
+inline std::vector<QByteArray> receivedBy(const qorsim::Simulator& sim)
+{
+    std::vector<QByteArray> out;
+    for (const auto& f : sim.transcript())
+        if (f.direction == qorsim::Frame::In)
+            out.push_back(f.payload);
+    return out;
+}
+
 // Dialogs: how the test answers the program's windows.
 template <class Dialogs>
 struct PanelRigWith {
@@ -78,14 +88,7 @@ struct PanelRigWith {
     }
 
     // Payloads the unit received since the transcript was last cleared, oldest first.
-    std::vector<QByteArray> received() const
-    {
-        std::vector<QByteArray> out;
-        for (const auto& f : sim.transcript())
-            if (f.direction == qorsim::Frame::In)
-                out.push_back(f.payload);
-        return out;
-    }
+    std::vector<QByteArray> received() const { return receivedBy(sim); }
 
     // The same, then the transcript emptied; the keep-alive is stopped first so that
     // only what the action sent is there.
