@@ -62,6 +62,10 @@ public:
     using QObject::QObject;
     ~UnitAccess() override = default;
 
+    // Where the unit writes its audit lines (every recall and backup it runs, whoever asked);
+    // unset: none are written. Set by the program before the unit starts.
+    std::function<void(const qor::control::AuditEntry&)> audit;
+
     virtual QString name() const = 0;
     virtual UnitState state() const = 0;
     // 103 entries (1..100, A..C), in that order.
