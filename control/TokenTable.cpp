@@ -1,5 +1,6 @@
 #include "control/TokenTable.h"
 
+#include "control/ControlProtocol.h"
 #include "control/TokenFile.h"
 
 #include <QFile>
@@ -13,17 +14,8 @@ namespace {
 
 // A line holds a name (32), a role and a token (123) with some blanks between: anything
 // much longer is not a token table.
-constexpr int MaxLineBytes = 256;
+constexpr int MaxTableLineBytes = 256;
 constexpr int MaxLines = 4096;
-
-bool sameBytes(const QByteArray& a, const QByteArray& b)
-{
-    // Every byte of b is looked at whatever a holds, so the time tells nothing of where they differ.
-    unsigned diff = a.size() == b.size() ? 0u : 1u;
-    for (qsizetype i = 0; i < b.size(); ++i)
-        diff |= static_cast<unsigned char>(a.isEmpty() ? 0 : a[i % a.size()]) ^ static_cast<unsigned char>(b[i]);
-    return diff == 0;
-}
 
 } // namespace
 
@@ -48,7 +40,7 @@ const NamedToken* TokenTable::find(const QByteArray& token) const
 {
     const NamedToken* found = nullptr;
     for (const NamedToken& entry : tokens)
-        if (sameBytes(token, entry.token) && !found) found = &entry;
+        if (sameToken(token, entry.token) && !found) found = &entry;
     return found;
 }
 
@@ -66,10 +58,10 @@ TokenTable readTokenTable(const QString& path)
     std::vector<std::pair<int, QList<QByteArray>>> lines;
     for (int number = 1; !f.atEnd(); ++number) {
         if (number > MaxLines) return refuse(number, QStringLiteral("more lines than a token table holds"));
-        QByteArray line = f.readLine(MaxLineBytes + 2);
+        QByteArray line = f.readLine(MaxTableLineBytes + 2);
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        if (line.size() > MaxLineBytes)
-            return refuse(number, QStringLiteral("longer than %1 characters").arg(MaxLineBytes));
+        if (line.size() > MaxTableLineBytes)
+            return refuse(number, QStringLiteral("longer than %1 characters").arg(MaxTableLineBytes));
         if (const qsizetype hash = line.indexOf('#'); hash >= 0) line.truncate(hash);
         QList<QByteArray> words = line.simplified().split(' ');
         words.removeAll(QByteArray());
