@@ -8,9 +8,10 @@
 
 #include "control/ControlServer.h"
 #include "control/EndOnSignal.h"
-#include "control/TokenFile.h"
+#include "control/TokenTable.h"
 #include "control/UnitRouter.h"
 #include "facility/ServedUnit.h"
+#include "presets/PresetRecall.h"
 
 #include <QCoreApplication>
 
@@ -76,6 +77,20 @@ std::unique_ptr<qor::facility::UnitAccess> heldUnit(const UnitArgument&)
     return nullptr;
 }
 
+qor::control::AuditEntry refusalEntry(const QString& unit, const qor::control::Request& request,
+                                     const qor::control::Origin& origin, const QString& why)
+{
+    qor::control::AuditEntry e;
+    e.unit = unit;
+    e.source = origin.source;
+    e.who = origin.who;
+    e.address = origin.address;
+    e.request = QStringLiteral("recall %1").arg(qor::presetNumberText(request.preset));
+    e.result = QStringLiteral("refused");
+    e.text = why;
+    return e;
+}
+
 int runServe(const CliOptions& options, const QStringList& args)
 {
     QString listen, tokenFile;
@@ -98,7 +113,7 @@ int runServe(const CliOptions& options, const QStringList& args)
     }
     QHostAddress address;
     quint16 port = 0;
-    QByteArray token;
+    qor::control::TokenTable tokens;
     if (!listen.isEmpty()) {
         QString error;
         if (!qor::control::parseListenAddress(listen, &address, &port, &error)) {
@@ -106,14 +121,13 @@ int runServe(const CliOptions& options, const QStringList& args)
             return ExitUsage;
         }
         if (!tokenFile.isEmpty()) {
-            const qor::control::TokenFile read = qor::control::readTokenFile(tokenFile);
-            if (read.token.isEmpty()) {
-                printMessage(QStringLiteral("qorctl: serve: ") + read.error);
+            tokens = qor::control::readTokenTable(tokenFile);
+            if (tokens.tokens.empty()) {
+                printMessage(QStringLiteral("qorctl: serve: ") + tokens.error);
                 return ExitFailure;
             }
-            token = read.token;
         }
-        if (!address.isLoopback() && token.isEmpty()) {
+        if (!address.isLoopback() && tokens.tokens.empty()) {
             printMessage(QStringLiteral("qorctl: serve: %1 is not a loopback address: listening there needs --token-file")
                              .arg(address.toString()));
             return ExitUsage;
@@ -197,16 +211,23 @@ int runServe(const CliOptions& options, const QStringList& args)
     qor::control::ControlServer server(router);
     server.namedRequests = true;
     QObject::connect(&server, &qor::control::ControlServer::logged, [](const QString& line) { log(line); });
+    // A request refused for its role goes to the audit log of the unit it named.
+    server.refused = [&](const qor::control::Request& request, const qor::control::Origin& origin, const QString& why) {
+        const QString name = request.unit.isEmpty() && router.names().size() == 1 ? router.names().first() : request.unit;
+        for (const auto& unit : served)
+            if (unit && unit->name() == name && unit->audit)
+                unit->audit(refusalEntry(name, request, origin, why));
+    };
     if (!listen.isEmpty()) {
         QString error;
-        if (!server.listenTcp(address, port, token, &error)) {
+        if (!server.listenTcpWithTokens(address, port, tokens, &error)) {
             printMessage(QStringLiteral("qorctl: serve: ") + error);
             return ExitFailure;
         }
         log(QStringLiteral("listening on %1:%2%3")
                 .arg(address.toString())
                 .arg(server.tcpPort())
-                .arg(token.isEmpty() ? QStringLiteral(" without a token: every local user and every web page a local "
+                .arg(tokens.tokens.empty() ? QStringLiteral(" without a token: every local user and every web page a local "
                                                       "browser shows can send it requests (see --token-file)")
                                      : QStringLiteral(" (AUTH required)")));
     }
@@ -235,11 +256,13 @@ QORCTL_COMMAND(serve, {"serve", kServeUsage, "Hold the unit's port for studio au
                        "                         (needed with several units)\n"
                        "                         anything else -> ERR <reason>\n"
                        "                       HOST must be a loopback address (127.0.0.1, ::1) unless\n"
-                       "  --token-file FILE    is given: then each client first sends AUTH <token>, the\n"
-                       "                       token being the first line of FILE (16 to 123 printable\n"
-                       "                       characters; FILE not readable by other users). A loopback\n"
-                       "                       port is open to every local user and to web pages in a\n"
-                       "                       local browser: give a token there too.\n"
+                       "  --token-file FILE    is given: then each client first sends AUTH <token>. FILE\n"
+                       "                       holds one token (16 to 123 printable characters), or named\n"
+                       "                       tokens, one \"NAME ROLE TOKEN\" a line, ROLE viewer, operator\n"
+                       "                       or engineer: a viewer may send STATUS only. FILE must not be\n"
+                       "                       readable by other users. A loopback port is open to every\n"
+                       "                       local user and to web pages in a local browser: give a\n"
+                       "                       token there too.\n"
                        "A connection whose first line is not a request (or not the right AUTH) is closed\n"
                        "unrun. Lines are limited to 128 characters; a client that does not send a request\n"
                        "within 5 s, or a complete one for 30 s, is closed, as is one that does not read its\n"

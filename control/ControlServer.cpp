@@ -162,7 +162,16 @@ bool ControlServer::listeningLocal() const { return local_ && local_->isListenin
 
 bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const QByteArray& token, QString* error)
 {
-    if (!address.isLoopback() && token.isEmpty()) {
+    TokenTable tokens;
+    if (!token.isEmpty())
+        tokens.tokens.push_back({QStringLiteral("token"), Role::Operator, token});
+    return listenTcpWithTokens(address, port, tokens, error);
+}
+
+bool ControlServer::listenTcpWithTokens(const QHostAddress& address, quint16 port, const TokenTable& tokens,
+                                        QString* error)
+{
+    if (!address.isLoopback() && tokens.tokens.empty()) {
         if (error)
             *error = QStringLiteral("%1 is not a loopback address: listening there needs --token-file")
                          .arg(address.toString());
@@ -176,12 +185,12 @@ bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const Q
         tcp_ = nullptr;
         return false;
     }
-    token_ = token;
+    tokens_ = tokens;
     connect(tcp_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = tcp_->nextPendingConnection()) {
             const QString address = s->peerAddress().toString();
             const QString peer = QStringLiteral("%1:%2").arg(address).arg(s->peerPort());
-            adopt(s, QStringLiteral("tcp ") + peer, address, peer, Pool::Tcp, !token_.isEmpty());
+            adopt(s, QStringLiteral("tcp ") + peer, address, peer, Pool::Tcp, !tokens_.tokens.empty());
         }
     });
     return true;

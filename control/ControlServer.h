@@ -10,6 +10,7 @@
 // flood nor a hoard of connections costs the unit or the program anything.
 #include "control/ControlDispatcher.h"
 #include "control/RequestSink.h"
+#include "control/TokenTable.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -61,6 +62,13 @@ public:
     // Serves TCP on address:port (port 0: any free one). A non-loopback address needs a
     // non-empty token.
     bool listenTcp(const QHostAddress& address, quint16 port, const QByteArray& token, QString* error = nullptr);
+    // The same with named tokens, each with its role: a client has the role of the token it
+    // gave in AUTH; a viewer may ask STATUS only (RECALL is answered ERR and sends nothing).
+    // Without tokens every client is an operator.
+    bool listenTcpWithTokens(const QHostAddress& address, quint16 port, const TokenTable& tokens,
+                             QString* error = nullptr);
+    // A request refused for the client's role: what it asked, who, and why (for the audit log).
+    std::function<void(const Request& request, const Origin& origin, const QString& why)> refused;
     quint16 tcpPort() const;
 
     // Clients that sent a valid first request, on TCP (also per remote address) and on the
@@ -116,7 +124,7 @@ private:
     RequestSink& dispatcher_;
     QLocalServer* local_ = nullptr;
     QTcpServer* tcp_ = nullptr;
-    QByteArray token_;
+    TokenTable tokens_;
     std::vector<std::shared_ptr<Client>> clients_;
     struct Failures {
         int count = 0;

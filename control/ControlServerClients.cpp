@@ -24,6 +24,7 @@ struct ControlServer::Client {
     QString address;   // the remote address (TCP), for the per-address limits
     QString peer;      // the remote address and port (TCP); empty for the local socket
     QString who;       // the local user, or the name of the token the client gave
+    Role role = Role::Operator;  // where tokens are set: the role of the client's token
     Pool pool = Pool::Tcp;
     bool needsAuth = false;
     bool established = false;  // sent a valid first request (the right AUTH where a token is set)
@@ -191,9 +192,11 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
     const Request r = parseRequest(text, namedRequests);
     if (!client->established) {
         if (client->needsAuth) {
-            if (r.kind == Request::Auth && sameToken(r.token, token_)) {
+            const NamedToken* named = r.kind == Request::Auth ? tokens_.find(r.token) : nullptr;
+            if (named) {
                 failures_.erase(client->address);
-                client->who = QStringLiteral("token");
+                client->who = named->name;
+                client->role = named->role;
                 if (!admit(client)) return false;
                 answer(client, okAnswer());
                 return !client->closing;
@@ -231,10 +234,20 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
     }
     client->invalidInARow = 0;
     client->timer->start(idleMs);
+    const Origin origin{client->source, client->pool == Pool::Local ? QStringLiteral("socket") : QStringLiteral("tcp"),
+                        client->who, client->peer};
+    if (r.kind == Request::Recall && client->role < Role::Operator) {
+        // Refused here: nothing of it reaches the unit.
+        const QString why = QStringLiteral("recall is not allowed for role %1").arg(roleName(client->role));
+        emit logged(QStringLiteral("%1 (%2) refused: %3").arg(client->source, client->who, why));
+        if (refused) refused(r, origin, why);
+        answer(client, errAnswer(why));
+        return !client->closing;
+    }
     client->waiting = true;
     std::weak_ptr<Client> weak = client;
     dispatcher_.submit(
-        r, Origin{client->source, client->pool == Pool::Local ? QStringLiteral("socket") : QStringLiteral("tcp"), client->who, client->peer},
+        r, origin,
         [this, weak](const QByteArray& text) {
             auto c = weak.lock();
             if (!c) return;

@@ -8,6 +8,7 @@
 #include "presets/PresetRecall.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,7 +33,7 @@ struct ServeRig {
     QString log;
     quint16 port = freePort();
 
-    ServeRig()
+    explicit ServeRig(const QStringList& extra = {})
     {
         QString error;
         EXPECT_TRUE(sim.start(dir.path(), 3, &error)) << error.toStdString();
@@ -40,7 +41,7 @@ struct ServeRig {
         serve.setProcessEnvironment(env());
         QObject::connect(&serve, &QProcess::readyReadStandardError,
                          [this] { log += QString::fromLocal8Bit(serve.readAllStandardError()); });
-        serve.start(qorctlPath(), {"-com", "3", "serve", "--listen", QStringLiteral("127.0.0.1:%1").arg(port)});
+        serve.start(qorctlPath(), QStringList{"-com", "3", "serve", "--listen", QStringLiteral("127.0.0.1:%1").arg(port)} + extra);
         EXPECT_TRUE(waitForLog("listening on 127.0.0.1:")) << log.toStdString();
     }
     ~ServeRig()
@@ -243,4 +244,52 @@ TEST(QorctlServe, SeveralUnitsAreServedByName)
     EXPECT_TRUE(log.contains("qorctl serve: studio2: recall 12 from tcp 127.0.0.1:")) << log.toStdString();
     serve.terminate();
     EXPECT_TRUE(serve.waitForFinished(10000));
+}
+
+// Named tokens give roles on TCP: a viewer may ask STATUS, but its RECALL is refused with
+// nothing sent to the unit; an operator's goes through. A wrong token is still refused.
+TEST(QorctlServe, TcpRolesComeFromTheTokenTable)
+{
+    QTemporaryDir dir;
+    const QString tokenFile = dir.path() + "/tokens";
+    {
+        QFile f(tokenFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# name role token\n"
+                "lobby   viewer   0c7d52a9e14b6f3d8a27c5e0b91f46d3\n"
+                "studio  operator 91aa3e5c7b2d40f8e6a1c9d3b75f0e24\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ServeRig rig({"--token-file", tokenFile});
+    struct Row {
+        QByteArray auth;
+        QByteArray request;
+        QByteArray answer;
+        bool sent;  // the recall reached the unit
+    } rows[] = {
+        {"0c7d52a9e14b6f3d8a27c5e0b91f46d3", "RECALL 12\n", "ERR recall is not allowed for role viewer\n", false},
+        {"0c7d52a9e14b6f3d8a27c5e0b91f46d3", "RECALL unit 12\n", "ERR recall is not allowed for role viewer\n", false},
+        {"0c7d52a9e14b6f3d8a27c5e0b91f46d3", "STATUS\n", "OK QOR digital", false},
+        {"91aa3e5c7b2d40f8e6a1c9d3b75f0e24", "RECALL 12\n", "OK " + rig.name(11).toUtf8() + "\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.request.toStdString());
+        rig.sim.clearTranscript();
+        QTcpSocket c;
+        QByteArray got;
+        QObject::connect(&c, &QTcpSocket::readyRead, [&] { got += c.readAll(); });
+        c.connectToHost(QHostAddress::LocalHost, rig.port);
+        c.write("AUTH " + row.auth + "\n");
+        ASSERT_TRUE(waitUntil([&] { return got == "OK\n"; }, 10000)) << got.toStdString();
+        got.clear();
+        c.write(row.request);
+        ASSERT_TRUE(waitUntil([&] { return got.endsWith('\n'); }, 20000));
+        EXPECT_TRUE(got.startsWith(row.answer)) << got.toStdString();
+        int activations = 0;
+        for (const auto& f : rig.sim.transcript())
+            activations += f.direction == qorsim::Frame::In && f.text.startsWith("ModuleParam");
+        EXPECT_EQ(activations > 0, row.sent);
+    }
+    EXPECT_TRUE(rig.log.contains("refused: recall is not allowed for role viewer")) << rig.log.toStdString();
+    EXPECT_TRUE(rig.log.contains("recall 12 from tcp 127.0.0.1:")) << rig.log.toStdString();
 }
