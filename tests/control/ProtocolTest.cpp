@@ -59,6 +59,40 @@ const LineCase lines[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Lines, ControlLine, ::testing::ValuesIn(lines));
 
+// A service's TCP lines may name the unit first; the lines without a name read as before.
+TEST(ControlLine, NamedRequestsOfAService)
+{
+    struct Case {
+        const char* line;
+        Request::Kind kind;
+        const char* unit;
+        int preset;
+        const char* error;
+    } cases[] = {
+        {"RECALL studio2 12", Request::Recall, "studio2", 11, ""},
+        {"recall Studio.B-1_x a", Request::Recall, "Studio.B-1_x", 100, ""},
+        {"RECALL 12", Request::Recall, "", 11, ""},
+        {"STATUS studio2", Request::Status, "studio2", -1, ""},
+        {"STATUS", Request::Status, "", -1, ""},
+        {"RECALL studio2", Request::Invalid, "", -1, "RECALL needs one preset"},
+        {"RECALL studio2 101", Request::Invalid, "", -1, "RECALL needs one preset"},
+        {"RECALL a b c", Request::Invalid, "", -1, "RECALL needs one preset"},
+        {"RECALL stu/dio 12", Request::Invalid, "", -1, "is no unit name"},
+        {"RECALL abcdefghijklmnopqrstuvwxyz0123456 1", Request::Invalid, "", -1, "is no unit name"},
+        {"STATUS studio2 now", Request::Invalid, "", -1, "STATUS takes nothing after it but a unit's name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Request r = parseRequest(QByteArrayView(c.line), true);
+        EXPECT_EQ(r.kind, c.kind) << r.error.toStdString();
+        EXPECT_EQ(r.unit, QString::fromLatin1(c.unit));
+        EXPECT_EQ(r.preset, c.preset);
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.error))) << r.error.toStdString();
+    }
+    // Without names (the local socket, the panel) a second word is still refused.
+    EXPECT_EQ(parseRequest("RECALL studio2 12").kind, Request::Invalid);
+}
+
 TEST(ControlLine, OverlongLinesAreRefusedWhateverTheyHold)
 {
     EXPECT_EQ(parseRequest(QByteArray(MaxLineBytes, ' ')).kind, Request::Invalid);  // empty, but in length
