@@ -7,7 +7,11 @@
 // answers come back on the thread this object lives in.
 //
 // The last answer's age is read (state().lastAnswerMs, counters()), never pushed:
-// stateChanged is emitted when anything else in the state differs.
+// stateChanged is emitted when anything else in the state differs. A pulled cable (the
+// device goes away: an unplugged adapter, a closed pty, a device server that drops the
+// connection) shows as not connected at once; a unit that only falls silent stays
+// connected, its last answer ageing, and is asked nothing but the keep-alive until it
+// answers again.
 #include "control/RequestSink.h"
 #include "facility/UnitAccess.h"
 #include "facility/UnitWorker.h"

@@ -239,6 +239,14 @@ void UnitWorker::tick()
         schedule(200);
         return;
     }
+    // A unit that leaves the keep-alive unanswered is not asked for more: its time-outs
+    // would only hold the line longer against the next request. Once it answers, the
+    // reading goes on.
+    const qint64 lastAnswer = session_->comm.counters().lastAnswerMs;
+    if (lastAnswer > 0 && now() - lastAnswer > 3 * qint64(setup_.keepAliveMs) + 2000) {
+        schedule(setup_.keepAliveMs);
+        return;
+    }
     bool ok;
     {
         SessionToken token = SessionToken::take(session_->comm);
