@@ -11,10 +11,10 @@ EventStreams::EventStreams(int maxStreams, int pingMs, QObject* parent)
     connect(&ping_, &QTimer::timeout, this, [this] { push("ping", "{}"); });
 }
 
-bool EventStreams::open(const std::shared_ptr<HttpExchange>& exchange, bool engineer)
+bool EventStreams::open(const std::shared_ptr<HttpExchange>& exchange, bool engineer, const QByteArray& owner)
 {
     if (int(streams_.size()) >= max_ || !exchange->openEvents()) return false;
-    streams_.push_back({exchange, engineer});
+    streams_.push_back({exchange, engineer, owner});
     HttpExchange* raw = exchange.get();
     QPointer<EventStreams> self(this);
     exchange->onClosed([self, raw] {
@@ -36,6 +36,17 @@ void EventStreams::push(const QByteArray& event, const QByteArray& data, bool en
     for (HttpExchange* exchange : gone) {
         exchange->close();
         drop(exchange);
+    }
+}
+
+void EventStreams::closeOwned(const QByteArray& owner)
+{
+    std::vector<std::shared_ptr<HttpExchange>> owned;
+    for (const Stream& s : streams_)
+        if (!owner.isEmpty() && s.owner == owner) owned.push_back(s.exchange);
+    for (const auto& exchange : owned) {
+        exchange->close();
+        drop(exchange.get());
     }
 }
 

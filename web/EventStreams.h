@@ -19,7 +19,9 @@ public:
     EventStreams(int maxStreams, int pingMs, QObject* parent = nullptr);
     // Takes the exchange as a stream; false (and nothing done) when the cap is reached or
     // the connection has gone.
-    bool open(const std::shared_ptr<HttpExchange>& exchange, bool engineer);
+    bool open(const std::shared_ptr<HttpExchange>& exchange, bool engineer, const QByteArray& owner = {});
+    // Ends the streams of one session (it logged out).
+    void closeOwned(const QByteArray& owner);
     void push(const QByteArray& event, const QByteArray& data, bool engineersOnly = false);
     int count() const { return int(streams_.size()); }
 
@@ -27,6 +29,7 @@ private:
     struct Stream {
         std::shared_ptr<HttpExchange> exchange;
         bool engineer = false;
+        QByteArray owner;
     };
     void drop(HttpExchange* exchange);
     int max_;

@@ -148,11 +148,11 @@ void WebApi::refuse(const HttpRequest& request, HttpExchange& exchange, const Ca
     exchange.respond(response);
 }
 
-void WebApi::auditRefusal(const HttpRequest& request, int status, const QString& why)
+void WebApi::auditRefusal(const QString& peer, int status, const QString& why)
 {
-    Caller nobody;
-    nobody.source = QStringLiteral("api");
-    audit(request, nobody, {}, QStringLiteral("refused"), QStringLiteral("%1: %2").arg(status).arg(why));
+    if (options_.log)
+        options_.log->append({0, {}, QStringLiteral("api"), {}, peer, QStringLiteral("HTTP request"), QStringLiteral("refused"),
+                              QStringLiteral("%1 %2").arg(status).arg(why)});
 }
 
 void WebApi::handle(const HttpRequest& request, std::shared_ptr<HttpExchange> exchange)
@@ -274,7 +274,10 @@ void WebApi::login(const HttpRequest& request, std::shared_ptr<HttpExchange> exc
 
 void WebApi::logout(const HttpRequest& request, HttpExchange& exchange, const Caller& caller)
 {
-    if (caller.session) sessions_.end(caller.session->id);
+    if (caller.session) {
+        streams_.closeOwned(caller.owner);
+        sessions_.end(caller.session->id);
+    }
     HttpResponse response{204, {}, {}, {}};
     response.headers.emplace_back("Set-Cookie", cookieHeader({}, request.tls, true));
     exchange.respond(response);

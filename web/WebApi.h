@@ -45,8 +45,9 @@ public:
 
     void handle(const HttpRequest& request, std::shared_ptr<HttpExchange> exchange);
     HttpHandler handler();
-    // A request the server refused before handing it over (421, 400, ...), for the audit log.
-    void auditRefusal(const HttpRequest& request, int status, const QString& why);
+    // A request the server refused before handing it over (421, 400, 413, ...), for the audit
+    // log: `peer` as "10.0.4.7:51544".
+    void auditRefusal(const QString& peer, int status, const QString& why);
     int openStreams() const { return streams_.count(); }
 
 private:

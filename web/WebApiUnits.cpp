@@ -142,7 +142,7 @@ void WebApi::logLines(const HttpRequest& request, HttpExchange& exchange)
 
 void WebApi::events(std::shared_ptr<HttpExchange> exchange, const Caller& caller)
 {
-    if (!streams_.open(exchange, caller.role >= Role::Engineer)) {
+    if (!streams_.open(exchange, caller.role >= Role::Engineer, caller.owner)) {
         if (exchange->alive()) exchange->respond(errorResponse(503, QStringLiteral("too many open event streams; try again later")));
         return;
     }

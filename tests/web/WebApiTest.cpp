@@ -203,8 +203,12 @@ TEST(Accepted, ACookieSessionFromLoginToLogout)
     ASSERT_EQ(rig.unit.recalls.size(), 1u);
     EXPECT_EQ(rig.unit.recalls[0].who.source, "web");
 
+    auto stream = rig.send(request("GET", "/api/events", {{"cookie", session}}));
+    ASSERT_TRUE(stream->streaming);
     auto logout = rig.send(request("POST", "/api/logout", {{"cookie", session}, {"x-csrf-token", csrf}}));
     EXPECT_EQ(logout->status(), 204);
+    EXPECT_FALSE(stream->alive());  // the session's page hears no more
+    EXPECT_EQ(rig.api->openStreams(), 0);
     EXPECT_TRUE(logout->header("set-cookie").contains("Max-Age=0"));
     EXPECT_EQ(rig.send(request("GET", "/api/units", {{"cookie", session}}))->status(), 401);
 }
