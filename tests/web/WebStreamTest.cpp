@@ -1,6 +1,6 @@
 // What the API pushes and keeps: the event stream, backup jobs, the metrics, the audit log's
 // tail and the page's files.
-#include "WebFakes.h"
+#include "ApiRig.h"
 
 #include "control/AuditLog.h"
 #include "control/TokenTable.h"
@@ -21,39 +21,11 @@ using namespace webtest;
 
 namespace {
 
-const QByteArray kAlice = "6b1f0c2d9e8a7b6c5d4e3f2a1b0c9d8e";   // engineer
-const QByteArray kBob = "5a0e1f2a3b4c5d6e7f8091a2b3c4d5e6";     // engineer
-const QByteArray kStudio = "91aa3e4f5a6b7c8d9e0f1a2b3c4d5e6f";  // operator
-
-struct StreamRig {
-    QTemporaryDir dir;
-    TokenTable tokens;
-    AuditLog log{dir.filePath("state")};
-    FakeUnit unit{"studio1"};
-    FakeUnit other{"studio2"};
-    std::unique_ptr<WebApi> api;
-
-    explicit StreamRig(WebApiOptions options = {})
-    {
-        tokens.tokens = {{"desk-alice", Role::Engineer, kAlice}, {"desk-bob", Role::Engineer, kBob}, {"studio-pc", Role::Operator, kStudio}};
-        options.tokens = &tokens;
-        options.log = &log;
-        options.pageFolder = dir.filePath("page");
-        api = std::make_unique<WebApi>(std::vector<qor::facility::UnitAccess*>{&unit, &other}, options);
-    }
-    std::shared_ptr<FakeExchange> send(const QByteArray& method, const QByteArray& target, const QByteArray& token)
-    {
-        auto exchange = std::make_shared<FakeExchange>();
-        api->handle(request(method, target, {{"authorization", "Bearer " + token}}), exchange);
-        return exchange;
-    }
-};
-
 QJsonObject object(const QByteArray& json) { return QJsonDocument::fromJson(json).object(); }
 
 TEST(EventStream, TellsEveryUnitAtOnceThenEachChange)
 {
-    StreamRig rig;
+    Rig rig;
     rig.unit.playing = QJsonObject{{"number", 12}, {"name", "News"}};
     auto stream = rig.send("GET", "/api/events", kStudio);
     ASSERT_TRUE(stream->streaming);
@@ -87,7 +59,7 @@ TEST(EventStream, PingsAndHasACap)
     WebApiOptions options;
     options.pingMs = 30;
     options.maxStreams = 2;
-    StreamRig rig(options);
+    Rig rig(true, options);
     auto first = rig.send("GET", "/api/events", kStudio);
     auto second = rig.send("GET", "/api/events", kAlice);
     auto third = rig.send("GET", "/api/events", kBob);
@@ -103,7 +75,7 @@ TEST(BackupJobs, RunOnePerUnitPushProgressToEngineersAndDownloadOnceByTheirOwner
     qint64 clock = 1797236523120;  // 2026-12-14
     WebApiOptions options;
     options.clock = [&] { return clock; };
-    StreamRig rig(options);
+    Rig rig(true, options);
     auto engineerStream = rig.send("GET", "/api/events", kBob);
     auto operatorStream = rig.send("GET", "/api/events", kStudio);
 
@@ -139,7 +111,7 @@ TEST(BackupJobs, AFailureIsToldAndResultsExpire)
     qint64 clock = 1797236523120;
     WebApiOptions options;
     options.clock = [&] { return clock; };
-    StreamRig rig(options);
+    Rig rig(true, options);
     const QByteArray failed = object(rig.send("POST", "/api/units/studio1/backup", kAlice)->body()).value("job").toString().toLatin1();
     rig.unit.backupDone(false, {}, "Connection to the QOR digital lost.");
     auto answer = rig.send("GET", "/api/backups/" + failed, kAlice);
@@ -156,7 +128,7 @@ TEST(Metrics, ArePrometheusTextWithEscapedLabels)
 {
     WebApiOptions options;
     options.clock = [] { return qint64(100000); };
-    StreamRig rig(options);
+    Rig rig(true, options);
     rig.other.unitName = "odd\"name\\x";
     rig.other.unitState.connected = false;
     rig.unit.lineCounters = LinkCounters{1234, 3, 1, 2, 99588};
@@ -180,7 +152,7 @@ TEST(Metrics, ArePrometheusTextWithEscapedLabels)
 
 TEST(AuditLogRoute, GivesTheLastLinesAsObjects)
 {
-    StreamRig rig;
+    Rig rig;
     for (int i = 0; i < 5; ++i) rig.log.append({0, "studio1", "tcp", "studio-pc", "", QStringLiteral("recall %1").arg(i + 1), "ok", "x"});
     auto answer = rig.send("GET", "/api/log?lines=2", kAlice);
     EXPECT_EQ(answer->status(), 200);
@@ -195,7 +167,7 @@ TEST(AuditLogRoute, GivesTheLastLinesAsObjects)
 
 TEST(PageFiles, AreServedWithoutATokenAndTheirTypes)
 {
-    StreamRig rig;
+    Rig rig;
     QDir().mkpath(rig.dir.filePath("page"));
     QFile page(rig.dir.filePath("page/index.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
