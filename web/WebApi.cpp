@@ -171,7 +171,7 @@ void WebApi::handle(const HttpRequest& request, std::shared_ptr<HttpExchange> ex
     const QByteArray origin = request.header("origin");
     if ((request.method == "POST" || request.path == "/api/events") && request.hasHeader("origin")) {
         const QByteArray own = (request.tls ? "https://" : "http://") + request.header("host");
-        if (origin != own)
+        if (origin.toLower() != own.toLower())
             return refuse(request, *exchange, caller, 403,
                           QStringLiteral("refused: the request comes from the page of another site (%1)").arg(QString::fromLatin1(origin)),
                           unitName);
