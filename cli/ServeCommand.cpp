@@ -61,12 +61,18 @@ bool parseUnitArgument(const QString& text, std::vector<UnitArgument>& units, QS
                      .arg(text);
         return false;
     }
-    for (const UnitArgument& u : units)
+    const QStringList searchArgs = searchArguments(port);
+    for (const UnitArgument& u : units) {
         if (u.name == name) {
             *error = QStringLiteral("--unit %1: the name %2 is given twice").arg(text, name);
             return false;
         }
-    units.push_back({name, searchArguments(port)});
+        if (u.searchArgs == searchArgs) {
+            *error = QStringLiteral("--unit %1: the unit %2 is on that port already").arg(text, u.name);
+            return false;
+        }
+    }
+    units.push_back({name, searchArgs});
     return true;
 }
 

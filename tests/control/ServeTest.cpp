@@ -293,3 +293,31 @@ TEST(QorctlServe, TcpRolesComeFromTheTokenTable)
     EXPECT_TRUE(rig.log.contains("refused: recall is not allowed for role viewer")) << rig.log.toStdString();
     EXPECT_TRUE(rig.log.contains("recall 12 from tcp 127.0.0.1:")) << rig.log.toStdString();
 }
+
+// Units named wrongly, twice, or on one port twice are refused before any port is opened.
+TEST(QorctlServe, BadUnitArgumentsAreRefused)
+{
+    struct Row {
+        QStringList args;
+        QString message;
+    } rows[] = {
+        {{"--unit", "studio/1=3"}, "qorctl: serve: --unit studio/1=3: NAME=DEV, NAME 1 to 32 of A-Z, a-z, 0-9, '.', '_', '-'\n"},
+        {{"--unit", "studio1"}, "qorctl: serve: --unit studio1: NAME=DEV, NAME 1 to 32 of A-Z, a-z, 0-9, '.', '_', '-'\n"},
+        {{"--unit", "studio1=0"},
+         "qorctl: serve: --unit studio1=0: DEV is a port number from 1 to 255, COMn, a device path or tcp://HOST:PORT\n"},
+        {{"--unit", "a=3", "--unit", "a=4"}, "qorctl: serve: --unit a=4: the name a is given twice\n"},
+        {{"--unit", "a=3", "--unit", "b=COM3"}, "qorctl: serve: --unit b=COM3: the unit a is on that port already\n"},
+    };
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QOR_PORT_DIR", dir.path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(ServeRig::qorctlPath(), QStringList{"serve"} + row.args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()), row.message);
+    }
+}
