@@ -91,7 +91,12 @@ qor::control::AuditEntry refusalEntry(const QString& unit, const qor::control::R
     e.source = origin.source;
     e.who = origin.who;
     e.address = origin.address;
-    e.request = QStringLiteral("recall %1").arg(qor::presetNumberText(request.preset));
+    switch (request.kind) {
+    case qor::control::Request::Recall: e.request = QStringLiteral("recall %1").arg(qor::presetNumberText(request.preset)); break;
+    case qor::control::Request::Status: e.request = QStringLiteral("status"); break;
+    case qor::control::Request::Auth: e.request = QStringLiteral("auth"); break;
+    default: e.request = QStringLiteral("request"); break;
+    }
     e.result = QStringLiteral("refused");
     e.text = why;
     return e;
@@ -217,12 +222,19 @@ int runServe(const CliOptions& options, const QStringList& args)
     qor::control::ControlServer server(router);
     server.namedRequests = true;
     QObject::connect(&server, &qor::control::ControlServer::logged, [](const QString& line) { log(line); });
-    // A request refused for its role goes to the audit log of the unit it named.
+    // A refused request goes to the audit log through the hook of the unit it named; one that
+    // names none (a wrong token) through the first unit's, without a unit's name: the units of
+    // a service write one log.
     server.refused = [&](const qor::control::Request& request, const qor::control::Origin& origin, const QString& why) {
         const QString name = request.unit.isEmpty() && router.names().size() == 1 ? router.names().first() : request.unit;
+        qor::facility::UnitAccess* hook = nullptr;
         for (const auto& unit : served)
-            if (unit && unit->name() == name && unit->audit)
-                unit->audit(refusalEntry(name, request, origin, why));
+            if (unit && unit->name() == name) hook = unit.get();
+        const bool named = hook != nullptr;
+        for (const auto& unit : served)
+            if (unit && !hook) hook = unit.get();
+        if (hook && hook->audit)
+            hook->audit(refusalEntry(named ? name : QString(), request, origin, why));
     };
     if (!listen.isEmpty()) {
         QString error;

@@ -67,7 +67,8 @@ public:
     // Without tokens every client is an operator.
     bool listenTcpWithTokens(const QHostAddress& address, quint16 port, const TokenTable& tokens,
                              QString* error = nullptr);
-    // A request refused for the client's role: what it asked, who, and why (for the audit log).
+    // A request refused (a wrong token, none, or a role that may not): what it asked, who,
+    // and why, for the audit log. The refusal itself is answered as before.
     std::function<void(const Request& request, const Origin& origin, const QString& why)> refused;
     quint16 tcpPort() const;
 

@@ -201,10 +201,13 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
                 answer(client, okAnswer());
                 return !client->closing;
             }
+            const Origin origin{client->source, QStringLiteral("tcp"), {}, client->peer};
             if (r.kind == Request::Auth) {
+                if (refused) refused(r, origin, QStringLiteral("wrong token"));
                 wrongToken(client);
                 return false;
             }
+            if (refused) refused(r, origin, QStringLiteral("no AUTH first"));
             emit logged(QStringLiteral("%1 refused: no valid AUTH").arg(client->source));
             answer(client, errAnswer(QStringLiteral("not authorised: send AUTH <token> first")));
             close(client, {});

@@ -124,5 +124,11 @@ TEST(UnitRouter, RolesOfNamedTokens)
             EXPECT_EQ(o.who, tokens.find(c.token)->name);
         }
     }
-    EXPECT_EQ(refusals, std::vector<QString>{"lobby 11 recall is not allowed for role viewer"});
+    // A wrong token is refused as before, and told to the audit hook too.
+    QTcpSocket guesser;
+    QByteArray got;
+    QObject::connect(&guesser, &QTcpSocket::readyRead, [&] { got += guesser.readAll(); });
+    guesser.connectToHost(QHostAddress::LocalHost, server.tcpPort());
+    EXPECT_EQ(ask(guesser, got, "AUTH 0c7d52a9e14b6f3d8a27c5e0b91f46d4\n"), "ERR not authorised: wrong token\n");
+    EXPECT_EQ(refusals, (std::vector<QString>{"lobby 11 recall is not allowed for role viewer", " -1 wrong token"}));
 }
