@@ -314,14 +314,23 @@ TEST(ServedUnit, BackupIsWhatQorctlExports)
     EXPECT_EQ(good->progress.back(), 100);
     EXPECT_EQ(unit->state().busy, "");
 
-    units.sim().setFaults(silent());
-    auto silent = backup();
-    EXPECT_FALSE(silent->ok);
-    EXPECT_TRUE(silent->document.isEmpty());
-    EXPECT_FALSE(silent->error.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return audit.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return audit.size() == 1; }, 5000));
     EXPECT_EQ(audit[0].request, "backup");
     EXPECT_EQ(audit[0].result, "ok");
-    EXPECT_EQ(audit[1].result, "error");
-    EXPECT_EQ(audit[1].text, silent->error);
+
+    // A unit that falls silent, a line that hangs up halfway: the reason, nothing partial.
+    qorsim::Faults hangUp;
+    hangUp.hangUpAfter = 40;
+    for (const auto& [what, faults] : {std::pair<const char*, qorsim::Faults>{"silent", silent()}, {"hang-up", hangUp}}) {
+        SCOPED_TRACE(what);
+        units.sim().setFaults(faults);
+        auto failed = backup();
+        EXPECT_TRUE(failed->done);
+        EXPECT_FALSE(failed->ok);
+        EXPECT_TRUE(failed->document.isEmpty());
+        EXPECT_FALSE(failed->error.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return audit.back().result == "error"; }, 5000));
+        EXPECT_EQ(audit.back().text, failed->error);
+        units.sim().setFaults({});
+    }
 }
