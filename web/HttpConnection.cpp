@@ -73,6 +73,8 @@ HttpConnection::HttpConnection(HttpServer& server, QTcpSocket* socket, const QHo
     });
     if (auto* ssl = qobject_cast<QSslSocket*>(socket_)) {
         enter(State::Handshake, server_.headTimeoutMs);
+        // Under TLS the answer has left only once its encrypted bytes have.
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::written);
         connect(ssl, &QSslSocket::encrypted, this, [this] {
             enter(State::Idle, server_.idleMs);
             readMore();
@@ -134,6 +136,7 @@ void HttpConnection::dispatch()
 {
     keepAlive_ = reader_.keepAlive();
     HttpRequest request = reader_.take();
+    headRequest_ = request.method == "HEAD";
     request.peer = peer_;
     request.peerPort = peerPort_;
     request.tls = tls_;
@@ -148,7 +151,9 @@ void HttpConnection::respond(quint64 seq, const HttpResponse& response)
 {
     if (seq != seq_ || state_ != State::Handling) return;
     enter(State::Writing, server_.idleMs);
-    socket_->write(responseBytes(response, keepAlive_));
+    QByteArray bytes = responseBytes(response, keepAlive_);
+    if (headRequest_) bytes.truncate(bytes.indexOf("\r\n\r\n") + 4);  // the length of what GET would send, no body
+    socket_->write(bytes);
 }
 
 void HttpConnection::written()

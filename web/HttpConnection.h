@@ -63,6 +63,7 @@ private:
     State state_ = State::Idle;
     quint64 seq_ = 0;
     bool keepAlive_ = true;
+    bool headRequest_ = false;
     qint64 ignored_ = 0;
     std::function<void()> closed_;
 };

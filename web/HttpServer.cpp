@@ -67,6 +67,9 @@ bool HttpServer::listen(const QHostAddress& address, quint16 port, QString* erro
     HostAllowList hosts;
     for (const QString& entry : allowedHosts)
         if (!hosts.add(entry, error)) return false;
+    // Room for a burst of connections in the system's queue: each is taken at once and
+    // served or turned away, rather than left to retry its connect a second later.
+    listener_->setListenBacklogSize(256);
     if (!listener_->listen(address, port)) {
         if (error) *error = QStringLiteral("cannot listen on %1 port %2: %3").arg(address.toString()).arg(port).arg(listener_->errorString());
         return false;

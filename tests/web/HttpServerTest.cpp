@@ -169,12 +169,18 @@ TEST(HttpServer, KeepsAliveAndAnswersPipelinedRequestsInOrderOneAtATime)
         EXPECT_EQ(r.header("connection"), "keep-alive");
     }
     EXPECT_EQ(overlaps, 0);
-    EXPECT_EQ(rig.seen.size(), 6u);
+    // A HEAD answer has the length GET would have but no body: the next answer follows it.
+    c.send("HEAD /e HTTP/1.1\r\n" + hostLine(rig.port()) + "\r\n" + rig.get("/f"));
+    ASSERT_TRUE(waitUntil([&] { return c.received().count("HTTP/1.1 200") == 2 && c.received().endsWith("/f"); }));
+    EXPECT_TRUE(c.received().contains("Content-Length: 2\r\nContent-Security-Policy"));
+    EXPECT_TRUE(c.received().contains("\r\n\r\nHTTP/1.1 200 OK"));
+    c.received().clear();
+    EXPECT_EQ(rig.seen.size(), 8u);
     // Then the keep-alive connection idles out.
     const Response idle = c.next();
     EXPECT_EQ(idle.status, 408);
     EXPECT_TRUE(c.closedByServer());
-    EXPECT_EQ(rig.seen.size(), 6u);
+    EXPECT_EQ(rig.seen.size(), 8u);
 }
 
 TEST(HttpServer, AnswersLateOrNotAtAll)

@@ -54,7 +54,10 @@ TEST_F(HttpTls, ServesOverTlsAndNothingInPlainText)
     const Response r = c.next();
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "/secure");
-    ASSERT_EQ(rig.seen.size(), 1u);
+    // Kept alive: the next request on the same connection.
+    c.send(rig.get("/next"));
+    EXPECT_EQ(c.next().body, "/next");
+    ASSERT_EQ(rig.seen.size(), 2u);
     EXPECT_TRUE(rig.seen[0].tls);
 
     // Plain HTTP to the TLS port: no answer it could read, nothing handled, closed.
@@ -63,7 +66,7 @@ TEST_F(HttpTls, ServesOverTlsAndNothingInPlainText)
     plain.send(rig.get("/plain"));
     EXPECT_TRUE(plain.closedByServer());
     EXPECT_FALSE(plain.received().contains("HTTP/1.1 200"));
-    EXPECT_EQ(rig.seen.size(), 1u);
+    EXPECT_EQ(rig.seen.size(), 2u);
     TestClient again(rig.port(), {}, true);
     ASSERT_TRUE(again.open());
     again.send(rig.get("/again"));
