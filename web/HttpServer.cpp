@@ -130,6 +130,21 @@ void HttpServer::note(const QHostAddress& peer, quint16 port, const QString& wha
     emit logged(QStringLiteral("http %1: %2").arg(peerText(peer, port), what));
 }
 
+void HttpServer::turnedAway(const QHostAddress& peer, quint16 port, bool perAddress)
+{
+    // A flood of connections makes one line a second, not one each.
+    ++turnedAwayTotal_;
+    if (turnedAwayLog_.isValid() && turnedAwayLog_.elapsed() < 1000) {
+        ++turnedAwaySince_;
+        return;
+    }
+    turnedAwayLog_.start();
+    const qint64 more = std::exchange(turnedAwaySince_, 0);
+    note(peer, port, QStringLiteral("connection turned away: %1%2")
+                         .arg(perAddress ? QStringLiteral("too many connections from this address") : QStringLiteral("too many connections"))
+                         .arg(more ? QStringLiteral(" (and %1 more in the second before)").arg(more) : QString()));
+}
+
 void HttpServer::incoming(qintptr descriptor)
 {
     sockaddr_storage sa{};
@@ -155,7 +170,7 @@ void HttpServer::incoming(qintptr descriptor)
             [[maybe_unused]] const auto sent = ::send(fd, busy.constData(), size_t(busy.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         }
         ::close(fd);
-        refusal(peer, peerPort, 503, fromPeer >= maxPerAddress ? "too many connections from this address" : "too many connections");
+        turnedAway(peer, peerPort, fromPeer >= maxPerAddress);
         return;
     }
     QTcpSocket* socket = tls_ ? new QSslSocket : new QTcpSocket;

@@ -12,6 +12,7 @@
 #include "web/HttpExchange.h"
 #include "web/HttpRequestReader.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QStringList>
@@ -64,6 +65,8 @@ public:
 
     // Connections open now, and the response and event bytes they have not yet sent.
     int connections() const { return int(connections_.size()); }
+    // Connections turned away by the caps since the start.
+    qint64 turnedAway() const { return turnedAwayTotal_; }
     qint64 queuedBytes() const;
     // The TLS set-up of useTls.
     QSslConfiguration tlsConfiguration() const;
@@ -76,20 +79,26 @@ public:
 
 signals:
     // A request refused by the server itself (it never reached the handler), with the status
-    // sent and why; also each connection turned away by the caps (status 503).
+    // sent and why; one per connection, as each refusal closes its connection. Connections
+    // turned away by the caps are no requests: they are counted and logged only.
     void refused(const QString& peer, int status, const QByteArray& reason);
-    // Refusals, turned-away connections, cut streams: one line each.
+    // Refusals, cut streams, time-outs: one line each; turned-away connections: one line a
+    // second at most.
     void logged(const QString& line);
 
 private:
     class Listener;
     void incoming(qintptr descriptor);
+    void turnedAway(const QHostAddress& peer, quint16 port, bool perAddress);
 
     HttpHandler handler_;
     Listener* listener_;
     HostAllowList hosts_;
     std::optional<QSslConfiguration> tls_;
     std::vector<HttpConnection*> connections_;
+    qint64 turnedAwayTotal_ = 0;
+    qint64 turnedAwaySince_ = 0;
+    QElapsedTimer turnedAwayLog_;
 };
 
 } // namespace qor::web

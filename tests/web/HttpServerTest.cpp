@@ -240,6 +240,8 @@ TEST(HttpServer, TurnsAwayConnectionsBeyondTheCapsUnread)
     for (const Row& row : {Row{"one address", 1, 16}, Row{"twenty addresses", 20, 64}}) {
         SCOPED_TRACE(row.name);
         Rig rig;
+        int turnedAwayLines = 0;
+        QObject::connect(&rig.server, &HttpServer::logged, [&](const QString& line) { turnedAwayLines += line.contains(QLatin1String("turned away")); });
         rig.start();
         std::vector<std::unique_ptr<TestClient>> clients;
         for (int i = 0; i < 200; ++i)
@@ -264,6 +266,10 @@ TEST(HttpServer, TurnsAwayConnectionsBeyondTheCapsUnread)
         }
         EXPECT_EQ(ok, row.served);
         EXPECT_EQ(rig.seen.size(), row.served);
+        EXPECT_EQ(rig.server.turnedAway(), qint64(200 - row.served));
+        EXPECT_TRUE(rig.refusals.empty());  // no request was read from them
+        EXPECT_GE(turnedAwayLines, 1);
+        EXPECT_LT(turnedAwayLines, 20);  // a line a second, not one each
         EXPECT_LE(rig.server.connections(), int(row.served));
         clients.clear();
         EXPECT_TRUE(waitUntil([&] { return rig.server.connections() == 0; }));
