@@ -1,5 +1,7 @@
 #include "web/HostAllowList.h"
 
+#include <QNetworkInterface>
+
 #include <algorithm>
 
 namespace qor::web {
@@ -63,19 +65,30 @@ bool HostAllowList::add(const QString& entry, QString* error)
         if (error) *error = QStringLiteral("\"%1\" is no host name or address (NAME, NAME:PORT, [IPV6]:PORT)").arg(entry);
         return false;
     }
-    entries_.push_back(e);
+    push(e);
     return true;
 }
 
 void HostAllowList::addListening(const QHostAddress& address, quint16 port)
 {
+    if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6) {
+        for (const QHostAddress& own : QNetworkInterface::allAddresses())
+            if (own.scopeId().isEmpty()) addListening(own, port);
+        return;
+    }
     QHostAddress a = address;
     bool v4 = false;
     const quint32 ip4 = a.toIPv4Address(&v4);
     if (v4) a = QHostAddress(ip4);
-    entries_.push_back({bracketed(a), port});
+    push({bracketed(a), port});
     if (a.isLoopback())
-        for (const char* name : {"localhost", "127.0.0.1", "[::1]"}) entries_.push_back({name, port});
+        for (const char* name : {"localhost", "127.0.0.1", "[::1]"}) push({name, port});
+}
+
+void HostAllowList::push(const Entry& entry)
+{
+    if (std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.host == entry.host && e.port == entry.port; }))
+        entries_.push_back(entry);
 }
 
 bool HostAllowList::allows(const QByteArray& host, bool tls) const

@@ -20,7 +20,9 @@ public:
     // False, with why, for anything that is not NAME, NAME:PORT, ADDRESS[:PORT] or [IPV6][:PORT].
     bool add(const QString& entry, QString* error = nullptr);
     // What a server listening on address:port answers by default: the address with the
-    // port, and for loopback also localhost, 127.0.0.1 and [::1] with the port.
+    // port, and for loopback also localhost, 127.0.0.1 and [::1] with the port; listening on
+    // every address (0.0.0.0, ::), each address of this machine's interfaces. Names other
+    // than localhost are only ever allowed by add.
     void addListening(const QHostAddress& address, quint16 port);
     bool allows(const QByteArray& host, bool tls) const;
     QStringList entries() const;
@@ -31,6 +33,7 @@ private:
         int port = -1;    // -1: any
     };
     static bool split(const QByteArray& text, Entry* out);
+    void push(const Entry& entry);
     std::vector<Entry> entries_;
 };
 

@@ -42,8 +42,9 @@ public:
     bool tls() const { return tls_.has_value(); }
 
     // Host names or addresses (with or without a port, see HostAllowList.h) answered besides
-    // the defaults: the address listened on with its port, and for loopback localhost,
-    // 127.0.0.1 and [::1] with the port. Another Host, or none on HTTP/1.1: 421. Set before listen.
+    // the defaults: the address listened on with its port (every address of the machine's
+    // interfaces when listening on all), and for loopback localhost, 127.0.0.1 and [::1]
+    // with the port. Another Host, or none on HTTP/1.1: 421. Set before listen.
     QStringList allowedHosts;
 
     HttpLimits limits;

@@ -114,6 +114,13 @@ TEST(HttpServer, HandsEachRequestOverWithItsFieldsAndTheFixedHeaders)
     EXPECT_EQ(seen.peerPort, c.socket().localPort());
     EXPECT_FALSE(seen.tls);
 
+    // A client that waits to be asked for its body is asked once the head has passed.
+    c.send("POST /wait HTTP/1.1\r\n" + hostLine(rig.port()) + "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return c.received() == "HTTP/1.1 100 Continue\r\n\r\n"; }));
+    c.received().clear();
+    c.send("{}");
+    EXPECT_EQ(c.next().body, "POST {}");
+
     // Every default name of a loopback server, and one more allowed by name.
     Rig named;
     named.server.allowedHosts = {QStringLiteral("studio.example")};
