@@ -56,7 +56,8 @@ public:
     virtual bool pushEvent(const QByteArray& event, const QByteArray& data) = 0;
     virtual bool alive() const = 0;
     virtual void close() = 0;
-    // Called once when the connection goes (client closed, cap, server ending).
+    // Called once when the connection goes (client closed, cap, server ending), or when it
+    // moves on to its next request (this exchange has ended then too); at once if it has already.
     virtual void onClosed(std::function<void()> closed) = 0;
 };
 
