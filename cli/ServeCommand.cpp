@@ -6,6 +6,7 @@
 #include "cli/Output.h"
 #include "cli/Usage.h"
 
+#include "control/AuditLog.h"
 #include "control/ControlServer.h"
 #include "control/EndOnSignal.h"
 #include "control/TokenTable.h"
@@ -19,7 +20,7 @@ namespace qorctl {
 
 namespace {
 
-const char* const kServeUsage = "serve [--unit NAME=DEV ...] [--listen HOST:PORT [--token-file FILE]]";
+const char* const kServeUsage = "serve [--unit NAME=DEV ...] [--listen HOST:PORT [--token-file FILE]] [--state-dir DIR]";
 
 // Lines of several units start with the unit's name.
 bool g_named = false;
@@ -104,13 +105,15 @@ qor::control::AuditEntry refusalEntry(const QString& unit, const qor::control::R
 
 int runServe(const CliOptions& options, const QStringList& args)
 {
-    QString listen, tokenFile;
+    QString listen, tokenFile, stateDir = qor::control::AuditLog::defaultFolder();
     std::vector<UnitArgument> unitArgs;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--listen") && i + 1 < args.size()) {
             listen = args[++i];
         } else if (args[i] == QLatin1String("--token-file") && i + 1 < args.size()) {
             tokenFile = args[++i];
+        } else if (args[i] == QLatin1String("--state-dir") && i + 1 < args.size()) {
+            stateDir = args[++i];
         } else if (args[i] == QLatin1String("--unit") && i + 1 < args.size()) {
             QString error;
             if (!parseUnitArgument(args[++i], unitArgs, &error)) {
@@ -159,6 +162,14 @@ int runServe(const CliOptions& options, const QStringList& args)
     qor::control::EndOnSignal endOnSignal;
     QObject::connect(&endOnSignal, &qor::control::EndOnSignal::caught, [](int) { QCoreApplication::quit(); });
 
+    // Every recall and backup of every unit, whoever asked, one line each.
+    qor::control::AuditLog auditLog(stateDir);
+    log(QStringLiteral("audit log: %1").arg(auditLog.path()));
+    auto audit = [&auditLog](const qor::control::AuditEntry& entry) {
+        QString error;
+        if (!auditLog.append(entry, &error)) log(error);
+    };
+
     // Each unit in a thread of its own, all searched at once.
     std::vector<std::unique_ptr<qor::facility::ServedUnit>> served;
     int searching = 0;
@@ -173,6 +184,7 @@ int runServe(const CliOptions& options, const QStringList& args)
         setup.name = unitArgs[i].name;
         setup.searchArgs = unitArgs[i].searchArgs;
         auto unit = std::make_unique<qor::facility::ServedUnit>(setup);
+        unit->audit = audit;
         const QString name = setup.name;
         QObject::connect(unit.get(), &qor::facility::ServedUnit::logged, [name](const QString& line) { logUnit(name, line); });
         QObject::connect(unit.get(), &qor::facility::ServedUnit::started,
@@ -281,6 +293,10 @@ QORCTL_COMMAND(serve, {"serve", kServeUsage, "Hold the unit's port for studio au
                        "                       readable by other users. A loopback port is open to every\n"
                        "                       local user and to web pages in a local browser: give a\n"
                        "                       token there too.\n"
+                       "  --state-dir DIR      where the audit log is written (audit.log, rotated by size):\n"
+                       "                       every recall and backup, whoever asked. Default:\n"
+                       "                       $STATE_DIRECTORY (systemd), else $XDG_STATE_HOME/qor, else\n"
+                       "                       ~/.local/state/qor. `qorctl log` prints it.\n"
                        "A connection whose first line is not a request (or not the right AUTH) is closed\n"
                        "unrun. Lines are limited to 128 characters; a client that does not send a request\n"
                        "within 5 s, or a complete one for 30 s, is closed, as is one that does not read its\n"

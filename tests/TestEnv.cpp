@@ -12,6 +12,10 @@ struct TestEnvironmentDefaults {
         // A frame sent without the session token stops the test (and every program it
         // starts) with the call site.
         setenv("QOR_TOKEN_RULE", "abort", 0);
+        // The audit lines of the services and panels tests start go to the build tree, never
+        // to the user's own log.
+        setenv("XDG_STATE_HOME", QOR_TEST_BINARY_DIR "/test-state", 1);
+        unsetenv("STATE_DIRECTORY");
     }
 } testEnvironmentDefaults;
 }
