@@ -4,6 +4,7 @@
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/ServeHttp.h"
 #include "cli/Usage.h"
 
 #include "control/AuditLog.h"
@@ -20,7 +21,9 @@ namespace qorctl {
 
 namespace {
 
-const char* const kServeUsage = "serve [--unit NAME=DEV ...] [--listen HOST:PORT [--token-file FILE]] [--state-dir DIR]";
+const char* const kServeUsage =
+    "serve [--unit NAME=DEV ...] [--listen HOST:PORT] [--http HOST:PORT [--http-host NAME ...] [--tls-cert FILE --tls-key FILE]] "
+    "[--token-file FILE] [--state-dir DIR]";
 
 // Lines of several units start with the unit's name.
 bool g_named = false;
@@ -107,9 +110,18 @@ int runServe(const CliOptions& options, const QStringList& args)
 {
     QString listen, tokenFile, stateDir = qor::control::AuditLog::defaultFolder();
     std::vector<UnitArgument> unitArgs;
+    HttpServeOptions http;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--listen") && i + 1 < args.size()) {
             listen = args[++i];
+        } else if (args[i] == QLatin1String("--http") && i + 1 < args.size()) {
+            http.listen = args[++i];
+        } else if (args[i] == QLatin1String("--http-host") && i + 1 < args.size()) {
+            http.hosts << args[++i];
+        } else if (args[i] == QLatin1String("--tls-cert") && i + 1 < args.size()) {
+            http.tlsCert = args[++i];
+        } else if (args[i] == QLatin1String("--tls-key") && i + 1 < args.size()) {
+            http.tlsKey = args[++i];
         } else if (args[i] == QLatin1String("--token-file") && i + 1 < args.size()) {
             tokenFile = args[++i];
         } else if (args[i] == QLatin1String("--state-dir") && i + 1 < args.size()) {
@@ -128,26 +140,32 @@ int runServe(const CliOptions& options, const QStringList& args)
     QHostAddress address;
     quint16 port = 0;
     qor::control::TokenTable tokens;
+    if (!tokenFile.isEmpty() && listen.isEmpty() && http.listen.isEmpty()) {
+        printMessage(QStringLiteral("qorctl: serve: --token-file goes with --listen or --http"));
+        return ExitUsage;
+    }
+    // One file for both: a TCP client's AUTH and the page's login take the same tokens and roles.
+    if (!tokenFile.isEmpty()) {
+        tokens = qor::control::readTokenTable(tokenFile);
+        if (tokens.tokens.empty()) {
+            printMessage(QStringLiteral("qorctl: serve: ") + tokens.error);
+            return ExitFailure;
+        }
+    }
     if (!listen.isEmpty()) {
         QString error;
         if (!qor::control::parseListenAddress(listen, &address, &port, &error)) {
             printMessage(QStringLiteral("qorctl: serve: --listen: ") + error);
             return ExitUsage;
         }
-        if (!tokenFile.isEmpty()) {
-            tokens = qor::control::readTokenTable(tokenFile);
-            if (tokens.tokens.empty()) {
-                printMessage(QStringLiteral("qorctl: serve: ") + tokens.error);
-                return ExitFailure;
-            }
-        }
         if (!address.isLoopback() && tokens.tokens.empty()) {
             printMessage(QStringLiteral("qorctl: serve: %1 is not a loopback address: listening there needs --token-file")
                              .arg(address.toString()));
             return ExitUsage;
         }
-    } else if (!tokenFile.isEmpty()) {
-        printMessage(QStringLiteral("qorctl: serve: --token-file goes with --listen"));
+    }
+    if (const QString problem = httpOptionsProblem(http, !tokens.tokens.empty()); !problem.isEmpty()) {
+        printMessage(QStringLiteral("qorctl: serve: ") + problem);
         return ExitUsage;
     }
     // Without --unit: the one unit of -com, or the one the search finds.
@@ -203,6 +221,7 @@ int runServe(const CliOptions& options, const QStringList& args)
     }
 
     std::vector<std::unique_ptr<qor::facility::UnitAccess>> held;
+    std::vector<qor::facility::UnitAccess*> pageUnits;  // in the order of --unit
     qor::control::UnitRouter router;
     router.requireNames = several;
     for (size_t i = 0; i < served.size(); ++i) {
@@ -215,6 +234,7 @@ int runServe(const CliOptions& options, const QStringList& args)
                 return ExitFailure;
             }
             if (auto other = heldUnit(unitArgs[i])) {
+                pageUnits.push_back(other.get());
                 held.push_back(std::move(other));
                 continue;
             }
@@ -225,6 +245,7 @@ int runServe(const CliOptions& options, const QStringList& args)
         if (!o.socketServed && !several)
             return ExitFailure;
         router.add(unitArgs[i].name, served[i].get());
+        pageUnits.push_back(served[i].get());
     }
     if (router.names().isEmpty()) {
         printMessage(QStringLiteral("qorctl: serve: no unit to serve"));
@@ -262,6 +283,21 @@ int runServe(const CliOptions& options, const QStringList& args)
                                      : QStringLiteral(" (AUTH required)")));
     }
 
+    std::unique_ptr<HttpService> web;
+    if (!http.listen.isEmpty()) {
+        web = std::make_unique<HttpService>(pageUnits, tokens.tokens.empty() ? nullptr : &tokens, &auditLog,
+                                             [](const QString& line) { log(line); });
+        QString error;
+        if (!web->start(http, &error)) {
+            printMessage(QStringLiteral("qorctl: serve: --http: ") + error);
+            return ExitFailure;
+        }
+        log(QStringLiteral("web page on %1%2")
+                .arg(web->url())
+                .arg(tokens.tokens.empty() ? QStringLiteral(" without a token file: whoever reaches it may recall (see --token-file)")
+                                           : QStringLiteral(" (token or login required)")));
+    }
+
     QCoreApplication::exec();
     log(QStringLiteral("stopped"));
     return ExitOk;
@@ -293,6 +329,17 @@ QORCTL_COMMAND(serve, {"serve", kServeUsage, "Hold the unit's port for studio au
                        "                       readable by other users. A loopback port is open to every\n"
                        "                       local user and to web pages in a local browser: give a\n"
                        "                       token there too.\n"
+                       "  --http HOST:PORT     also serve the web page and its HTTP API there: each unit's\n"
+                       "                       status, presets, chain and recall; backups and the audit\n"
+                       "                       log for engineers; /metrics (see docs/web-api.md). HOST\n"
+                       "                       must be a loopback address unless --token-file is given;\n"
+                       "                       with it, every request needs a token of FILE (the page\n"
+                       "                       logs in with one) and its role decides what it may do.\n"
+                       "  --http-host NAME     a name the page answers to besides its address (and\n"
+                       "                       localhost on loopback), as browsers send it in Host:\n"
+                       "                       a reverse proxy's or the machine's DNS name (repeatable).\n"
+                       "  --tls-cert FILE      serve the page over HTTPS with this certificate chain and\n"
+                       "  --tls-key FILE       this key (PEM files; the key not readable by others).\n"
                        "  --state-dir DIR      where the audit log is written (audit.log, rotated by size):\n"
                        "                       every recall and backup, whoever asked. Default:\n"
                        "                       $STATE_DIRECTORY (systemd), else $XDG_STATE_HOME/qor, else\n"
