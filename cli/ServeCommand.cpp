@@ -21,9 +21,8 @@ namespace qorctl {
 
 namespace {
 
-const char* const kServeUsage =
-    "serve [--unit NAME=DEV ...] [--listen HOST:PORT] [--http HOST:PORT [--http-host NAME ...] [--tls-cert FILE --tls-key FILE]] "
-    "[--token-file FILE] [--state-dir DIR]";
+// The options of the page, TLS and the audit log are in the help's list below.
+const char* const kServeUsage = "serve [--unit NAME=DEV ...] [--listen|--http HOST:PORT] [--token-file FILE]";
 
 // Lines of several units start with the unit's name.
 bool g_named = false;
