@@ -181,7 +181,6 @@ int runServe(const CliOptions& options, const QStringList& args)
 
     // Every recall and backup of every unit, whoever asked, one line each.
     qor::control::AuditLog auditLog(stateDir);
-    log(QStringLiteral("audit log: %1").arg(auditLog.path()));
     auto audit = [&auditLog](const qor::control::AuditEntry& entry) {
         QString error;
         if (!auditLog.append(entry, &error)) log(error);
@@ -251,6 +250,8 @@ int runServe(const CliOptions& options, const QStringList& args)
         return ExitFailure;
     }
 
+    // Named once the service is sure to run: a refused start says only why.
+    log(QStringLiteral("audit log: %1").arg(auditLog.path()));
     qor::control::ControlServer server(router);
     server.namedRequests = true;
     QObject::connect(&server, &qor::control::ControlServer::logged, [](const QString& line) { log(line); });

@@ -84,7 +84,7 @@ struct HttpServeRig {
         QStringList args{"-com", "3", "serve", "--state-dir", dir.filePath("state")};
         if (withHttp) args << "--http" << QStringLiteral("127.0.0.1:%1").arg(port) << "--token-file" << tokens;
         serve.start(qEnvironmentVariable("QOR_BINARY_DIR") + "/bin/qorctl", args);
-        EXPECT_TRUE(waitUntil([&] { return log.contains(withHttp ? "web page on http://127.0.0.1:" : "unit found on"); }, 20000))
+        EXPECT_TRUE(waitUntil([&] { return log.contains(withHttp ? "web page on http://127.0.0.1:" : "audit log: "); }, 20000))
             << log.toStdString();
     }
     ~HttpServeRig()
