@@ -6,11 +6,13 @@ namespace qorctl {
 
 namespace {
 
-qor::web::WebApiOptions apiOptions(const qor::control::TokenTable* tokens, qor::control::AuditLog* log)
+qor::web::WebApiOptions apiOptions(const qor::control::TokenTable* tokens, qor::control::AuditLog* log,
+                                   std::function<void(const QString&)> logLine)
 {
     qor::web::WebApiOptions options;
     options.tokens = tokens;
     options.log = log;
+    options.logLine = std::move(logLine);
     return options;
 }
 
@@ -38,7 +40,7 @@ QString httpOptionsProblem(const HttpServeOptions& options, bool haveTokens)
 
 HttpService::HttpService(std::vector<qor::facility::UnitAccess*> units, const qor::control::TokenTable* tokens,
                          qor::control::AuditLog* log, std::function<void(const QString&)> logLine)
-    : api_(std::move(units), apiOptions(tokens, log)), server_(api_.handler())
+    : api_(std::move(units), apiOptions(tokens, log, logLine)), server_(api_.handler())
 {
     QObject::connect(&server_, &qor::web::HttpServer::logged, [logLine](const QString& line) { logLine(QStringLiteral("web: ") + line); });
     QObject::connect(&server_, &qor::web::HttpServer::refused, &api_, [this](const QString& peer, int status, const QByteArray& reason) {

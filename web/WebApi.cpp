@@ -134,9 +134,14 @@ WebApi::Caller WebApi::identify(const HttpRequest& request)
 
 void WebApi::audit(const HttpRequest& request, const Caller& caller, const QString& unit, const QString& result, const QString& text)
 {
-    if (!options_.log) return;
-    const QString what = QString::fromLatin1(request.method + ' ' + request.path);
-    options_.log->append({0, unit, caller.source, caller.name, request.peerText(), what, result, text});
+    writeAudit({0, unit, caller.source, caller.name, request.peerText(), QString::fromLatin1(request.method + ' ' + request.path),
+                result, text});
+}
+
+void WebApi::writeAudit(const qor::control::AuditEntry& entry)
+{
+    QString error;
+    if (options_.log && !options_.log->append(entry, &error) && options_.logLine) options_.logLine(error);
 }
 
 void WebApi::refuse(const HttpRequest& request, HttpExchange& exchange, const Caller& caller, int status, const QString& why,
@@ -150,9 +155,8 @@ void WebApi::refuse(const HttpRequest& request, HttpExchange& exchange, const Ca
 
 void WebApi::auditRefusal(const QString& peer, int status, const QString& why)
 {
-    if (options_.log)
-        options_.log->append({0, {}, QStringLiteral("api"), {}, peer, QStringLiteral("HTTP request"), QStringLiteral("refused"),
-                              QStringLiteral("%1 %2").arg(status).arg(why)});
+    writeAudit({0, {}, QStringLiteral("api"), {}, peer, QStringLiteral("HTTP request"), QStringLiteral("refused"),
+                QStringLiteral("%1 %2").arg(status).arg(why)});
 }
 
 void WebApi::handle(const HttpRequest& request, std::shared_ptr<HttpExchange> exchange)
