@@ -13,8 +13,23 @@ QString describe(const Request& r)
     switch (r.kind) {
     case Request::Recall: return QStringLiteral("recall %1").arg(qor::presetNumberText(r.preset));
     case Request::Status: return QStringLiteral("status");
+    case Request::Backup: return QStringLiteral("backup");
+    case Request::Presets: return QStringLiteral("presets");
+    case Request::Chain: return QStringLiteral("chain");
+    case Request::Watch: return QStringLiteral("watch");
     default: return QStringLiteral("request");
     }
+}
+
+// Requests that go to the unit: they run with the session token, one at a time.
+bool onTheLine(Request::Kind kind)
+{
+    return kind == Request::Recall || kind == Request::Status || kind == Request::Backup;
+}
+
+QByteArray unsupported(const char* what)
+{
+    return errAnswer(QStringLiteral("%1 is not supported here").arg(QLatin1String(what)));
 }
 
 } // namespace
@@ -30,9 +45,10 @@ ControlDispatcher::ControlDispatcher(TComm& comm, QObject* parent) : QObject(par
 }
 
 void ControlDispatcher::submit(const Request& request, const QString& source,
-                               std::function<void(const QByteArray&)> answer, std::function<bool()> wanted)
+                               std::function<void(const QByteArray&)> answer, std::function<bool()> wanted,
+                               std::function<void(const QByteArray&)> interim)
 {
-    queue_.push_back({request, source, std::move(answer), std::move(wanted), nowMs() + waitMs});
+    queue_.push_back({request, source, std::move(answer), std::move(wanted), std::move(interim), nowMs() + waitMs});
     // Never from inside the caller (a socket's signal): the request runs from the event loop.
     QTimer::singleShot(0, this, &ControlDispatcher::pump);
 }
@@ -42,18 +58,42 @@ void ControlDispatcher::finish(Job& job, const QByteArray& answer)
     QByteArray shown = answer;
     if (shown.endsWith('\n'))
         shown.chop(1);
+    // What the program holds is read often by the programs that show it: not worth a line.
+    if (!onTheLine(job.request.kind)) {
+        if (job.answer) job.answer(answer);
+        return;
+    }
+    if (job.request.kind == Request::Backup && shown.startsWith("OK "))
+        shown = "OK (" + QByteArray::number(shown.size() - 3) + " bytes)";
     emit logged(QStringLiteral("%1 from %2: %3").arg(describe(job.request), job.source, QString::fromUtf8(shown)));
     if (job.answer)
         job.answer(answer);
 }
 
-QByteArray ControlDispatcher::run(const Request& r)
+QByteArray ControlDispatcher::run(const Job& job)
 {
+    const Request& r = job.request;
     switch (r.kind) {
     case Request::Recall:
-        return recall ? recall(r.preset) : errAnswer(QStringLiteral("recall is not supported here"));
+        return recall ? recall(r.preset) : unsupported("recall");
     case Request::Status:
-        return status ? status() : errAnswer(QStringLiteral("status is not supported here"));
+        return status ? status() : unsupported("status");
+    case Request::Presets:
+        return presets ? presets() : unsupported("presets");
+    case Request::Chain:
+        return chain ? chain() : unsupported("chain");
+    case Request::Watch:
+        return unsupported("watch");
+    case Request::Backup: {
+        if (!backup) return unsupported("backup");
+        int last = -1;
+        auto interim = job.interim;
+        return backup([&last, interim](int percent) {
+            if (percent == last || !interim) return;
+            last = percent;
+            interim(QByteArray(ProgressPrefix.data(), ProgressPrefix.size()) + QByteArray::number(percent) + '\n');
+        });
+    }
     default:
         return errAnswer(r.error.isEmpty() ? QStringLiteral("bad request") : r.error);
     }
@@ -82,10 +122,10 @@ void ControlDispatcher::pump()
             queue_.pop_front();
             continue;
         }
-        if (front.request.kind != Request::Recall && front.request.kind != Request::Status) {
+        if (!onTheLine(front.request.kind)) {
             Job job = std::move(front);
             queue_.pop_front();
-            finish(job, run(job.request));
+            finish(job, run(job));
             continue;
         }
         SessionToken token = SessionToken::take(comm_);
@@ -101,7 +141,7 @@ void ControlDispatcher::pump()
         }
         Job job = std::move(front);
         queue_.pop_front();
-        const QByteArray answer = run(job.request);
+        const QByteArray answer = run(job);
         token.release();
         finish(job, answer);
     }

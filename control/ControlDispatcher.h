@@ -26,6 +26,11 @@ public:
     // answer line (okAnswer / errAnswer). Unset: answered "not supported here".
     std::function<QByteArray(int preset)> recall;
     std::function<QByteArray()> status;
+    // Read from what the program holds, without the line and without waiting for the token.
+    std::function<QByteArray()> presets;
+    std::function<QByteArray()> chain;
+    // With the token held, as a recall; `progress` (0..100) goes to the client before the answer.
+    std::function<QByteArray(const std::function<void(int percent)>& progress)> backup;
 
     // How long a request waits for the user's action (or a transfer) to end.
     int waitMs = 10000;
@@ -33,9 +38,10 @@ public:
     // Queues a request; `answer` is called once with the answer line, after this returns.
     // `source` names the requester in the log ("socket", "tcp 127.0.0.1:40312"). `wanted`,
     // when set, is asked just before the request runs: false (the client has gone) drops it
-    // unrun, and `answer` is not called.
+    // unrun, and `answer` is not called. `interim` gets the lines before the answer (a
+    // backup's "PROGRESS n\n").
     void submit(const Request& request, const QString& source, std::function<void(const QByteArray&)> answer,
-                std::function<bool()> wanted = {});
+                std::function<bool()> wanted = {}, std::function<void(const QByteArray&)> interim = {});
 
     // The program is ending: what is queued, and whatever comes later, is answered so
     // instead of waiting for a connection that is about to close.
@@ -52,11 +58,12 @@ private:
         QString source;
         std::function<void(const QByteArray&)> answer;
         std::function<bool()> wanted;
+        std::function<void(const QByteArray&)> interim;
         qint64 deadline = 0;
     };
     void pump();
     void finish(Job& job, const QByteArray& answer);
-    QByteArray run(const Request& request);
+    QByteArray run(const Job& job);
 
     TComm& comm_;
     std::deque<Job> queue_;

@@ -60,11 +60,17 @@ Request parseRequest(QByteArrayView line)
         r.preset = *preset;
         return r;
     }
-    if (word == "STATUS") {
+    static const struct {
+        const char* word;
+        Request::Kind kind;
+    } bare[] = {{"STATUS", Request::Status}, {"WATCH", Request::Watch}, {"PRESETS", Request::Presets},
+                {"CHAIN", Request::Chain}, {"BACKUP", Request::Backup}};
+    for (const auto& b : bare) {
+        if (word != b.word) continue;
         if (!rest.isEmpty())
-            return invalid(QStringLiteral("STATUS takes nothing after it"));
+            return invalid(QStringLiteral("%1 takes nothing after it").arg(QLatin1String(b.word)));
         Request r;
-        r.kind = Request::Status;
+        r.kind = b.kind;
         return r;
     }
     if (word == "AUTH") {
@@ -95,7 +101,34 @@ QByteArray recallLine(int displayIndex)
 
 QByteArray statusLine()
 {
-    return QByteArrayLiteral("STATUS\n");
+    return requestLine(Request::Status);
+}
+
+bool localOnly(Request::Kind kind)
+{
+    return kind == Request::Watch || kind == Request::Presets || kind == Request::Chain || kind == Request::Backup;
+}
+
+int maxAnswerBytes(Request::Kind kind)
+{
+    switch (kind) {
+    case Request::Presets:
+    case Request::Chain: return 64 * 1024;
+    case Request::Backup: return 2 * 1024 * 1024;
+    default: return 4096;
+    }
+}
+
+QByteArray requestLine(Request::Kind kind)
+{
+    switch (kind) {
+    case Request::Status: return QByteArrayLiteral("STATUS\n");
+    case Request::Watch: return QByteArrayLiteral("WATCH\n");
+    case Request::Presets: return QByteArrayLiteral("PRESETS\n");
+    case Request::Chain: return QByteArrayLiteral("CHAIN\n");
+    case Request::Backup: return QByteArrayLiteral("BACKUP\n");
+    default: return {};
+    }
 }
 
 bool sameToken(const QByteArray& a, const QByteArray& b)
