@@ -12,7 +12,7 @@ ControlConnection::ControlConnection(QObject* parent) : QObject(parent) {}
 
 ControlConnection::~ControlConnection()
 {
-    if (socket_) socket_->abort();
+    close();
 }
 
 bool ControlConnection::isOpen() const
@@ -64,7 +64,7 @@ void ControlConnection::close()
 
 void ControlConnection::take()
 {
-    while (socket_ && !ended_) {
+    while (socket_ && !ended_ && socket_->isOpen()) {
         const QByteArray more = socket_->read(2 * qint64(cap_) + 64 - buffer_.size());
         buffer_ += more;
         qsizetype nl;

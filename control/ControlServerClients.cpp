@@ -142,7 +142,7 @@ void ControlServer::take(const std::shared_ptr<Client>& client)
 {
     for (;;) {
         QIODevice* s = client->socket.data();
-        if (!s || client->closing || client->refused) return;
+        if (!s || !s->isOpen() || client->closing || client->refused) return;
         // Taken up to a bound, also while a request runs; the rest waits in the system's
         // buffers, which slow the client down.
         bool read = false;
