@@ -7,6 +7,9 @@
 
 #include <QDateTime>
 
+#include <cstdio>
+#include <memory>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -30,6 +33,14 @@ PanelControl::PanelControl(TTLQForm& window, QObject* parent)
     : QObject(parent), w_(window), model_(window.model), dispatcher_(model_.session.comm), server_(dispatcher_),
       watched_(model_)
 {
+    audit = [log = std::make_shared<AuditLog>(), warned = false](const AuditEntry& e) mutable {
+        QString error;
+        if (!log->append(e, &error) && !warned) {
+            warned = true;
+            std::fprintf(stderr, "Qorremote: %s (said once; the panel goes on)\n",
+                         qPrintable(error));
+        }
+    };
     dispatcher_.recall = [this](int preset) { return recall(preset); };
     dispatcher_.status = [this] { return status(); };
     dispatcher_.presets = [this] { return watched_.presetsAnswer(); };

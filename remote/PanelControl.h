@@ -31,7 +31,9 @@ public:
     qor::control::ControlDispatcher& dispatcher() { return dispatcher_; }
     qor::control::ControlServer& server() { return server_; }
 
-    // Where the audit entries go; unset: none are written.
+    // Where the audit entries go: the user's audit log (AuditLog.h's folder) unless set
+    // otherwise; unset: none are written. A log that cannot be written is said once on
+    // stderr and the panel goes on.
     std::function<void(const qor::control::AuditEntry&)> audit;
 
 private:

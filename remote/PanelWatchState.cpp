@@ -25,6 +25,9 @@ PanelWatchState::PanelWatchState(PanelModel& model, QObject* parent) : QObject(p
         if (connected) QTimer::singleShot(0, this, &PanelWatchState::readIdentity);
         look();
     });
+    // The line's counters and the unit's last answer move without the panel changing.
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, &PanelWatchState::look);
     identityRetry_.setSingleShot(true);
     identityRetry_.setInterval(500);
     connect(&identityRetry_, &QTimer::timeout, this, &PanelWatchState::readIdentity);
@@ -35,8 +38,13 @@ void PanelWatchState::setWatched(bool watched)
     if (watched == watched_) return;
     watched_ = watched;
     // Never inside the caller (a socket's signal): the read waits for the line.
-    if (watched_) QTimer::singleShot(0, this, &PanelWatchState::readIdentity);
-    else identityRetry_.stop();
+    if (watched_) {
+        QTimer::singleShot(0, this, &PanelWatchState::readIdentity);
+        tick_.start();
+    } else {
+        identityRetry_.stop();
+        tick_.stop();
+    }
 }
 
 void PanelWatchState::readIdentity()
@@ -137,6 +145,8 @@ facility::WatchedUnit PanelWatchState::now()
         if (model_.marks.loads() > 0)
             s.activeName = QString::fromLatin1(model_.memory.presets[record].name().c_str());
     }
+    u.counters = session.comm.counters();
+    s.lastAnswerMs = u.counters.lastAnswerMs;
     s.busy = busy_;
     s.busyPercent = busyPercent_;
     u.presetsVersion = presetsVersion_;

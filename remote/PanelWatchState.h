@@ -49,5 +49,5 @@ private:
     QString busy_;
     int busyPercent_ = -1;
     qor::facility::WatchedUnit told_;
-    QTimer identityRetry_;
+    QTimer identityRetry_, tick_;
 };

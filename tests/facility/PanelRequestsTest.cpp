@@ -4,10 +4,12 @@
 #include "../remote/PanelRig.h"
 #include "Watcher.h"
 
+#include "control/AuditLog.h"
 #include "modules/PresetDocument.h"
 #include "panel/PresetList.h"
 #include "presets/PresetRecall.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +51,9 @@ TEST(PanelWatch, AWatcherGetsTheStateAtOnceAndEveryClick)
     EXPECT_EQ(named->state.identity, "QOR digital");
     EXPECT_EQ(named->state.firmware, "2.16");
     EXPECT_EQ(named->state.card, 1);
+    // The line's counters, and the unit's answers as they come.
+    EXPECT_GT(named->counters.framesSent, 0u);
+    EXPECT_GT(named->state.lastAnswerMs, QDateTime::currentMSecsSinceEpoch() - 60000);
 
     const int record = presetlist::recordOfRow(3, rig.w->model.memory.listOffset);
     const int display = RecordToDisplay(record);
@@ -125,12 +130,11 @@ TEST(PanelRequests, CardPresetsWithoutACardAreListedAsSuch)
     for (int i = 100; i < 103; ++i) EXPECT_EQ(list.at(i)["state"].toString(), "nocard");
 }
 
+// The panel's clicks and the requests it serves, one line each in the user's audit log.
 TEST(PanelAudit, AClickAndARequestWriteOneEntryEach)
 {
     PanelRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
-    std::vector<control::AuditEntry> entries;
-    rig.program->control()->audit = [&](const control::AuditEntry& e) { entries.push_back(e); };
     // Refused before the presets were read: written as an error.
     ask(rig, "RECALL 12\n");
     ASSERT_NO_FATAL_FAILURE(loadFromUnit(rig));
@@ -138,6 +142,10 @@ TEST(PanelAudit, AClickAndARequestWriteOneEntryEach)
     PanelRig::click(rig.w->presetRows[2]);
     ask(rig, "RECALL 71\n");
     ask(rig, "PRESETS\n");  // reads what the panel holds: not a request worth a line
+    // In the user's audit log.
+    std::vector<QJsonObject> entries;
+    for (const QByteArray& line : control::AuditLog(rig.stateDir.path() + "/qor").tail(10))
+        entries.push_back(QJsonDocument::fromJson(line).object());
     ASSERT_EQ(entries.size(), 3u);
     const QString number = presetNumberText(RecordToDisplay(record));
     const struct {
@@ -150,13 +158,13 @@ TEST(PanelAudit, AClickAndARequestWriteOneEntryEach)
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(entries[i].source, expected[i].source);
-        EXPECT_EQ(entries[i].request, expected[i].request);
-        EXPECT_EQ(entries[i].result, expected[i].result);
-        EXPECT_TRUE(entries[i].text.startsWith(expected[i].textStart)) << entries[i].text.toStdString();
-        EXPECT_EQ(entries[i].unit, "COM3");
-        EXPECT_FALSE(entries[i].who.isEmpty());
-        EXPECT_GT(entries[i].timeMs, 0);
+        EXPECT_EQ(entries[i]["source"].toString(), expected[i].source);
+        EXPECT_EQ(entries[i]["request"].toString(), expected[i].request);
+        EXPECT_EQ(entries[i]["result"].toString(), expected[i].result);
+        EXPECT_TRUE(entries[i]["text"].toString().startsWith(expected[i].textStart)) << entries[i]["text"].toString().toStdString();
+        EXPECT_EQ(entries[i]["unit"].toString(), "COM3");
+        EXPECT_FALSE(entries[i]["who"].toString().isEmpty());
+        EXPECT_FALSE(entries[i]["time"].toString().isEmpty());
     }
     EXPECT_GE(rowOf(rig.w, DisplayToRecord(70)), 0);
 }

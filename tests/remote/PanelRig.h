@@ -58,7 +58,7 @@ inline std::vector<QByteArray> receivedBy(const qorsim::Simulator& sim)
 // Dialogs: how the test answers the program's windows.
 template <class Dialogs>
 struct PanelRigWith {
-    QTemporaryDir skinDir, portDir;
+    QTemporaryDir skinDir, portDir, stateDir;  // stateDir: the panel's audit log
     qorsim::Simulator sim;
     Dialogs dialogs;
     RigSearch search;
@@ -80,6 +80,8 @@ struct PanelRigWith {
     {
         ASSERT_TRUE(skinDir.isValid() && portDir.isValid());
         qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
+        qunsetenv("STATE_DIRECTORY");
+        qputenv("XDG_STATE_HOME", stateDir.path().toLocal8Bit());
         QString error;
         ASSERT_TRUE(sim.start(portDir.path(), 3, &error)) << error.toStdString();
         testskin::write(skinDir.path());
