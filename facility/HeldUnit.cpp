@@ -34,7 +34,13 @@ HeldUnit::HeldUnit(const QString& name, const QString& device, QObject* parent)
     connect(&silence_, &QTimer::timeout, this, [this] { lost(QStringLiteral("the panel stopped answering")); });
 }
 
-HeldUnit::~HeldUnit() = default;
+HeldUnit::~HeldUnit()
+{
+    // Whoever asked hears an answer, also when the service switches away from the panel.
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [id, finish] : pending) finish({false, "the unit is no longer reached through the panel"});
+}
 
 void HeldUnit::start()
 {
@@ -191,21 +197,24 @@ void HeldUnit::backup(const Requester& who, std::function<void(int)> progress,
 void HeldUnit::ask(const QByteArray& line, int timeoutMs, std::function<void(const QByteArray&)> interim,
                    std::function<void(const Answer&)> done)
 {
-    if (requests_ >= maxRequests) {
+    if (int(pending_.size()) >= maxRequests) {
         QTimer::singleShot(0, this, [done] { done({false, "busy: too many requests to the panel at once"}); });
         return;
     }
-    ++requests_;
+    const int id = nextRequest_++;
     auto* c = new control::ControlConnection(this);
     auto* timer = new QTimer(c);
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [this, c, done, finished](const Answer& a) {
-        if (*finished) return;
-        *finished = true;
-        --requests_;
+    pending_[id] = [c, done](const Answer& a) {
         c->close();
         c->deleteLater();
         done(a);
+    };
+    auto finish = [this, id](const Answer& a) {
+        auto it = pending_.find(id);
+        if (it == pending_.end()) return;
+        auto f = std::move(it->second);
+        pending_.erase(it);
+        f(a);
     };
     connect(c, &control::ControlConnection::received, this, [finish, interim](const QByteArray& l) {
         if (l.startsWith(control::ProgressPrefix)) {

@@ -10,6 +10,7 @@
 
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 namespace qor::control {
@@ -75,7 +76,9 @@ private:
     control::ControlConnection* watch_ = nullptr;
     bool watching_ = false;
     QTimer retry_, silence_;
-    int requests_ = 0;
+    // Requests asked and not yet answered, by number: answered when this unit goes.
+    std::map<int, std::function<void(const Answer&)>> pending_;
+    int nextRequest_ = 0;
 };
 
 } // namespace qor::facility
