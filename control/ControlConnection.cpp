@@ -20,11 +20,19 @@ bool ControlConnection::isOpen() const
     return socket_ && !ended_;
 }
 
-bool ControlConnection::open(const QString& path, const QByteArray& line, int maxLineBytes)
+bool ControlConnection::open(const QString& path, const QByteArray& line, int maxLineBytes, QString* error)
 {
     close();
     QString why;
-    if (lookAtSocketPath(path, &why) != PathKind::OwnSocket) return false;
+    switch (lookAtSocketPath(path, &why)) {
+    case PathKind::Missing:
+        if (error) *error = QStringLiteral("no program serves its control socket");
+        return false;
+    case PathKind::Untrusted:
+        if (error) *error = QStringLiteral("the control socket %1 %2: not trusted").arg(path, why);
+        return false;
+    case PathKind::OwnSocket: break;
+    }
     ended_ = false;
     buffer_.clear();
     line_ = line;

@@ -18,7 +18,7 @@ public:
 
     // Connects to `path` and sends `line` once connected. False (and nothing emitted) when
     // nothing stands there or what stands there is not trusted: `error` says which.
-    bool open(const QString& path, const QByteArray& line, int maxLineBytes);
+    bool open(const QString& path, const QByteArray& line, int maxLineBytes, QString* error = nullptr);
     void close();
     bool isOpen() const;
 

@@ -22,7 +22,7 @@ constexpr int FetchTimeoutMs = 30000;
 } // namespace
 
 HeldUnit::HeldUnit(const QString& name, const QString& device, QObject* parent)
-    : UnitAccess(parent), name_(name), device_(device), path_(control::localSocketPath(device))
+    : UnitAccess(parent), name_(name), device_(device)
 {
     state_.unit = name_;
     state_.holder = QStringLiteral("panel");
@@ -55,8 +55,11 @@ void HeldUnit::watchAgain()
         connect(watch_, &control::ControlConnection::received, this, &HeldUnit::watchLine);
         connect(watch_, &control::ControlConnection::ended, this, &HeldUnit::lost);
     }
-    if (path_.isEmpty() || !watch_->open(path_, control::requestLine(control::Request::Watch), MaxEventBytes)) {
-        lost(QStringLiteral("no panel serves it"));
+    // The folder is looked at again each time: it may have been fixed, or tampered with.
+    QString why;
+    const QString path = control::localSocketPath(device_, &why);
+    if (path.isEmpty() || !watch_->open(path, control::requestLine(control::Request::Watch), MaxEventBytes, &why)) {
+        lost(why);
         return;
     }
     silence_.start(silenceMs);
@@ -231,9 +234,11 @@ void HeldUnit::ask(const QByteArray& line, int timeoutMs, std::function<void(con
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [finish] { finish({false, "the panel did not answer in time"}); });
     const int cap = control::maxAnswerBytes(control::parseRequest(QByteArrayView(line).chopped(1)).kind);
-    if (path_.isEmpty() || !c->open(path_, line, cap)) {
-        QTimer::singleShot(0, this, [finish, this] {
-            finish({false, QStringLiteral("no panel holds %1 now").arg(device_).toUtf8()});
+    QString why;
+    const QString path = control::localSocketPath(device_, &why);
+    if (path.isEmpty() || !c->open(path, line, cap, &why)) {
+        QTimer::singleShot(0, this, [finish, this, why] {
+            finish({false, QStringLiteral("no panel holds %1 now: %2").arg(device_, why).toUtf8()});
         });
         return;
     }

@@ -65,7 +65,7 @@ private:
              std::function<void(const Answer&)> done);
     void writeAudit(const Requester& who, const QString& request, bool ok, const QString& text);
 
-    QString name_, device_, path_;
+    QString name_, device_;
     UnitState state_;
     std::vector<PresetEntry> presets_;
     QJsonObject chain_;

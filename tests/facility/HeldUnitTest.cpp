@@ -135,3 +135,17 @@ TEST(HeldUnit, APanelThatEndsShowsAtOnceAndOneThatComesBackIsFollowed)
     rig.w = rig.program->mainWindow();
     EXPECT_TRUE(waitUntil([&] { return held.unit.watching() && held.unit.state().connected; }, 20000));
 }
+
+// The panel's line goes: shown as the panel sees it, with where it looks.
+TEST(HeldUnit, APulledCableAtThePanelShowsNotConnected)
+{
+    PanelRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.start());
+    Held held(rig);
+    ASSERT_TRUE(waitUntil([&] { return held.unit.watching() && held.unit.state().connected; }, 20000));
+    rig.sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return !held.unit.state().connected; }, 10000));
+    EXPECT_TRUE(held.unit.watching());  // the panel is there, its unit is not
+    EXPECT_TRUE(held.unit.state().where.contains("COM3")) << held.unit.state().where.toStdString();
+    EXPECT_EQ(held.unit.state().activePreset, -1);
+}
