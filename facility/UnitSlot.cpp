@@ -3,6 +3,8 @@
 #include "facility/HeldUnit.h"
 #include "link/PortHolder.h"
 
+#include <QDateTime>
+
 namespace qor::facility {
 
 UnitSlot::UnitSlot(const QString& name, const QString& device, Serve serve, QObject* parent)
@@ -19,6 +21,7 @@ void UnitSlot::start()
 
 void UnitSlot::panelHolds()
 {
+    if (serving_) heldSinceMs_ = QDateTime::currentMSecsSinceEpoch();
     auto held = std::make_unique<HeldUnit>(name_, device_);
     HeldUnit* h = held.get();
     // Gone (or never there): the port is taken once nobody holds it; until then the panel
@@ -33,6 +36,7 @@ void UnitSlot::panelGone()
     auto* h = qobject_cast<HeldUnit*>(unit_.get());
     if (!h || h->watching() || !serve_) return;
     if (portHolder(device_)) return;  // another program still has it: its panel may come back
+    if (heldSinceMs_ && QDateTime::currentMSecsSinceEpoch() - heldSinceMs_ < serveAgainMs) return;
     use(serve_(*this), true);
 }
 

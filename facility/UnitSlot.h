@@ -28,6 +28,9 @@ public:
     // Whether this process holds the port now.
     bool serving() const { return serving_; }
     UnitAccess* current() const { return unit_.get(); }
+    // After the served unit found the port held, it is not tried again for this long (a
+    // program that holds the port without serving its socket would make it try for ever).
+    int serveAgainMs = 5000;
 
     QString name() const override { return name_; }
     UnitState state() const override;
@@ -46,6 +49,7 @@ private:
     Serve serve_;
     std::unique_ptr<UnitAccess> unit_;
     bool serving_ = false;
+    qint64 heldSinceMs_ = 0;  // when the served unit last found the port held
 };
 
 } // namespace qor::facility

@@ -79,3 +79,23 @@ TEST(UnitSlot, AFreePortIsServedAtOnce)
     EXPECT_EQ(made, 1);
     EXPECT_EQ(slot.state().holder, "service");
 }
+
+// The service's own unit finds the port held after all (a program without a lock file):
+// the panel is looked for, and the port tried again only after a while.
+TEST(UnitSlot, APortFoundHeldIsNotTriedAgainAtOnce)
+{
+    QTemporaryDir dir;
+    int made = 0;
+    UnitSlot slot("studio1", dir.filePath("COM7"), [&](UnitSlot& s) {
+        if (++made == 1) QTimer::singleShot(0, &s, [&s] { s.panelHolds(); });
+        return std::make_unique<ServiceUnit>();
+    });
+    slot.serveAgainMs = 2000;
+    slot.start();
+    ASSERT_TRUE(waitUntil([&] { return made == 1 && !slot.serving(); }, 10000));
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(slot.serving());
+    EXPECT_TRUE(waitUntil([&] { return slot.serving(); }, 10000));
+    EXPECT_EQ(made, 2);
+}
