@@ -1,7 +1,7 @@
 #include "remote/PanelControl.h"
 
 #include "control/StatusAnswer.h"
-#include "facility/UnitBackup.h"
+#include "facility/UnitReading.h"
 #include "panel/PanelModel.h"
 #include "remote/TLQForm.h"
 
@@ -89,14 +89,19 @@ QByteArray PanelControl::backup(const std::function<void(int)>& progress)
     if (!model_.session.gate.connected)
         return errAnswer(QStringLiteral("the panel has no connection to the unit"));
     watched_.setBusy(QStringLiteral("backup"), 0);
-    const qor::facility::BackupOutcome b = qor::facility::readBackupDocument(model_.session.gate, [&](int percent) {
-        watched_.setBusy(QStringLiteral("backup"), percent);
-        progress(percent);
-    });
+    QByteArray document;
+    QString error;
+    const bool ok = qor::facility::readBackupDocument(
+        model_.session.gate,
+        [&](int percent) {
+            watched_.setBusy(QStringLiteral("backup"), percent);
+            progress(percent);
+        },
+        &document, &error, true);
     watched_.setBusy({}, -1);
-    if (!b.ok)
-        return errAnswer(b.error);
-    return "OK " + b.document.toBase64() + '\n';
+    if (!ok)
+        return errAnswer(error);
+    return "OK " + document.toBase64() + '\n';
 }
 
 void PanelControl::writeAudit(const QString& line)

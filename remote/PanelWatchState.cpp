@@ -2,7 +2,7 @@
 
 #include "control/ControlProtocol.h"
 #include "control/StatusAnswer.h"
-#include "modules/PresetDocument.h"
+#include "facility/UnitReading.h"
 #include "panel/PanelModel.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetRecall.h"
@@ -96,15 +96,7 @@ QByteArray PanelWatchState::chainText() const
     const PresetRecord* playing = model_.session.connected() ? model_.playing() : nullptr;
     const int record = model_.selected();
     if (!playing || record < 0) return "{}";
-    // The document of a one-preset file of what plays: its only entry, numbered as the list does.
-    const QJsonObject doc = QJsonDocument::fromJson(modules::exportPresetDocument(encodeSinglePreset(*playing),
-                                                                                  PresetFileKind::SinglePreset))
-                                .object();
-    QJsonObject entry = doc.value(QStringLiteral("presets")).toArray().at(0).toObject();
-    const int display = RecordToDisplay(record);
-    entry.insert(QStringLiteral("number"), display < InternalPresets ? QJsonValue(display + 1)
-                                                                     : QJsonValue(presetNumberText(display)));
-    return QJsonDocument(entry).toJson(QJsonDocument::Compact);
+    return QJsonDocument(facility::chainEntry(*playing, RecordToDisplay(record))).toJson(QJsonDocument::Compact);
 }
 
 QByteArray PanelWatchState::presetsAnswer()
