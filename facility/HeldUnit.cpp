@@ -167,11 +167,35 @@ void HeldUnit::fetchChain()
 
 void HeldUnit::recall(int displayIndex, const Requester& who, std::function<void(bool, const QString&)> done)
 {
-    ask(control::recallLine(displayIndex), RecallTimeoutMs, {}, [this, displayIndex, who, done](const Answer& a) {
+    control::Request request;
+    request.kind = control::Request::Recall;
+    request.preset = displayIndex;
+    submit(request, {who.source, who.source, who.who, who.address}, [done](const QByteArray& line) {
+        const control::Answer a = control::readAnswer(line);
+        if (done) done(a.ok, a.text);
+    });
+}
+
+void HeldUnit::submit(const control::Request& request, const control::Origin& origin,
+                      std::function<void(const QByteArray&)> answer, std::function<bool()> wanted)
+{
+    if (request.kind != control::Request::Recall && request.kind != control::Request::Status) {
+        QTimer::singleShot(0, this, [answer] {
+            answer(control::errAnswer(QStringLiteral("only RECALL and STATUS go to a unit a panel holds")));
+        });
+        return;
+    }
+    // Nobody would hear the outcome: nothing goes to the panel for it.
+    if (wanted && !wanted()) return;
+    const bool recall = request.kind == control::Request::Recall;
+    const QByteArray line = recall ? control::recallLine(request.preset) : control::statusLine();
+    ask(line, RecallTimeoutMs, {}, [this, recall, request, origin, answer](const Answer& a) {
         const QString text = QString::fromUtf8(a.text);
-        writeAudit(who, QStringLiteral("recall %1").arg(presetNumberText(displayIndex)), a.ok, text);
-        emit recalled(who.source, a.ok ? QStringLiteral("ok") : QStringLiteral("error"));
-        if (done) done(a.ok, text);
+        if (recall) {
+            writeAudit(origin, QStringLiteral("recall %1").arg(presetNumberText(request.preset)), a.ok, text);
+            emit recalled(origin.source, a.ok ? QStringLiteral("ok") : QStringLiteral("error"));
+        }
+        if (answer) answer(a.ok ? control::okAnswer(text) : control::errAnswer(text));
     });
 }
 
@@ -192,7 +216,8 @@ void HeldUnit::backup(const Requester& who, std::function<void(int)> progress,
             else error = QStringLiteral("the panel sent no document");
         }
         const bool ok = !document.isEmpty();
-        writeAudit(who, QStringLiteral("backup"), ok, ok ? QStringLiteral("%1 bytes").arg(document.size()) : error);
+        writeAudit({who.source, who.source, who.who, who.address}, QStringLiteral("backup"), ok,
+                   ok ? QStringLiteral("%1 bytes").arg(document.size()) : error);
         if (done) done(ok, document, error);
     });
 }
@@ -245,7 +270,7 @@ void HeldUnit::ask(const QByteArray& line, int timeoutMs, std::function<void(con
     timer->start(timeoutMs);
 }
 
-void HeldUnit::writeAudit(const Requester& who, const QString& request, bool ok, const QString& text)
+void HeldUnit::writeAudit(const control::Origin& who, const QString& request, bool ok, const QString& text)
 {
     if (!audit) return;
     control::AuditEntry e;

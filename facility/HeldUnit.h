@@ -4,7 +4,9 @@
 // when the panel says they changed); each recall and backup asks on a connection of its
 // own, and the panel runs it as its own action (a recall is the click on its row). When
 // the panel ends or its socket goes, the unit shows not connected, says where it looks, and
-// tries again every `retryMs`; `gone` tells whoever may take the port then.
+// tries again every `retryMs`; `gone` tells whoever may take the port then. The service's
+// TCP requests for the unit (RECALL, STATUS) go to the panel the same way.
+#include "control/RequestSink.h"
 #include "facility/PanelWatch.h"
 #include "facility/UnitAccess.h"
 
@@ -19,7 +21,7 @@ class ControlConnection;
 
 namespace qor::facility {
 
-class HeldUnit : public UnitAccess {
+class HeldUnit : public UnitAccess, public control::RequestSink {
     Q_OBJECT
 public:
     // `device`: the port as the programs open it; its panel serves localSocketPath(device).
@@ -39,6 +41,9 @@ public:
     void recall(int displayIndex, const Requester& who, std::function<void(bool ok, const QString& text)> done) override;
     void backup(const Requester& who, std::function<void(int percent)> progress,
                 std::function<void(bool ok, const QByteArray& document, const QString& error)> done) override;
+    // RECALL and STATUS, asked of the panel; the answer line as the panel gives it.
+    void submit(const control::Request& request, const control::Origin& origin,
+                std::function<void(const QByteArray&)> answer, std::function<bool()> wanted = {}) override;
 
     int retryMs = 1000;
     // Nothing from the panel for this long (it pings every few seconds): taken as gone.
@@ -63,7 +68,7 @@ private:
     void fetchChain();
     void ask(const QByteArray& line, int timeoutMs, std::function<void(const QByteArray&)> interim,
              std::function<void(const Answer&)> done);
-    void writeAudit(const Requester& who, const QString& request, bool ok, const QString& text);
+    void writeAudit(const control::Origin& who, const QString& request, bool ok, const QString& text);
 
     QString name_, device_;
     UnitState state_;

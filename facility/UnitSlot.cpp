@@ -4,6 +4,7 @@
 #include "link/PortHolder.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 namespace qor::facility {
 
@@ -95,6 +96,20 @@ void UnitSlot::backup(const Requester& who, std::function<void(int)> progress,
                       std::function<void(bool, const QByteArray&, const QString&)> done)
 {
     unit_->backup(who, std::move(progress), std::move(done));
+}
+
+} // namespace qor::facility
+
+namespace qor::facility {
+
+void UnitSlot::submit(const control::Request& request, const control::Origin& origin,
+                      std::function<void(const QByteArray&)> answer, std::function<bool()> wanted)
+{
+    if (auto* sink = dynamic_cast<control::RequestSink*>(unit_.get())) {
+        sink->submit(request, origin, std::move(answer), std::move(wanted));
+        return;
+    }
+    QTimer::singleShot(0, this, [answer] { answer(control::errAnswer(QStringLiteral("the unit takes no requests now"))); });
 }
 
 } // namespace qor::facility

@@ -4,7 +4,8 @@
 // `serve` makes: a ServedUnit). It starts by looking for a panel; when none serves the port
 // and no other program holds it, the service takes the port itself; when the panel ends and
 // the port comes free, likewise. What the page sees (state, list, chain, signals, the audit
-// hook) is the current unit's; a switch tells all three changed.
+// hook, the listeners' requests) is the current unit's; a switch tells all three changed.
+#include "control/RequestSink.h"
 #include "facility/UnitAccess.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ namespace qor::facility {
 
 class HeldUnit;
 
-class UnitSlot : public UnitAccess {
+class UnitSlot : public UnitAccess, public control::RequestSink {
     Q_OBJECT
 public:
     // Makes and starts the unit this process holds; whoever makes it calls panelHolds()
@@ -40,6 +41,9 @@ public:
     void recall(int displayIndex, const Requester& who, std::function<void(bool ok, const QString& text)> done) override;
     void backup(const Requester& who, std::function<void(int percent)> progress,
                 std::function<void(bool ok, const QByteArray& document, const QString& error)> done) override;
+    // A request of the service's listeners, to the unit of the moment.
+    void submit(const control::Request& request, const control::Origin& origin,
+                std::function<void(const QByteArray&)> answer, std::function<bool()> wanted = {}) override;
 
 private:
     void use(std::unique_ptr<UnitAccess> unit, bool serving);
