@@ -93,8 +93,13 @@ QByteArray PanelWatchState::presetsText() const
 
 QByteArray PanelWatchState::chainText() const
 {
-    const PresetRecord* playing = model_.session.connected() ? model_.playing() : nullptr;
-    const int record = model_.selected();
+    // What plays: the selected preset (its stored side while comparing), or before any
+    // selection the one the unit reported, once the list holds the unit's presets.
+    if (!model_.session.connected()) return "{}";
+    const int record = model_.playingRecord();
+    const PresetRecord* playing = model_.selected() >= 0 ? model_.playing()
+        : record >= 0 && model_.marks.loads() > 0        ? &model_.memory.presets[record]
+                                                          : nullptr;
     if (!playing || record < 0) return "{}";
     return QJsonDocument(facility::chainEntry(*playing, RecordToDisplay(record))).toJson(QJsonDocument::Compact);
 }
