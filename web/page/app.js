@@ -247,7 +247,9 @@
         el('h2', { id: id + '-title', text: name }),
         dl,
         el('h3', { id: id + '-presets-title', text: 'Presets' }),
-        el('div', { class: 'scroll presets-box', role: 'region', 'aria-labelledby': id + '-presets-title' }, presetTable),
+        // Without buttons in it the list is scrolled by keyboard through a focus of its own.
+        el('div', { class: 'scroll presets-box', role: 'region', 'aria-labelledby': id + '-presets-title',
+          tabindex: mayRecall() ? null : '0' }, presetTable),
         this.chainTitle, this.chainList);
       if (isEngineer()) this.root.append(this.backupPart());
       this.render();
