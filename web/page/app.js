@@ -265,6 +265,8 @@
       this.progressPart.hidden = true;
       this.download = el('a', { class: 'download', download: '' });
       this.download.hidden = true;
+      // The service hands a backup out once: the link goes once it was followed.
+      this.download.addEventListener('click', () => window.setTimeout(() => { this.download.hidden = true; }, 0));
       return el('div', { class: 'backup-part', role: 'group', 'aria-label': 'Backup of ' + this.name },
         el('h3', { text: 'Backup' }), this.backupButton, this.progressPart, el('p', {}, this.download));
     }

@@ -126,6 +126,20 @@ class TwoUnits(unittest.TestCase):
         # The answer came once the unit played it: the other page has it within 1 s.
         wait_for(lambda: second.field(STUDIO2, "preset") == target, 1.0, lambda: second.field(STUDIO2, "preset"))
 
+    def test_one_column_at_phone_width(self):
+        page = self.rig.browser()
+        page.d.set_window_size(360, 800)
+        page.open()
+        self.wait_connected(page)
+        lefts = page.js("return [...document.querySelectorAll('section.unit')].map(s => s.getBoundingClientRect().left);")
+        self.assertEqual(len(lefts), 2)
+        self.assertEqual(lefts[0], lefts[1])
+        # Nothing wider than the screen: no sideways scrolling of the page.
+        self.assertLessEqual(page.js("return document.documentElement.scrollWidth;"),
+                             page.js("return document.documentElement.clientWidth;"))
+        page.d.quit()
+        self.rig.browsers.remove(page)
+
     def test_recall_by_keyboard_alone(self):
         from selenium.webdriver.common.keys import Keys
         page = self.page
