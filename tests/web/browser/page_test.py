@@ -204,6 +204,76 @@ class PulledCable(unittest.TestCase):
                 self.check_pulled(unit, pull, transcript, other)
 
 
+# Another site's script: a recall asked for in every way a page of another origin can
+# without the service's consent (no CORS preflight); the title says when all were sent.
+HOSTILE_JS = b"""
+const target = document.body.dataset.target;
+const body = JSON.stringify({preset: '12'});
+const asks = [
+  fetch(target + '/api/units/studio1/recall', {method: 'POST', mode: 'no-cors', credentials: 'include',
+        headers: {'Content-Type': 'text/plain'}, body}).catch(() => null),
+  fetch(target + '/api/units/studio1/recall', {method: 'POST', mode: 'no-cors', credentials: 'include',
+        headers: {'Content-Type': 'application/x-www-form-urlencoded'}, body: 'preset=12'}).catch(() => null),
+];
+const form = document.createElement('form');
+form.method = 'POST';
+form.action = target + '/api/units/studio1/recall';
+form.enctype = 'text/plain';
+form.target = 'sink';
+const field = document.createElement('input');
+field.name = '{"preset":"12","x":"';
+field.value = '"}';
+form.append(field);
+document.body.append(form);
+const sink = document.querySelector('iframe');
+asks.push(new Promise(done => { sink.addEventListener('load', done); form.submit(); }));
+Promise.all(asks).then(() => { document.title = 'sent'; });
+"""
+
+
+class OtherSites(unittest.TestCase):
+    """Pages of other origins in the same browser, and the service under a name it does not
+    answer to (DNS rebinding): nothing reaches the unit."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = Rig()
+        cls.site = None
+        try:
+            cls.page = Page(rig.chromium(resolve=("rebound.test",)), cls.rig.base)
+            cls.rig.browsers.append(cls.page)
+        except BaseException:
+            cls.rig.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.site:
+            cls.site.close()
+        cls.rig.close()
+
+    def test_another_sites_page_cannot_recall(self):
+        page = self.page
+        page.open()
+        wait_for(lambda: connected(page, STUDIO1), 15, lambda: page.field(STUDIO1, "connection"))
+        html = ('<!doctype html><title>waiting</title><body data-target="%s"><iframe name="sink"></iframe>'
+                '<script src="/hostile.js"></script></body>' % self.rig.base).encode()
+        OtherSites.site = rig.OtherSite({"/": (html, "text/html"), "/hostile.js": (HOSTILE_JS, "text/javascript")})
+        mark = self.rig.t1.mark()
+        page.d.get(self.site.base + "/")
+        wait_for(lambda: page.d.title == "sent", 20, lambda: page.d.title)
+        time.sleep(0.5)  # a frame a request let through would be on the line by now
+        self.assertEqual(self.rig.t1.received(mark), [])
+
+    def test_a_name_the_service_does_not_answer_to_gets_no_page(self):
+        page = self.page
+        port = self.rig.base.rsplit(":", 1)[1]
+        page.d.get("http://rebound.test:%s/" % port)
+        # The answer is the refusal, not the page: no script ran, no unit is shown.
+        self.assertIsNone(page.js("return document.getElementById('units');"))
+        self.assertIn("error", page.js("return document.body ? document.body.innerText : '';"))
+
+
 TOKENS = [("lobby", "viewer", "v" * 24 + "1234567890ab"),
           ("desk-op", "operator", "o" * 24 + "1234567890ab"),
           ("chief", "engineer", "e" * 24 + "1234567890ab")]

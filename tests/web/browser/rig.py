@@ -203,13 +203,48 @@ class Programs:
             shutil.rmtree(self.dir, ignore_errors=True)
 
 
+# ---------------------------------------------------------------- another site
+
+class OtherSite:
+    """A web site of someone else on 127.0.0.1, open in the same browser: its files from memory."""
+
+    def __init__(self, files):
+        import http.server
+        import threading
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body, kind = files.get(self.path.split("?")[0], (None, None))
+                if body is None:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 # ---------------------------------------------------------------- browser
 
 WIDTH, HEIGHT = 1280, 1000
 
 
-def chromium(download_dir=None):
-    """Chromium headless through Debian's chromedriver, at a fixed window size."""
+def chromium(download_dir=None, resolve=()):
+    """Chromium headless through Debian's chromedriver, at a fixed window size; the host
+    names in `resolve` lead to 127.0.0.1."""
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
@@ -223,6 +258,8 @@ def chromium(download_dir=None):
     for a in ("--headless=new", "--window-size=%d,%d" % (WIDTH, HEIGHT), "--disable-gpu",
               "--no-first-run", "--disable-extensions", "--disable-dev-shm-usage"):
         options.add_argument(a)
+    if resolve:
+        options.add_argument("--host-resolver-rules=" + ",".join("MAP %s 127.0.0.1" % n for n in resolve))
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
