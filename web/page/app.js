@@ -49,6 +49,9 @@
       data = null;
     }
     if (response.status === 401 && path !== '/api/login') showLogin('The session has ended: log in again.');
+    // A change refused for its CSRF token (a restarted service gives new ones): the next
+    // one goes with the current token. Nothing was done, so nothing is sent again.
+    if (response.status === 403 && method !== 'GET') refreshCsrf();
     return { status: response.status, data: data || {} };
   }
 
@@ -91,6 +94,11 @@
     for (const card of units.values()) card.root.remove();
     units.clear();
     loadUnits();
+  }
+
+  async function refreshCsrf() {
+    const r = await api('GET', '/api/session');
+    if (r.status === 200 && r.data.csrf) session.csrf = r.data.csrf;
   }
 
   async function loadSession() {
@@ -176,7 +184,10 @@
     reopenTimer = window.setTimeout(async () => {
       reopenTimer = 0;
       const r = await api('GET', '/api/session');
-      if (r.status === 200 && session.role) startEvents();
+      if (r.status === 200 && session.role) {
+        if (r.data.csrf) session.csrf = r.data.csrf;
+        startEvents();
+      }
       else if (r.status !== 401) reopenLater();
     }, 2000);
   }
