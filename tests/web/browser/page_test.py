@@ -204,6 +204,62 @@ class PulledCable(unittest.TestCase):
                 self.check_pulled(unit, pull, transcript, other)
 
 
+class PanelRig(Rig):
+    def before_serve(self):
+        # A panel holds studio1's port before the service starts: the service reaches that
+        # unit through the panel's socket.
+        self.panel, self.keys = self.p.panel(3)
+        wait_for(lambda: "Answered by: panel" in self.p.qorctl("-com", "3", "status").stdout, 30,
+                 lambda: self.p.qorctl("-com", "3", "status").stderr)
+
+
+class HeldByPanel(unittest.TestCase):
+    """A unit whose port a running panel holds: the page recalls through the panel, with
+    the panel's refusals and the frames of the panel's own recall."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = PanelRig()
+        cls.page = cls.rig.browser()
+        cls.page.open()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.close()
+
+    def test_recall_through_the_panel_is_the_panels_recall(self):
+        import vnc
+        page, t1 = self.page, self.rig.t1
+        wait_for(lambda: connected(page, STUDIO1) and "through the panel" in page.field(STUDIO1, "connection"), 15,
+                 lambda: page.field(STUDIO1, "connection"))
+        # Before the panel read the presets its rows are placeholders: shown so, no buttons,
+        # and a recall asked for anyway is the panel's refusal with nothing sent.
+        rows = "return [...document.querySelectorAll('#unit-studio1 tbody tr')].map(r => r.lastChild.textContent);"
+        wait_for(lambda: page.js(rows)[:100] == ["not read from the unit"] * 100, 15, lambda: page.js(rows))
+        self.assertEqual(page.buttons(STUDIO1), [])
+        self.assertEqual(len(page.buttons(STUDIO2)), 103)
+        mark = t1.mark()
+        status, body = page.post("/api/units/studio1/recall", {"preset": "12"})
+        self.assertEqual(status, 422, body)
+        self.assertIn("LOAD FROM UNIT", body)
+        time.sleep(0.5)  # a frame the refusal let through would be on the line by now
+        self.assertEqual(t1.received(mark), [])
+        # LOAD FROM UNIT by the panel's keys: the page gets the rows with their buttons.
+        self.rig.keys.press(vnc.TAB, vnc.RETURN)
+        wait_for(lambda: len(page.buttons(STUDIO1)) == 103, 60, lambda: page.js(rows))
+        mark = t1.mark()
+        page.wait_button(recall_label("12", "default", STUDIO1)).click()
+        by_page = t1.activation(mark)
+        wait_for(lambda: page.outcome() == "studio1: 12 default", 20, page.outcome)
+        # The same preset asked of the panel over its socket, which plays it as a click on
+        # its row does (after another one, since the row playing sends nothing).
+        self.assertEqual(self.rig.p.qorctl("-com", "3", "recall", "3").returncode, 0)
+        mark = t1.mark()
+        r = self.rig.p.qorctl("-com", "3", "recall", "12")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(t1.activation(mark), by_page)
+
+
 # Another site's script: a recall asked for in every way a page of another origin can
 # without the service's consent (no CORS preflight); the title says when all were sent.
 HOSTILE_JS = b"""

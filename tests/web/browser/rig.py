@@ -144,6 +144,24 @@ class Programs:
             wait_for(lambda: "tcp://" in open(log).read(), 10, "qorsim's bridge did not start")
         return p, Transcript(transcript), device
 
+    def panel(self, com):
+        """Qorremote on unit COM<com>, on Qt's VNC platform, its first screen painted; its keys."""
+        import vnc
+        skin_source = os.environ.get("QOR_SKIN_DIR", "")
+        if not os.path.exists(os.path.join(skin_source, "qor.ini")):
+            raise Skip("no skin in %r" % skin_source)
+        skin = os.path.join(self.dir, "skin")
+        shutil.copytree(skin_source, skin)
+        port = free_port()
+        env = dict(self.env, QT_QPA_PLATFORM="vnc:size=1024x768:port=%d" % port)
+        out = open(os.path.join(self.dir, "panel.log"), "w")
+        p = subprocess.Popen([program("Qorremote"), "-com", str(com)], cwd=skin, env=env, stdout=out,
+                             stderr=subprocess.STDOUT, start_new_session=True)
+        self.procs.append(p)
+        keys = vnc.Vnc(port, lambda: p.poll() is None)
+        keys.wait_for_paint()
+        return p, keys
+
     def qorctl(self, *args, timeout=120):
         return subprocess.run([program("qorctl")] + list(args), env=self.env, capture_output=True, text=True,
                               timeout=timeout)
