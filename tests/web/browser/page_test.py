@@ -42,8 +42,8 @@ class Rig:
     def before_serve(self):
         pass
 
-    def browser(self):
-        page = Page(rig.chromium(self.downloads), self.base)
+    def browser(self, resolve=()):
+        page = Page(rig.chromium(self.downloads, resolve), self.base)
         self.browsers.append(page)
         return page
 
@@ -60,18 +60,28 @@ def connected(page, unit):
     return (page.field(unit, "connection") or "").startswith("connected")
 
 
-class TwoUnits(unittest.TestCase):
-    """Without a token file: every page is an operator's."""
+class PageCase(unittest.TestCase):
+    """One rig and one browser on its page for all the cases of a class."""
+    make_rig = Rig
+    resolve = ()  # host names the browser finds on 127.0.0.1
 
     @classmethod
     def setUpClass(cls):
-        cls.rig = Rig()
-        cls.page = cls.rig.browser()
-        cls.page.open()
+        cls.rig = cls.make_rig()
+        try:
+            cls.page = cls.rig.browser(cls.resolve)
+            cls.page.open()
+        except BaseException:
+            cls.rig.close()
+            raise
 
     @classmethod
     def tearDownClass(cls):
         cls.rig.close()
+
+
+class TwoUnits(PageCase):
+    """Without a token file: every page is an operator's."""
 
     def wait_connected(self, page):
         for unit in (STUDIO1, STUDIO2):
@@ -165,18 +175,8 @@ class TwoUnits(unittest.TestCase):
         wait_for(lambda: page.field(STUDIO1, "preset") == "5 default", 2, lambda: page.field(STUDIO1, "preset"))
 
 
-class PulledCable(unittest.TestCase):
+class PulledCable(PageCase):
     """A unit whose line goes: the page says so, and a recall then sends nothing."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.rig = Rig()
-        cls.page = cls.rig.browser()
-        cls.page.open()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.rig.close()
 
     def check_pulled(self, unit, pull, transcript, other):
         page = self.page
@@ -213,19 +213,10 @@ class PanelRig(Rig):
                  lambda: self.p.qorctl("-com", "3", "status").stderr)
 
 
-class HeldByPanel(unittest.TestCase):
+class HeldByPanel(PageCase):
     """A unit whose port a running panel holds: the page recalls through the panel, with
     the panel's refusals and the frames of the panel's own recall."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.rig = PanelRig()
-        cls.page = cls.rig.browser()
-        cls.page.open()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.rig.close()
+    make_rig = PanelRig
 
     def test_recall_through_the_panel_is_the_panels_recall(self):
         import vnc
@@ -287,26 +278,17 @@ Promise.all(asks).then(() => { document.title = 'sent'; });
 """
 
 
-class OtherSites(unittest.TestCase):
+class OtherSites(PageCase):
     """Pages of other origins in the same browser, and the service under a name it does not
     answer to (DNS rebinding): nothing reaches the unit."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.rig = Rig()
-        cls.site = None
-        try:
-            cls.page = Page(rig.chromium(resolve=("rebound.test",)), cls.rig.base)
-            cls.rig.browsers.append(cls.page)
-        except BaseException:
-            cls.rig.close()
-            raise
+    resolve = ("rebound.test",)
+    site = None
 
     @classmethod
     def tearDownClass(cls):
         if cls.site:
             cls.site.close()
-        cls.rig.close()
+        super().tearDownClass()
 
     def test_another_sites_page_cannot_recall(self):
         page = self.page
@@ -347,17 +329,9 @@ class BackupRig(Rig):
                 raise AssertionError("qorctl %s: %s" % (" ".join(args), r.stderr))
 
 
-class Roles(unittest.TestCase):
+class Roles(PageCase):
     """With a token file: the login form, and what each role sees and may do."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.rig = BackupRig(TOKENS, downloads=True)
-        cls.page = cls.rig.browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.rig.close()
+    make_rig = staticmethod(lambda: BackupRig(TOKENS, downloads=True))
 
     def login(self, token):
         from selenium.webdriver.common.by import By

@@ -6,7 +6,6 @@ Everything waits by polling under a deadline; nothing is timed but the page's pr
 (a recall seen by another browser within 1 s, a pulled cable shown within 2 s).
 """
 
-import json
 import os
 import re
 import shutil
