@@ -89,9 +89,11 @@ class Transcript:
         return out
 
     def activation(self, since):
-        """The frames of the next whole recall from mark since (up to its ActivationEnd)."""
+        """The frames that play the next preset from mark since, up to its ActivationEnd.
+        Reads are left out: a service reads the unit's presets in the background, between
+        and before the frames of a recall."""
         def ended():
-            got = self.received(since)
+            got = [f for f in self.received(since) if not f[0].startswith("MemRead")]
             return any(t.startswith("ActivationEnd") for t, _ in got) and got
         got = wait_for(ended, 20, lambda: "no activation in %r" % self.received(since))
         end = next(i for i, (t, _) in enumerate(got) if t.startswith("ActivationEnd"))
