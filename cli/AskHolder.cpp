@@ -2,6 +2,7 @@
 
 #include "control/ControlClient.h"
 #include "control/ControlName.h"
+#include "control/ControlProtocol.h"
 #include "link/Port.h"
 
 #include <QStringList>
@@ -42,8 +43,9 @@ HolderAnswer askHolder(const CliOptions& options, const QByteArray& line)
             out.text = a.error;
             return out;
         }
-        out.ok = a.answer.startsWith("OK");
-        out.text = QString::fromUtf8(a.answer.mid(a.answer.startsWith("OK") ? 2 : a.answer.startsWith("ERR") ? 3 : 0)).trimmed();
+        const qor::control::Answer read = qor::control::readAnswer(a.answer);
+        out.ok = read.ok;
+        out.text = read.text;
         return out;
     }
     return out;

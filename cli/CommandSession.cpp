@@ -33,6 +33,23 @@ QStringList searchArguments(const CliOptions& options)
     return {};
 }
 
+bool parseComArgument(const QString& port, CliOptions& options)
+{
+    if (isDevicePath(port)) {
+        options.device = port;
+        options.com = 0;
+        return true;
+    }
+    const bool named = port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive);
+    bool ok = false;
+    const int com = (named ? port.mid(3) : port).toInt(&ok);
+    if (!ok || com < 1 || com > 255)
+        return false;
+    options.com = com;
+    options.device.clear();
+    return true;
+}
+
 bool CommandSession::open(const CliOptions& options)
 {
     // The session's own search; without a unit the command goes no further (the search

@@ -11,6 +11,9 @@ namespace qorctl {
 
 // The session's search arguments for -com N or -com PATH (none: search).
 QStringList searchArguments(const CliOptions& options);
+// Takes -com's word: "3", "COM3" (as the windowed programs and the completion spell it), a
+// device path or tcp://HOST:PORT. False for anything else; options are then unchanged.
+bool parseComArgument(const QString& port, CliOptions& options);
 
 class CommandSession {
 public:

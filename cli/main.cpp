@@ -1,4 +1,5 @@
 // qorctl: command-line front end for scripted backups, restores and fleet work.
+#include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/QorctlManual.h"
@@ -75,21 +76,10 @@ int main(int argc, char** argv)
             options.verbose = true;
         } else if (opt == QLatin1String("-com") || opt == QLatin1String("--com")) {
             const QString port = words.isEmpty() ? QString() : words.takeFirst();
-            if (isDevicePath(port)) {
-                options.device = port;
-                options.com = 0;
-                continue;
-            }
-            // "COM3" as the windowed programs and the completion spell it, or "3".
-            const bool named = port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive);
-            bool ok = false;
-            const int com = (named ? port.mid(3) : port).toInt(&ok);
-            if (!ok || com < 1 || com > 255) {
+            if (!parseComArgument(port, options)) {
                 printMessage(QStringLiteral("qorctl: -com needs a port number from 1 to 255 or a device path"));
                 return ExitUsage;
             }
-            options.com = com;
-            options.device.clear();
         } else {
             printMessage(QStringLiteral("qorctl: unknown option %1").arg(opt));
             return ExitUsage;

@@ -29,10 +29,33 @@ ControlDispatcher::ControlDispatcher(TComm& comm, QObject* parent) : QObject(par
     connect(&retry_, &QTimer::timeout, this, &ControlDispatcher::pump);
 }
 
-void ControlDispatcher::submit(const Request& request, const QString& source,
+void ControlDispatcher::submit(const Request& request, const Origin& origin,
                                std::function<void(const QByteArray&)> answer, std::function<bool()> wanted)
 {
-    queue_.push_back({request, source, std::move(answer), std::move(wanted), nowMs() + waitMs});
+    Job job;
+    job.request = request;
+    job.origin = origin;
+    job.what = describe(request);
+    job.answer = std::move(answer);
+    job.wanted = std::move(wanted);
+    enqueue(std::move(job));
+}
+
+void ControlDispatcher::submitAction(const QString& what, const Origin& origin, std::function<QByteArray()> action,
+                                     std::function<void(const QByteArray&)> answer)
+{
+    Job job;
+    job.origin = origin;
+    job.what = what;
+    job.action = std::move(action);
+    job.answer = std::move(answer);
+    enqueue(std::move(job));
+}
+
+void ControlDispatcher::enqueue(Job job)
+{
+    job.deadline = nowMs() + waitMs;
+    queue_.push_back(std::move(job));
     // Never from inside the caller (a socket's signal): the request runs from the event loop.
     QTimer::singleShot(0, this, &ControlDispatcher::pump);
 }
@@ -42,13 +65,16 @@ void ControlDispatcher::finish(Job& job, const QByteArray& answer)
     QByteArray shown = answer;
     if (shown.endsWith('\n'))
         shown.chop(1);
-    emit logged(QStringLiteral("%1 from %2: %3").arg(describe(job.request), job.source, QString::fromUtf8(shown)));
+    emit logged(QStringLiteral("%1 from %2: %3").arg(job.what, job.origin.label, QString::fromUtf8(shown)));
     if (job.answer)
         job.answer(answer);
 }
 
-QByteArray ControlDispatcher::run(const Request& r)
+QByteArray ControlDispatcher::run(const Job& job)
 {
+    if (job.action)
+        return job.action();
+    const Request& r = job.request;
     switch (r.kind) {
     case Request::Recall:
         return recall ? recall(r.preset) : errAnswer(QStringLiteral("recall is not supported here"));
@@ -78,14 +104,14 @@ void ControlDispatcher::pump()
         Job& front = queue_.front();
         if (front.wanted && !front.wanted()) {
             // Nobody would hear the outcome: nothing goes to the unit for it.
-            emit logged(QStringLiteral("%1 from %2: dropped, the client has gone").arg(describe(front.request), front.source));
+            emit logged(QStringLiteral("%1 from %2: dropped, the client has gone").arg(front.what, front.origin.label));
             queue_.pop_front();
             continue;
         }
-        if (front.request.kind != Request::Recall && front.request.kind != Request::Status) {
+        if (!front.action && front.request.kind != Request::Recall && front.request.kind != Request::Status) {
             Job job = std::move(front);
             queue_.pop_front();
-            finish(job, run(job.request));
+            finish(job, run(job));
             continue;
         }
         SessionToken token = SessionToken::take(comm_);
@@ -96,13 +122,18 @@ void ControlDispatcher::pump()
             }
             Job job = std::move(front);
             queue_.pop_front();
-            finish(job, errAnswer(QStringLiteral("busy: the unit is in use by another action")));
+            const QByteArray busy = errAnswer(QStringLiteral("busy: the unit is in use by another action"));
+            if (ran)
+                ran(job.what, job.origin, busy);
+            finish(job, busy);
             continue;
         }
         Job job = std::move(front);
         queue_.pop_front();
-        const QByteArray answer = run(job.request);
+        const QByteArray answer = run(job);
         token.release();
+        if (ran)
+            ran(job.what, job.origin, answer);
         finish(job, answer);
     }
     retry_.stop();

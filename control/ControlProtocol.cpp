@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace qor::control {
 
 namespace {
@@ -37,7 +39,16 @@ QByteArray oneLine(const QString& text)
 
 } // namespace
 
-Request parseRequest(QByteArrayView line)
+bool validUnitName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 32)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-'));
+    });
+}
+
+Request parseRequest(QByteArrayView line, bool withUnit)
 {
     if (line.endsWith('\r'))
         line.chop(1);
@@ -51,20 +62,36 @@ Request parseRequest(QByteArrayView line)
     const QByteArray rest = space < 0 ? QByteArray() : trimmed.mid(space + 1).trimmed();
     if (word.isEmpty())
         return invalid(QStringLiteral("empty request"));
+    // The unit's name, where one may come first.
+    QString unit;
+    QByteArray args = rest;
+    if (withUnit && (word == "RECALL" || word == "STATUS")) {
+        const QList<QByteArray> words = rest.simplified().split(' ');
+        if ((word == "RECALL" && words.size() == 2) || (word == "STATUS" && words.size() == 1 && !rest.isEmpty())) {
+            unit = QString::fromLatin1(words.first());
+            if (!validUnitName(unit))
+                return invalid(QStringLiteral("\"%1\" is no unit name (1 to 32 of A-Z, a-z, 0-9, '.', '_', '-')").arg(unit));
+            args = word == "RECALL" ? words.last() : QByteArray();
+        }
+    }
     if (word == "RECALL") {
-        const auto preset = rest.contains(' ') ? std::nullopt : qor::parsePresetNumber(QString::fromLatin1(rest));
+        const auto preset = args.contains(' ') ? std::nullopt : qor::parsePresetNumber(QString::fromLatin1(args));
         if (!preset)
-            return invalid(QStringLiteral("RECALL needs one preset: 1 to 100, or A, B, C"));
+            return invalid(withUnit ? QStringLiteral("RECALL needs one preset: 1 to 100, or A, B, C (RECALL NAME N for a unit by name)")
+                                    : QStringLiteral("RECALL needs one preset: 1 to 100, or A, B, C"));
         Request r;
         r.kind = Request::Recall;
         r.preset = *preset;
+        r.unit = unit;
         return r;
     }
     if (word == "STATUS") {
-        if (!rest.isEmpty())
-            return invalid(QStringLiteral("STATUS takes nothing after it"));
+        if (!args.isEmpty())
+            return invalid(withUnit ? QStringLiteral("STATUS takes nothing after it but a unit's name")
+                                    : QStringLiteral("STATUS takes nothing after it"));
         Request r;
         r.kind = Request::Status;
+        r.unit = unit;
         return r;
     }
     if (word == "AUTH") {
@@ -109,6 +136,12 @@ bool sameToken(const QByteArray& a, const QByteArray& b)
         diff |= x ^ y;
     }
     return diff == 0 && !a.isEmpty();
+}
+
+Answer readAnswer(const QByteArray& line)
+{
+    const bool ok = line.startsWith("OK");
+    return {ok, QString::fromUtf8(line.mid(ok ? 2 : line.startsWith("ERR") ? 3 : 0)).trimmed()};
 }
 
 } // namespace qor::control

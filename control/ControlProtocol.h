@@ -4,6 +4,7 @@
 //
 //   RECALL 12      -> OK 12 News          (1..100, or A, B, C for the card presets)
 //   STATUS         -> OK <one status line>
+//   RECALL NAME 12, STATUS NAME           (a service of several units: the unit by its name)
 //   AUTH <token>   -> OK                  (first line on a TCP listener that has a token)
 //   anything else  -> ERR <reason>
 //
@@ -23,16 +24,28 @@ struct Request {
     Kind kind = Invalid;
     int preset = -1;       // Recall: display index 0..102
     QByteArray token;      // Auth
+    QString unit;          // Recall, Status: the unit named (withUnit); empty when none is
     QString error;         // Invalid: why, one line
 };
 
-// One line as received, without its "\n".
-Request parseRequest(QByteArrayView line);
+// One line as received, without its "\n". `withUnit`: RECALL and STATUS may name the
+// unit first (a name of 1 to 32 of [A-Za-z0-9._-]).
+Request parseRequest(QByteArrayView line, bool withUnit = false);
+
+// A unit's name in a service: 1 to 32 of [A-Za-z0-9._-].
+bool validUnitName(const QString& name);
 
 // "OK <text>\n" / "ERR <reason>\n"; line breaks in the text become spaces and other control
 // characters a visible "\xNN", so an answer is always one line.
 QByteArray okAnswer(const QString& text = {});
 QByteArray errAnswer(const QString& reason);
+
+// An answer line read back: whether it is OK, and its text (without "OK"/"ERR").
+struct Answer {
+    bool ok = false;
+    QString text;
+};
+Answer readAnswer(const QByteArray& line);
 
 // The request line for the client side ("RECALL 12\n", "STATUS\n").
 QByteArray recallLine(int displayIndex);

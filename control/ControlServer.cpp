@@ -56,7 +56,7 @@ bool parseListenAddress(const QString& text, QHostAddress* address, quint16* por
     return true;
 }
 
-ControlServer::ControlServer(ControlDispatcher& dispatcher, QObject* parent)
+ControlServer::ControlServer(RequestSink& dispatcher, QObject* parent)
     : QObject(parent), dispatcher_(dispatcher)
 {
 }
@@ -129,7 +129,7 @@ bool ControlServer::listenLocal(const QString& path, QString* error)
     connect(local_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = local_->nextPendingConnection()) {
             if (!fromThisUser(s)) continue;
-            adopt(s, QStringLiteral("socket"), {}, Pool::Local, false);
+            adopt(s, QStringLiteral("socket"), {}, {}, Pool::Local, false);
         }
     });
     return true;
@@ -180,8 +180,8 @@ bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const Q
     connect(tcp_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = tcp_->nextPendingConnection()) {
             const QString address = s->peerAddress().toString();
-            const QString source = QStringLiteral("tcp %1:%2").arg(address).arg(s->peerPort());
-            adopt(s, source, address, Pool::Tcp, !token_.isEmpty());
+            const QString peer = QStringLiteral("%1:%2").arg(address).arg(s->peerPort());
+            adopt(s, QStringLiteral("tcp ") + peer, address, peer, Pool::Tcp, !token_.isEmpty());
         }
     });
     return true;

@@ -9,6 +9,7 @@
 // and silent clients are closed, and clients beyond the limits are turned away, so neither a
 // flood nor a hoard of connections costs the unit or the program anything.
 #include "control/ControlDispatcher.h"
+#include "control/RequestSink.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -34,7 +35,7 @@ bool parseListenAddress(const QString& text, QHostAddress* address, quint16* por
 class ControlServer : public QObject {
     Q_OBJECT
 public:
-    explicit ControlServer(ControlDispatcher& dispatcher, QObject* parent = nullptr);
+    explicit ControlServer(RequestSink& dispatcher, QObject* parent = nullptr);
     ~ControlServer() override;
 
     // Serves the local socket at `path` (see ControlName.h). Fails when another program
@@ -87,6 +88,9 @@ public:
     int authDelayMs = 250;
     int authDelayMaxMs = 8000;
 
+    // RECALL and STATUS may name the unit (a service's TCP listener; see UnitRouter).
+    bool namedRequests = false;
+
     // Connections open now, whatever their state.
     int clients() const;
 
@@ -97,7 +101,8 @@ signals:
 private:
     struct Client;
     enum class Pool { Local, Tcp };
-    void adopt(QIODevice* socket, const QString& source, const QString& address, Pool pool, bool needsAuth);
+    void adopt(QIODevice* socket, const QString& source, const QString& address, const QString& peer, Pool pool,
+               bool needsAuth);
     void take(const std::shared_ptr<Client>& client);
     bool line(const std::shared_ptr<Client>& client, const QByteArray& line);
     bool admit(const std::shared_ptr<Client>& client);
@@ -108,7 +113,7 @@ private:
     // Whether the local client runs as this program's user; if not, it is told, closed and logged.
     bool fromThisUser(QLocalSocket* socket);
 
-    ControlDispatcher& dispatcher_;
+    RequestSink& dispatcher_;
     QLocalServer* local_ = nullptr;
     QTcpServer* tcp_ = nullptr;
     QByteArray token_;

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 
+#include <pwd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace qor::control {
 
@@ -20,6 +22,8 @@ struct ControlServer::Client {
     QPointer<QIODevice> socket;
     QString source;
     QString address;   // the remote address (TCP), for the per-address limits
+    QString peer;      // the remote address and port (TCP); empty for the local socket
+    QString who;       // the local user, or the name of the token the client gave
     Pool pool = Pool::Tcp;
     bool needsAuth = false;
     bool established = false;  // sent a valid first request (the right AUTH where a token is set)
@@ -55,6 +59,16 @@ bool peerClosed(QIODevice* s)
     return ::recv(int(fd), &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+// The user this program runs as, as local requests name their sender.
+QString localUserName()
+{
+    static const QString name = [] {
+        const passwd* pw = ::getpwuid(::geteuid());
+        return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+    }();
+    return name;
+}
+
 } // namespace
 
 int ControlServer::clients() const
@@ -70,7 +84,8 @@ int ControlServer::count(Pool pool, bool established, const QString& address) co
     }));
 }
 
-void ControlServer::adopt(QIODevice* socket, const QString& source, const QString& address, Pool pool, bool needsAuth)
+void ControlServer::adopt(QIODevice* socket, const QString& source, const QString& address, const QString& peer,
+                          Pool pool, bool needsAuth)
 {
     socket->setParent(this);
     if (auto* l = qobject_cast<QLocalSocket*>(socket)) l->setReadBufferSize(readBufferBytes);
@@ -90,6 +105,8 @@ void ControlServer::adopt(QIODevice* socket, const QString& source, const QStrin
     client->socket = socket;
     client->source = source;
     client->address = address;
+    client->peer = peer;
+    client->who = pool == Pool::Local ? localUserName() : QString();
     client->pool = pool;
     client->needsAuth = needsAuth;
     client->since = nowMs();
@@ -171,11 +188,12 @@ void ControlServer::take(const std::shared_ptr<Client>& client)
 
 bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray& text)
 {
-    const Request r = parseRequest(text);
+    const Request r = parseRequest(text, namedRequests);
     if (!client->established) {
         if (client->needsAuth) {
             if (r.kind == Request::Auth && sameToken(r.token, token_)) {
                 failures_.erase(client->address);
+                client->who = QStringLiteral("token");
                 if (!admit(client)) return false;
                 answer(client, okAnswer());
                 return !client->closing;
@@ -216,7 +234,7 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
     client->waiting = true;
     std::weak_ptr<Client> weak = client;
     dispatcher_.submit(
-        r, client->source,
+        r, Origin{client->source, client->pool == Pool::Local ? QStringLiteral("socket") : QStringLiteral("tcp"), client->who, client->peer},
         [this, weak](const QByteArray& text) {
             auto c = weak.lock();
             if (!c) return;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QThread>
 
 #include <memory>
 #include <utility>
@@ -56,11 +57,12 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };
 
-int BackgroundWait::depth_ = 0;
+thread_local int BackgroundWait::depth_ = 0;
 
 BackgroundWait::BackgroundWait()
 {
-    if (depth_++ == 0 && QCoreApplication::instance()) hold_ = new InputHold;
+    if (depth_++ == 0 && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        hold_ = new InputHold;
 }
 
 BackgroundWait::~BackgroundWait()

@@ -13,6 +13,9 @@
 //
 // A background transaction takes the session token (UnitSession.h), so it never starts
 // while anything else runs, and nothing the user does can start inside it.
+//
+// User input reaches the application's main thread only: a line run in a thread of its own
+// (a served unit) has nothing to hold, and the count is kept per thread.
 
 class BackgroundWait {
 public:
@@ -25,7 +28,7 @@ public:
     static bool holding();
 
 private:
-    static int depth_;
+    static thread_local int depth_;
     class InputHold;
     InputHold* hold_ = nullptr;
 };

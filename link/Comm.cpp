@@ -4,6 +4,8 @@
 #include "link/LineTiming.h"
 #include "link/TokenRule.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstring>
 
@@ -223,6 +225,9 @@ bool TComm::writeFrame(qint64* deadline, bool* settled)
     }
     port_->clearInput();
     port_->write(tx_);
+    ++counters_.framesSent;
+    if (tx_ == lastUnanswered_)
+        ++counters_.repeats;
     *deadline = port_->nowMs() + linetiming::wireMs(tx_.size(), baudOf(Baudrate)) + AnswerWindowMs;
     return true;
 }
@@ -261,6 +266,7 @@ void TComm::plainCommand()
             }
             if (b == frame::Ack || b == frame::Nak) {
                 State = b == frame::Ack ? Acknowledged : Refused;
+                heardUnit();
                 // The byte may be an earlier round's; then this round's is still to come.
                 if (settled) markUnsettled(false);
                 return;
@@ -268,8 +274,10 @@ void TComm::plainCommand()
         }
         // Unanswered, perhaps only for now.
         markUnsettled();
+        lastUnanswered_ = tx_;
     }
     State = TimedOut;
+    ++counters_.timeouts;
 }
 
 void TComm::dataRequest()
@@ -334,11 +342,13 @@ void TComm::dataRequest()
             } else {
                 EmpfAnz = pos - 1;
                 State = Answered;
+                heardUnit();
                 if (settled) markUnsettled(false);
             }
             return;
         } else if (d == frame::Nak) {
             State = Refused;
+            heardUnit();
             if (started)
                 markUnsettled();
             else if (settled)
@@ -375,6 +385,14 @@ void TComm::dataRequest()
     State = TimedOut;
     EmpfAnz = 0;
     markUnsettled();
+    lastUnanswered_ = tx_;
+    ++counters_.timeouts;
+}
+
+void TComm::heardUnit()
+{
+    counters_.lastAnswerMs = QDateTime::currentMSecsSinceEpoch();
+    lastUnanswered_.clear();
 }
 
 void TComm::emptyRx()

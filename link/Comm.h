@@ -2,6 +2,7 @@
 // TComm: the one object through which the programs talk to the unit. One port, one
 // transaction at a time: frame a payload, write it, classify the unit's answer.
 
+#include "link/LinkCounters.h"
 #include "link/Port.h"
 #include "link/TokenRule.h"
 
@@ -70,6 +71,11 @@ public:
     bool waiting() const { return waiting_; }
     bool isOpen() const;
 
+    // What the line did so far (LinkCounters.h); read in the line's thread.
+    const LinkCounters& counters() const { return counters_; }
+    // The session found the unit again after a loss.
+    void countReconnect() { ++counters_.reconnects; }
+
     // The session token: an action (or a background transaction) runs. Taken and given
     // back through SessionToken only; the rule of who takes it is in UnitSession.h.
     bool actionRunning() const { return actions_ > 0; }
@@ -120,5 +126,10 @@ private:
     int restOfAnswer(int stored, int escapes) const;
     bool unsettled_ = false;
     bool unsettledByFailure_ = false;
+    // The counters; the frame that last went unanswered (its next write is a repeat).
+    void heardUnit();
+    void unanswered();
+    LinkCounters counters_;
+    QByteArray lastUnanswered_;
     qint64 unsettledAtMs_ = 0;
 };

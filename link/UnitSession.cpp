@@ -80,6 +80,9 @@ void UnitSession::setConnected(bool connected, std::vector<ProbeTarget> probe)
     gate.connected = connected;
     if (connected) {
         reconnect.stop();
+        if (changed && lostSinceConnected_)
+            comm.countReconnect();
+        lostSinceConnected_ = false;
     } else {
         if (!probe.empty())
             probe_ = std::move(probe);
@@ -116,6 +119,7 @@ void UnitSession::lineLost()
         if (t.com != comm.Com || t.device != comm.Device)
             ports.push_back(t);
     probe_ = ports;
+    lostSinceConnected_ = true;
     setConnected(false);
     reportPending_ = true;
     reportLossWhenIdle();

@@ -95,4 +95,5 @@ private:
     std::vector<ProbeTarget> probe_;
     bool reporting_ = false;
     bool reportPending_ = false;
+    bool lostSinceConnected_ = false;  // the gate closed for a lost line: its opening is a reconnect
 };

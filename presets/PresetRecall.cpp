@@ -73,12 +73,14 @@ QString cardRecallRefusal(LinkGate& gate, int displayIndex)
     return {};
 }
 
-bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error)
+bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error, PresetReadFailure* why)
 {
     TComm& comm = gate.comm();
     const QString name = QStringLiteral("preset %1").arg(presetNumberText(displayIndex));
-    auto fail = [&](const QString& text) {
+    if (why) *why = PresetReadFailure::Line;
+    auto fail = [&](const QString& text, PresetReadFailure kind = PresetReadFailure::Line) {
         if (error) *error = text;
+        if (why) *why = kind;
         return false;
     };
     if (displayIndex < 0 || displayIndex >= InternalPresets + 3)
@@ -92,7 +94,7 @@ bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString
 
     if (card) {
         if (const QString refusal = cardRecallRefusal(gate, displayIndex); !refusal.isEmpty())
-            return fail(refusal);
+            return fail(refusal, refusal == noCardText(displayIndex) ? PresetReadFailure::NoCard : PresetReadFailure::Line);
     }
     // The header first, as a load reads it: an area without one holds no presets.
     AreaHeader header;
@@ -100,7 +102,8 @@ bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString
         return fail(readFailure(comm, card ? QStringLiteral("the card header") : QStringLiteral("the preset area header")));
     if (header.magic() != AreaHeader::Magic)
         return fail(card ? QStringLiteral("the smart card holds no presets (Invalid smartcard data.)")
-                         : QStringLiteral("the unit's preset area holds no presets (Invalid Preset Data.)"));
+                         : QStringLiteral("the unit's preset area holds no presets (Invalid Preset Data.)"),
+                    PresetReadFailure::Empty);
 
     const uint32_t base = card ? Cmd::CardPresetsAddress + static_cast<uint32_t>(record - CardFirstRecord) * PresetRecord::Size
                                : Cmd::PresetRecordsAddress + static_cast<uint32_t>(record) * PresetRecord::Size;
@@ -112,9 +115,11 @@ bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString
     const bool blank = std::all_of(r.bytes.begin(), r.bytes.end(), [](uint8_t b) { return b == 0xFF; })
         || std::all_of(r.bytes.begin(), r.bytes.end(), [](uint8_t b) { return b == 0x00; });
     if (blank)
-        return fail(QStringLiteral("%1 is empty on the unit").arg(name));
+        return fail(QStringLiteral("%1 is empty on the unit").arg(name), PresetReadFailure::Empty);
     if (ValidatePreset(r) != 0)
-        return fail(QStringLiteral("%1 on the unit is damaged (wrong checksum or invalid data)").arg(name));
+        return fail(QStringLiteral("%1 on the unit is damaged (wrong checksum or invalid data)").arg(name),
+                    PresetReadFailure::Damaged);
+    if (why) *why = PresetReadFailure::None;
     out = r;
     return true;
 }

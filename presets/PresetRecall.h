@@ -35,10 +35,16 @@ QString noCardText(int displayIndex);
 // empty when it may go on, and always for an internal preset.
 QString cardRecallRefusal(LinkGate& gate, int displayIndex);
 
+// Why a preset could not be read: the slot is empty (or its area holds no presets), the
+// record is damaged, no card is in the unit, or the line failed (the unit did not answer,
+// refused, or went away).
+enum class PresetReadFailure { None, Empty, Damaged, NoCard, Line };
+
 // Reads preset `displayIndex` from the unit (the internal area or the card, each after
 // its header, as the loads read them) into `out`, checked as a load checks it. An empty
 // or damaged slot, a missing card and a failed read are errors.
-bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error);
+bool readUnitPreset(LinkGate& gate, int displayIndex, PresetRecord& out, QString* error,
+                    PresetReadFailure* why = nullptr);
 
 // Reads the preset from the unit, makes it the current preset of the operations' image
 // and activates it. Success only when every frame of the activation was acknowledged.

@@ -88,27 +88,44 @@ std::optional<UnitStatus> UnitStatus::parse(const QString& line)
     return s;
 }
 
+int readActivePreset(LinkGate& gate)
+{
+    TComm& comm = gate.comm();
+    SendUntil(gate, Cmd::single(Cmd::GetActivePreset), Cmd::GetActivePresetTries, TComm::Answered);
+    if (comm.State != TComm::Answered || comm.EmpfAnz != 2)
+        return -1;
+    const uint8_t area = comm.rxBuffer()[0], number = comm.rxBuffer()[1];
+    if (area == 0 && number >= 1 && number <= 100)
+        return number - 1;
+    if (area == 1 && number >= 1 && number <= 3)
+        return InternalPresets + number - 1;
+    return -1;
+}
+
+QString readFirmware(LinkGate& gate)
+{
+    const auto v = QueryFirmwareVersion(gate.comm());
+    return v ? QString::asprintf("%x.%02x", v->first, v->second) : QString();
+}
+
+int readCardPresent(LinkGate& gate)
+{
+    TComm& comm = gate.comm();
+    SendUntil(gate, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
+    if (comm.State == TComm::Answered && comm.EmpfAnz == 1)
+        return comm.rxBuffer()[0] != 0;
+    return -1;
+}
+
 UnitStatus readUnitStatus(LinkGate& gate, const QString& identity)
 {
     TComm& comm = gate.comm();
     UnitStatus s;
     s.identity = identity;
     s.source = QStringLiteral("unit (%1)").arg(comm.portLabel());
-    if (const auto v = QueryFirmwareVersion(comm))
-        s.firmware = QString::asprintf("%x.%02x", v->first, v->second);
-
-    const QByteArray ask = Cmd::single(Cmd::GetActivePreset);
-    SendUntil(gate, ask, Cmd::GetActivePresetTries, TComm::Answered);
-    if (comm.State == TComm::Answered && comm.EmpfAnz == 2) {
-        const uint8_t area = comm.rxBuffer()[0], number = comm.rxBuffer()[1];
-        if (area == 0 && number >= 1 && number <= 100)
-            s.activePreset = number - 1;
-        else if (area == 1 && number >= 1 && number <= 3)
-            s.activePreset = InternalPresets + number - 1;
-    }
-    SendUntil(gate, Cmd::single(Cmd::CardPresent), Cmd::CardPresentTries, TComm::Answered);
-    if (comm.State == TComm::Answered && comm.EmpfAnz == 1)
-        s.card = comm.rxBuffer()[0] != 0;
+    s.firmware = readFirmware(gate);
+    s.activePreset = readActivePreset(gate);
+    s.card = readCardPresent(gate);
     if (s.activePreset >= 0 && (s.activePreset < InternalPresets || s.card == 1)) {
         PresetRecord r;
         if (readUnitPreset(gate, s.activePreset, r, nullptr))

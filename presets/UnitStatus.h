@@ -34,4 +34,10 @@ struct UnitStatus {
 // Asks the unit on an open line whose identification is `identity`.
 UnitStatus readUnitStatus(LinkGate& gate, const QString& identity);
 
+// The pieces of it, each a short exchange: the preset the unit plays (display index; -1
+// when it did not say), its firmware and its card slot (1 a card, 0 none, -1 no answer).
+int readActivePreset(LinkGate& gate);
+QString readFirmware(LinkGate& gate);  // "2.16"; empty when the unit did not say
+int readCardPresent(LinkGate& gate);
+
 } // namespace qor

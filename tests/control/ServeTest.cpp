@@ -198,3 +198,49 @@ TEST(QorctlServe, JsonAnswersNameTheService)
     EXPECT_EQ(QJsonValue(o["error"].toObject()["cause"]), QJsonValue("rejected"));
     EXPECT_EQ(o["error"].toObject()["message"].toString() + "\n", r.err);
 }
+
+// Several units in one service: TCP requests name their unit, each log line its unit, and a
+// unit whose port another program holds is left out while the others are served.
+TEST(QorctlServe, SeveralUnitsAreServedByName)
+{
+    ServeRig first;  // holds COM3 with its own service
+    qorsim::Simulator second;
+    QString error;
+    ASSERT_TRUE(second.start(first.dir.path(), 4, &error)) << error.toStdString();
+    putOnUnit(second, first.onUnit);
+    const quint16 port = freePort();
+    QProcess serve;
+    serve.setProcessEnvironment(first.env());
+    QString log;
+    QObject::connect(&serve, &QProcess::readyReadStandardError, [&] { log += QString::fromLocal8Bit(serve.readAllStandardError()); });
+    serve.start(ServeRig::qorctlPath(), {"serve", "--unit", "studio1=COM3", "--unit", "studio2=4", "--listen",
+                                         QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(waitUntil([&] { return log.contains("listening on"); }, 20000)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("qorctl serve: studio1: COM3 is in use by qorctl serve (pid %1)")
+                                 .arg(first.serve.processId())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("qorctl serve: studio2: unit found on COM4")) << log.toStdString();
+
+    QTcpSocket c;
+    QByteArray got;
+    QObject::connect(&c, &QTcpSocket::readyRead, [&] { got += c.readAll(); });
+    c.connectToHost(QHostAddress::LocalHost, port);
+    struct Row {
+        QByteArray line;
+        QByteArray answer;
+    } rows[] = {
+        {"RECALL studio2 12\n", "OK " + first.name(11).toUtf8() + "\n"},
+        {"RECALL 12\n", "ERR name the unit (RECALL NAME N, STATUS NAME); units here: studio2\n"},
+        {"STATUS studio1\n", "ERR no unit named \"studio1\" here; units: studio2\n"},
+        {"RECALL studio3 1\n", "ERR no unit named \"studio3\" here; units: studio2\n"},
+    };
+    for (const Row& row : rows) {
+        got.clear();
+        c.write(row.line);
+        ASSERT_TRUE(waitUntil([&] { return got.endsWith('\n'); }, 20000)) << row.line.toStdString();
+        EXPECT_EQ(got, row.answer) << row.line.toStdString();
+    }
+    EXPECT_TRUE(log.contains("qorctl serve: studio2: recall 12 from tcp 127.0.0.1:")) << log.toStdString();
+    serve.terminate();
+    EXPECT_TRUE(serve.waitForFinished(10000));
+}

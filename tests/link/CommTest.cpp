@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <cstring>
 #include <functional>
 
@@ -174,6 +176,56 @@ TEST_F(LinkComm, PlainCommandRounds)
         EXPECT_GE(took, least);
         EXPECT_LE(took, least + c.windows * (wire + 2) + 2);
         for (const auto& w : line->writes) EXPECT_EQ(show(w.bytes), show(frame::build(Cmd::prepareBlock(7))));
+    }
+}
+
+// The line's counters: every frame written, the repeats of a frame that went unanswered
+// (the line's own rounds and the caller's next try), transactions that stayed unanswered,
+// and when the unit last said anything.
+TEST_F(LinkComm, CountersFollowTheLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        std::function<QByteArray(int)> unit;
+        quint64 frames, repeats, timeouts;
+        bool answered;
+    };
+    const QByteArray keepAlive = Cmd::single(Cmd::KeepAlive);
+    const Case cases[] = {
+        {"silent, Repeat 3: four writes, one time-out", [&] { comm.Send(Cmd::prepareBlock(7)); },
+         [](int) { return QByteArray(); }, 4, 3, 1, false},
+        {"ack in the third round", [&] { comm.Send(keepAlive); },
+         [](int n) { return n == 3 ? hex("06") : QByteArray(); }, 3, 2, 0, true},
+        {"a refusal is an answer", [&] { comm.Send(keepAlive); }, [](int) { return hex("05"); }, 1, 0, 0, true},
+        {"the caller's tries of a read", [&] { SendUntil(comm, Cmd::memRead(0), 4, TComm::Answered); },
+         [](int n) { return n == 3 ? frame::answer("QOR") : QByteArray(); }, 3, 2, 2, true},
+        {"another frame after an unanswered one is no repeat",
+         [&] { comm.Send(Cmd::memRead(0)); comm.Send(Cmd::memRead(16)); }, [](int) { return QByteArray(); }, 2, 0, 2,
+         false},
+        {"a bad answer frame is not heard", [&] { comm.Send(Cmd::memRead(0)); },
+         [](int) { return hex("02 41 BE 03"); }, 1, 0, 0, false},
+        {"the next tick after an unanswered one", [&] { comm.Send(keepAlive); comm.Send(keepAlive); },
+         [](int) { return QByteArray(); }, 8, 7, 2, false},
+    };
+    comm.Repeat = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->nowUs += 1000 * 1000;  // the line has settled since the last case
+        frames = 0;
+        script = c.unit;
+        const LinkCounters before = comm.counters();
+        const qint64 wallBefore = QDateTime::currentMSecsSinceEpoch();
+        c.send();
+        const LinkCounters& after = comm.counters();
+        EXPECT_EQ(after.framesSent - before.framesSent, c.frames);
+        EXPECT_EQ(after.repeats - before.repeats, c.repeats);
+        EXPECT_EQ(after.timeouts - before.timeouts, c.timeouts);
+        if (c.answered)
+            EXPECT_GE(after.lastAnswerMs, wallBefore);
+        else
+            EXPECT_EQ(after.lastAnswerMs, before.lastAnswerMs);
+        EXPECT_EQ(after.reconnects, 0u);
     }
 }
 

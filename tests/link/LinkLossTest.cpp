@@ -135,6 +135,34 @@ TEST_F(LinkLoss, ReconnectProbesInTurnUntilTheUnitAnswers)
     EXPECT_TRUE(comm.takeLossReport());
 }
 
+// A session counts a reconnect when its gate opens again after a lost line, not when it
+// first finds the unit.
+TEST_F(LinkLoss, TheSessionCountsReconnectsAfterALoss)
+{
+    token.release();
+    UnitSession session;
+    session.comm.setPortFactory(FakePort::factory(line));
+    session.comm.setPort(session.comm.newPort());
+    session.comm.Com = 1;
+    session.comm.Open();
+    session.setConnected(true);
+    EXPECT_EQ(session.comm.counters().reconnects, 0u);
+    for (quint64 loss = 1; loss <= 2; ++loss) {
+        unit().unplugged = true;
+        {
+            SessionToken t = SessionToken::take(session.comm);
+            session.comm.Send(Cmd::single(Cmd::KeepAlive));
+        }
+        QCoreApplication::processEvents();  // the loss is handled after the wait
+        ASSERT_FALSE(session.connected());
+        EXPECT_EQ(session.comm.counters().reconnects, loss - 1);
+        unit().unplugged = false;
+        ASSERT_TRUE(session.reconnect.probe());
+        EXPECT_TRUE(session.connected());
+        EXPECT_EQ(session.comm.counters().reconnects, loss);
+    }
+}
+
 // Input that arrives while a background transaction waits is handled after it, in
 // order; input during the user's own transaction reaches its handler at once.
 TEST_F(LinkLoss, BackgroundWaitHoldsUserInputUntilItEnds)
