@@ -13,6 +13,9 @@
 #include "control/TokenTable.h"
 #include "control/UnitRouter.h"
 #include "facility/ServedUnit.h"
+#include "facility/UnitSlot.h"
+#include "link/Port.h"
+#include "link/PortHolder.h"
 #include "presets/PresetRecall.h"
 
 #include <QCoreApplication>
@@ -47,7 +50,13 @@ void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text
 struct UnitArgument {
     QString name;
     QStringList searchArgs;
+    QString device;  // the device named, whose panel would serve its socket; empty when searched
 };
+
+QString deviceOf(const CliOptions& port)
+{
+    return !port.device.isEmpty() ? port.device : port.com > 0 ? portDevice(port.com) : QString();
+}
 
 // NAME=DEV, DEV as -com takes it.
 bool parseUnitArgument(const QString& text, std::vector<UnitArgument>& units, QString* error)
@@ -75,15 +84,40 @@ bool parseUnitArgument(const QString& text, std::vector<UnitArgument>& units, QS
             return false;
         }
     }
-    units.push_back({name, searchArgs});
+    units.push_back({name, searchArgs, deviceOf(port)});
     return true;
 }
 
-// A unit whose port another program holds (a running panel): made reachable through that
-// program's control socket. None yet: such a unit is left out of the service.
-std::unique_ptr<qor::facility::UnitAccess> heldUnit(const UnitArgument&)
+qor::facility::UnitSetup setupOf(const UnitArgument& unit)
 {
-    return nullptr;
+    qor::facility::UnitSetup setup;
+    setup.name = unit.name;
+    setup.searchArgs = unit.searchArgs;
+    return setup;
+}
+
+// A unit whose port a running panel holds: followed through the panel's control socket,
+// and held here (a served unit) once the panel has ended and the port is free. None when a
+// service or a program that is no panel holds it, or when the port was searched for.
+std::unique_ptr<qor::facility::UnitSlot> followPanel(const UnitArgument& unit)
+{
+    if (unit.device.isEmpty()) return nullptr;
+    const std::optional<PortHolder> holder = portHolder(unit.device);
+    if (holder && (holder->service || holder->program != QLatin1String("Qorremote"))) return nullptr;
+    auto slot = std::make_unique<qor::facility::UnitSlot>(unit.name, unit.device, [unit](qor::facility::UnitSlot& slot) {
+        logUnit(unit.name, QStringLiteral("the panel has ended: taking the port"));
+        auto served = std::make_unique<qor::facility::ServedUnit>(setupOf(unit));
+        const QString name = unit.name;
+        QObject::connect(served.get(), &qor::facility::ServedUnit::logged, [name](const QString& line) { logUnit(name, line); });
+        QObject::connect(served.get(), &qor::facility::ServedUnit::started, &slot,
+                         [&slot](bool, const QString& heldElsewhere, bool) {
+                             if (!heldElsewhere.isEmpty()) slot.panelHolds();
+                         }, Qt::QueuedConnection);
+        served->start();
+        return served;
+    });
+    slot->panelHolds();
+    return slot;
 }
 
 qor::control::AuditEntry refusalEntry(const QString& unit, const qor::control::Request& request,
@@ -170,7 +204,7 @@ int runServe(const CliOptions& options, const QStringList& args)
     // Without --unit: the one unit of -com, or the one the search finds.
     const bool several = unitArgs.size() > 1;
     if (unitArgs.empty())
-        unitArgs.push_back({QStringLiteral("unit"), searchArguments(options)});
+        unitArgs.push_back({QStringLiteral("unit"), searchArguments(options), deviceOf(options)});
     g_named = several;
 
     qInstallMessageHandler(logQtMessage);
@@ -196,9 +230,7 @@ int runServe(const CliOptions& options, const QStringList& args)
     };
     std::vector<Outcome> outcomes(unitArgs.size());
     for (size_t i = 0; i < unitArgs.size(); ++i) {
-        qor::facility::UnitSetup setup;
-        setup.name = unitArgs[i].name;
-        setup.searchArgs = unitArgs[i].searchArgs;
+        const qor::facility::UnitSetup setup = setupOf(unitArgs[i]);
         auto unit = std::make_unique<qor::facility::ServedUnit>(setup);
         unit->audit = audit;
         const QString name = setup.name;
@@ -218,23 +250,28 @@ int runServe(const CliOptions& options, const QStringList& args)
         return ExitOk;
     }
 
-    std::vector<std::unique_ptr<qor::facility::UnitAccess>> held;
+    std::vector<std::unique_ptr<qor::facility::UnitSlot>> held;
     std::vector<qor::facility::UnitAccess*> pageUnits;  // in the order of --unit
     qor::control::UnitRouter router;
     router.requireNames = several;
     for (size_t i = 0; i < served.size(); ++i) {
         const Outcome& o = outcomes[i];
         if (!o.heldElsewhere.isEmpty()) {
-            // A port another program holds stays held: looking again every second would only
-            // hide that the unit is served elsewhere.
+            // A panel that holds the port is followed; any other holder keeps it, and looking
+            // again every second would only hide that the unit is served elsewhere.
+            if (auto panel = followPanel(unitArgs[i])) {
+                logUnit(unitArgs[i].name, o.heldElsewhere + QStringLiteral(" Followed through the panel; the port is "
+                                                                          "taken here once the panel has ended."));
+                served[i].reset();
+                panel->audit = audit;  // once the panel has ended and the port is taken here
+                router.add(unitArgs[i].name, panel.get());
+                pageUnits.push_back(panel.get());
+                held.push_back(std::move(panel));
+                continue;
+            }
             if (!several) {
                 printMessage(QStringLiteral("qorctl: serve: ") + o.heldElsewhere);
                 return ExitFailure;
-            }
-            if (auto other = heldUnit(unitArgs[i])) {
-                pageUnits.push_back(other.get());
-                held.push_back(std::move(other));
-                continue;
             }
             logUnit(unitArgs[i].name, o.heldElsewhere + QStringLiteral(" Not served here."));
             served[i].reset();
@@ -315,6 +352,9 @@ QORCTL_COMMAND(serve, {"serve", kServeUsage, "Hold the unit's port for studio au
                        "                       A-Z a-z 0-9 . _ -. Each unit has its own session, local socket\n"
                        "                       and thread; a unit whose port another program holds is left\n"
                        "                       out. Without it: one unit named \"unit\", from -com or the search.\n"
+                       "A unit whose port (given by -com or DEV) a running Qorremote holds is reached through\n"
+                       "the panel's control socket instead: requests go to the panel, which plays a recall as\n"
+                       "a click on its row; once the panel ends and the port is free, the service takes it.\n"
                        "  --listen HOST:PORT   also take requests over TCP, one line each:\n"
                        "                         RECALL 12  ->  OK 12 News\n"
                        "                         STATUS     ->  OK <one line>\n"

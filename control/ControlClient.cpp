@@ -1,5 +1,6 @@
 #include "control/ControlClient.h"
 
+#include "control/ControlProtocol.h"
 #include "control/PrivateFolder.h"
 
 #include <QDeadlineTimer>
@@ -9,8 +10,10 @@
 
 namespace qor::control {
 
-Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs)
+Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs,
+               const std::function<void(const QByteArray&)>& interim)
 {
+    const int cap = std::max(MaxAnswerBytes, maxAnswerBytes(parseRequest(QByteArrayView(line).chopped(line.endsWith('\n'))).kind));
     Asked out;
     auto refuse = [&out](const QString& why) {
         out.served = true;
@@ -24,7 +27,7 @@ Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs)
     case PathKind::OwnSocket: break;
     }
     QLocalSocket socket;
-    socket.setReadBufferSize(2 * MaxAnswerBytes);
+    socket.setReadBufferSize(2 * qint64(cap));
     socket.connectToServer(path);
     if (!socket.waitForConnected(1000))
         return out;
@@ -39,8 +42,16 @@ Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs)
     QByteArray buffer;
     // Blocking waits sleep in poll(); qorctl has nothing else to do meanwhile. Reads are
     // capped: a peer that never ends its line costs a few kilobytes, not the machine.
-    while (!buffer.contains('\n')) {
-        if (buffer.size() > MaxAnswerBytes) {
+    for (;;) {
+        // Lines before the answer (progress) are handed on as they come.
+        const qsizetype nl = buffer.indexOf('\n');
+        if (nl >= 0 && buffer.startsWith(ProgressPrefix.toByteArray())) {
+            if (interim) interim(buffer.left(nl));
+            buffer.remove(0, nl + 1);
+            continue;
+        }
+        if (nl >= 0) break;
+        if (buffer.size() > cap) {
             out.error = QStringLiteral("the program holding the port sent no valid answer");
             return out;
         }
@@ -50,14 +61,14 @@ Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs)
                 : QStringLiteral("the program holding the port closed the connection");
             return out;
         }
-        buffer += socket.read(MaxAnswerBytes + 2 - buffer.size());
+        buffer += socket.read(cap + 2 - buffer.size());
         if (deadline.hasExpired() && !buffer.contains('\n')) {
             out.error = QStringLiteral("the program holding the port did not answer in time");
             return out;
         }
     }
     out.answer = buffer.left(buffer.indexOf('\n'));
-    if (out.answer.size() > MaxAnswerBytes) {
+    if (out.answer.size() > cap) {
         out.error = QStringLiteral("the program holding the port sent no valid answer");
         out.answer.clear();
         return out;

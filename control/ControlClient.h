@@ -3,9 +3,12 @@
 //
 // The answer is trusted only from a program of this user: the socket file must be a socket
 // of this user (not a link, not a file) and the program at its other end must run as this
-// user. An answer is one line of at most MaxAnswerBytes.
+// user. An answer is one line of at most MaxAnswerBytes, or of the request's own limit
+// (maxAnswerBytes: the preset list, a backup's document).
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace qor::control {
 
@@ -18,7 +21,9 @@ struct Asked {
 };
 
 // Sends `line` to the program serving the socket at `path` and waits up to `timeoutMs` for
-// its answer. Not served when nothing listens there.
-Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs);
+// its answer. Not served when nothing listens there. Lines before the answer (a backup's
+// "PROGRESS n") go to `interim`, each capped as an answer.
+Asked askLocal(const QString& path, const QByteArray& line, int timeoutMs,
+               const std::function<void(const QByteArray&)>& interim = {});
 
 } // namespace qor::control

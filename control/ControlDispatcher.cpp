@@ -13,8 +13,23 @@ QString describe(const Request& r)
     switch (r.kind) {
     case Request::Recall: return QStringLiteral("recall %1").arg(qor::presetNumberText(r.preset));
     case Request::Status: return QStringLiteral("status");
+    case Request::Backup: return QStringLiteral("backup");
+    case Request::Presets: return QStringLiteral("presets");
+    case Request::Chain: return QStringLiteral("chain");
+    case Request::Watch: return QStringLiteral("watch");
     default: return QStringLiteral("request");
     }
+}
+
+// Requests that go to the unit: they run with the session token, one at a time.
+bool onTheLine(Request::Kind kind)
+{
+    return kind == Request::Recall || kind == Request::Status || kind == Request::Backup;
+}
+
+QByteArray unsupported(const char* what)
+{
+    return errAnswer(QStringLiteral("%1 is not supported here").arg(QLatin1String(what)));
 }
 
 } // namespace
@@ -32,12 +47,20 @@ ControlDispatcher::ControlDispatcher(TComm& comm, QObject* parent) : QObject(par
 void ControlDispatcher::submit(const Request& request, const Origin& origin,
                                std::function<void(const QByteArray&)> answer, std::function<bool()> wanted)
 {
+    submitWithProgress(request, origin, std::move(answer), std::move(wanted), {});
+}
+
+void ControlDispatcher::submitWithProgress(const Request& request, const Origin& origin,
+                                           std::function<void(const QByteArray&)> answer, std::function<bool()> wanted,
+                                           std::function<void(const QByteArray&)> interim)
+{
     Job job;
     job.request = request;
     job.origin = origin;
     job.what = describe(request);
     job.answer = std::move(answer);
     job.wanted = std::move(wanted);
+    job.interim = std::move(interim);
     enqueue(std::move(job));
 }
 
@@ -65,6 +88,13 @@ void ControlDispatcher::finish(Job& job, const QByteArray& answer)
     QByteArray shown = answer;
     if (shown.endsWith('\n'))
         shown.chop(1);
+    // What the program holds is read often by the programs that show it: not worth a line.
+    if (!job.action && !onTheLine(job.request.kind)) {
+        if (job.answer) job.answer(answer);
+        return;
+    }
+    if (job.request.kind == Request::Backup && shown.startsWith("OK "))
+        shown = "OK (" + QByteArray::number(shown.size() - 3) + " bytes)";
     emit logged(QStringLiteral("%1 from %2: %3").arg(job.what, job.origin.label, QString::fromUtf8(shown)));
     if (job.answer)
         job.answer(answer);
@@ -77,9 +107,25 @@ QByteArray ControlDispatcher::run(const Job& job)
     const Request& r = job.request;
     switch (r.kind) {
     case Request::Recall:
-        return recall ? recall(r.preset) : errAnswer(QStringLiteral("recall is not supported here"));
+        return recall ? recall(r.preset) : unsupported("recall");
     case Request::Status:
-        return status ? status() : errAnswer(QStringLiteral("status is not supported here"));
+        return status ? status() : unsupported("status");
+    case Request::Presets:
+        return presets ? presets() : unsupported("presets");
+    case Request::Chain:
+        return chain ? chain() : unsupported("chain");
+    case Request::Watch:
+        return unsupported("watch");
+    case Request::Backup: {
+        if (!backup) return unsupported("backup");
+        int last = -1;
+        auto interim = job.interim;
+        return backup([&last, interim](int percent) {
+            if (percent == last || !interim) return;
+            last = percent;
+            interim(QByteArray(ProgressPrefix.data(), ProgressPrefix.size()) + QByteArray::number(percent) + '\n');
+        });
+    }
     default:
         return errAnswer(r.error.isEmpty() ? QStringLiteral("bad request") : r.error);
     }
@@ -108,7 +154,7 @@ void ControlDispatcher::pump()
             queue_.pop_front();
             continue;
         }
-        if (!front.action && front.request.kind != Request::Recall && front.request.kind != Request::Status) {
+        if (!front.action && !onTheLine(front.request.kind)) {
             Job job = std::move(front);
             queue_.pop_front();
             finish(job, run(job));

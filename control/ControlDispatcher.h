@@ -27,6 +27,11 @@ public:
     // answer line (okAnswer / errAnswer). Unset: answered "not supported here".
     std::function<QByteArray(int preset)> recall;
     std::function<QByteArray()> status;
+    // Read from what the program holds, without the line and without waiting for the token.
+    std::function<QByteArray()> presets;
+    std::function<QByteArray()> chain;
+    // With the token held, as a recall; `progress` (0..100) goes to the client before the answer.
+    std::function<QByteArray(const std::function<void(int percent)>& progress)> backup;
 
     // How long a request waits for the user's action (or a transfer) to end.
     int waitMs = 10000;
@@ -48,6 +53,9 @@ public:
     {
         submit(request, Origin{source, source, {}, {}}, std::move(answer), std::move(wanted));
     }
+    // `interim` gets the lines before the answer (a backup's "PROGRESS n\n").
+    void submitWithProgress(const Request& request, const Origin& origin, std::function<void(const QByteArray&)> answer,
+                            std::function<bool()> wanted, std::function<void(const QByteArray&)> interim) override;
     // Queues an action of the program's own (a backup) among the requests: it runs in turn,
     // with the token held, and returns the answer line; `what` names it in the log.
     void submitAction(const QString& what, const Origin& origin, std::function<QByteArray()> action,
@@ -72,6 +80,7 @@ private:
         std::function<QByteArray()> action;  // an action instead of a request
         std::function<void(const QByteArray&)> answer;
         std::function<bool()> wanted;
+        std::function<void(const QByteArray&)> interim;
         qint64 deadline = 0;
     };
     void pump();

@@ -94,6 +94,20 @@ Request parseRequest(QByteArrayView line, bool withUnit)
         r.unit = unit;
         return r;
     }
+    // The local socket's requests for the programs that show the unit elsewhere.
+    static const struct {
+        const char* word;
+        Request::Kind kind;
+    } bare[] = {{"WATCH", Request::Watch}, {"PRESETS", Request::Presets}, {"CHAIN", Request::Chain},
+                {"BACKUP", Request::Backup}};
+    for (const auto& b : bare) {
+        if (word != b.word) continue;
+        if (!rest.isEmpty())
+            return invalid(QStringLiteral("%1 takes nothing after it").arg(QLatin1String(b.word)));
+        Request r;
+        r.kind = b.kind;
+        return r;
+    }
     if (word == "AUTH") {
         if (rest.isEmpty())
             return invalid(QStringLiteral("AUTH needs the token"));
@@ -122,7 +136,34 @@ QByteArray recallLine(int displayIndex)
 
 QByteArray statusLine()
 {
-    return QByteArrayLiteral("STATUS\n");
+    return requestLine(Request::Status);
+}
+
+bool localOnly(Request::Kind kind)
+{
+    return kind == Request::Watch || kind == Request::Presets || kind == Request::Chain || kind == Request::Backup;
+}
+
+int maxAnswerBytes(Request::Kind kind)
+{
+    switch (kind) {
+    case Request::Presets:
+    case Request::Chain: return 64 * 1024;
+    case Request::Backup: return 2 * 1024 * 1024;
+    default: return 4096;
+    }
+}
+
+QByteArray requestLine(Request::Kind kind)
+{
+    switch (kind) {
+    case Request::Status: return QByteArrayLiteral("STATUS\n");
+    case Request::Watch: return QByteArrayLiteral("WATCH\n");
+    case Request::Presets: return QByteArrayLiteral("PRESETS\n");
+    case Request::Chain: return QByteArrayLiteral("CHAIN\n");
+    case Request::Backup: return QByteArrayLiteral("BACKUP\n");
+    default: return {};
+    }
 }
 
 bool sameToken(const QByteArray& a, const QByteArray& b)

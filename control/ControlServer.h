@@ -8,6 +8,10 @@
 // HTTP request, garbage) is closed unread. Lines, reads and unread answers are capped, idle
 // and silent clients are closed, and clients beyond the limits are turned away, so neither a
 // flood nor a hoard of connections costs the unit or the program anything.
+//
+// A local client that sends WATCH becomes a watcher: it gets `watchState()` at once, every
+// line given to publish(), and a "PING" every `watchPingMs`; it sends nothing more (if it
+// does, it is closed). Watchers that do not read are closed like any client.
 #include "control/ControlDispatcher.h"
 #include "control/RequestSink.h"
 #include "control/TokenTable.h"
@@ -26,6 +30,7 @@ class UnitSession;
 class QLocalServer;
 class QLocalSocket;
 class QTcpServer;
+class QTimer;
 
 namespace qor::control {
 
@@ -103,6 +108,13 @@ public:
     // Connections open now, whatever their state.
     int clients() const;
 
+    // The watchers' first line ("EVENT <json>\n"); unset: WATCH is answered not supported.
+    std::function<QByteArray()> watchState;
+    // Sends `line` (with its "\n") to every watcher.
+    void publish(const QByteArray& line);
+    int watchers() const;
+    int watchPingMs = 5000;
+
 signals:
     // Connections turned away or closed, refused tokens, dropped requests: one line each.
     void logged(const QString& line);
@@ -115,6 +127,9 @@ private:
     void take(const std::shared_ptr<Client>& client);
     bool line(const std::shared_ptr<Client>& client, const QByteArray& line);
     bool admit(const std::shared_ptr<Client>& client);
+    void watch(const std::shared_ptr<Client>& client);
+    // True when the request now waits for its answer; false to go on taking lines.
+    bool submit(const std::shared_ptr<Client>& client, const Request& r);
     void answer(const std::shared_ptr<Client>& client, const QByteArray& text);
     void close(const std::shared_ptr<Client>& client, const QString& why, bool now = false);
     void wrongToken(const std::shared_ptr<Client>& client);
@@ -133,6 +148,7 @@ private:
         qint64 answerAtMs = 0;  // when the last refusal is answered
     };
     std::map<QString, Failures> failures_;
+    QTimer* ping_ = nullptr;
 };
 
 } // namespace qor::control

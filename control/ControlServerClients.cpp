@@ -31,6 +31,7 @@ struct ControlServer::Client {
     bool waiting = false;      // a request of this client is with the dispatcher
     bool closing = false;
     bool refused = false;      // a wrong token, answered later: still counts as waiting to speak
+    bool watching = false;     // sent WATCH: gets the events, sends nothing more
     int invalidInARow = 0;
     QByteArray buffer;         // received, not yet taken: at most one incomplete line
     QTimer* timer = nullptr;   // first-request deadline, then the idle limit
@@ -159,7 +160,7 @@ void ControlServer::take(const std::shared_ptr<Client>& client)
 {
     for (;;) {
         QIODevice* s = client->socket.data();
-        if (!s || client->closing || client->refused) return;
+        if (!s || !s->isOpen() || client->closing || client->refused) return;
         // Taken up to a bound, also while a request runs; the rest waits in the system's
         // buffers, which slow the client down.
         bool read = false;
@@ -167,6 +168,10 @@ void ControlServer::take(const std::shared_ptr<Client>& client)
             const QByteArray more = s->read(readBufferBytes - client->buffer.size());
             read = !more.isEmpty();
             client->buffer += more;
+        }
+        if (client->watching && !client->buffer.isEmpty()) {
+            close(client, QStringLiteral("closed: a watching connection sent a request"), true);
+            return;
         }
         if (overlongLine(client->buffer)) {
             // Not a client of this protocol: what it asked and has not had is dropped.
@@ -235,7 +240,26 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
         }
         return !client->closing;
     }
+    if (localOnly(r.kind) && client->pool != Pool::Local) {
+        // What the program holds is shown to programs of this user only.
+        answer(client, errAnswer(QStringLiteral("%1 is served on the local socket only")
+                                     .arg(QString::fromLatin1(requestLine(r.kind).trimmed()))));
+        if (++client->invalidInARow > maxInvalidLines) {
+            close(client, QStringLiteral("closed: %1 invalid lines in a row").arg(client->invalidInARow));
+            return false;
+        }
+        return !client->closing;
+    }
     client->invalidInARow = 0;
+    if (r.kind == Request::Watch) {
+        watch(client);
+        return false;
+    }
+    return submit(client, r);
+}
+
+bool ControlServer::submit(const std::shared_ptr<Client>& client, const Request& r)
+{
     client->timer->start(idleMs);
     const Origin origin{client->source, client->pool == Pool::Local ? QStringLiteral("socket") : QStringLiteral("tcp"),
                         client->who, client->peer};
@@ -249,7 +273,7 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
     }
     client->waiting = true;
     std::weak_ptr<Client> weak = client;
-    dispatcher_.submit(
+    dispatcher_.submitWithProgress(
         r, origin,
         [this, weak](const QByteArray& text) {
             auto c = weak.lock();
@@ -269,6 +293,13 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
         [weak] {
             auto c = weak.lock();
             return c && c->socket && !c->closing && !peerClosed(c->socket.data());
+        },
+        [this, weak](const QByteArray& text) {
+            // Progress while the request runs: out at once, the request runs in waits.
+            auto c = weak.lock();
+            if (!c || !c->socket || c->closing) return;
+            answer(c, text);
+            if (auto* l = qobject_cast<QLocalSocket*>(c->socket.data())) l->flush();
         });
     return true;
 }
@@ -296,10 +327,14 @@ bool ControlServer::admit(const std::shared_ptr<Client>& client)
 void ControlServer::answer(const std::shared_ptr<Client>& client, const QByteArray& text)
 {
     QIODevice* s = client->socket.data();
-    if (!s) return;
-    s->write(text);
-    if (toWrite(s) > maxSendQueue && !client->closing)
+    if (!s || client->closing) return;
+    // Only what is left unread before this answer counts: an answer may be long (a
+    // backup's document), a client that reads takes it whole.
+    if (toWrite(s) > maxSendQueue) {
         close(client, QStringLiteral("closed: it does not read its answers"), true);
+        return;
+    }
+    s->write(text);
 }
 
 void ControlServer::wrongToken(const std::shared_ptr<Client>& client)
@@ -354,6 +389,46 @@ void ControlServer::close(const std::shared_ptr<Client>& client, const QString& 
         else if (auto* ts = qobject_cast<QAbstractSocket*>(guard.data())) ts->abort();
         guard->deleteLater();
     });
+}
+
+} // namespace qor::control
+
+namespace qor::control {
+
+void ControlServer::watch(const std::shared_ptr<Client>& client)
+{
+    if (!watchState) {
+        answer(client, errAnswer(QStringLiteral("watch is not supported here")));
+        return;
+    }
+    // A subscription from now on: never idle, never asked anything again.
+    client->watching = true;
+    client->timer->stop();
+    client->buffer.clear();
+    answer(client, okAnswer());
+    answer(client, watchState());
+    if (!ping_) {
+        ping_ = new QTimer(this);
+        connect(ping_, &QTimer::timeout, this, [this] {
+            if (watchers() == 0) ping_->stop();
+            else publish(PingLine.toByteArray() + '\n');
+        });
+    }
+    if (!ping_->isActive()) ping_->start(watchPingMs);
+}
+
+void ControlServer::publish(const QByteArray& line)
+{
+    // A copy: a watcher closed on the way leaves the list.
+    const auto all = clients_;
+    for (const auto& c : all)
+        if (c->watching && !c->closing) answer(c, line);
+}
+
+int ControlServer::watchers() const
+{
+    return int(std::count_if(clients_.begin(), clients_.end(),
+                             [](const std::shared_ptr<Client>& c) { return c->watching && !c->closing; }));
 }
 
 } // namespace qor::control

@@ -24,6 +24,15 @@ public:
     virtual ~RequestSink() = default;
     virtual void submit(const Request& request, const Origin& origin, std::function<void(const QByteArray&)> answer,
                         std::function<bool()> wanted = {}) = 0;
+    // The same for a request that sends lines before its answer (a backup's progress) to
+    // `interim`; a sink that sends none answers as submit().
+    virtual void submitWithProgress(const Request& request, const Origin& origin,
+                                    std::function<void(const QByteArray&)> answer, std::function<bool()> wanted,
+                                    std::function<void(const QByteArray&)> interim)
+    {
+        (void)interim;
+        submit(request, origin, std::move(answer), std::move(wanted));
+    }
 };
 
 } // namespace qor::control

@@ -38,15 +38,20 @@ PresetEntry readPresetEntry(LinkGate& gate, int index, PresetRecord* record, boo
     return entry;
 }
 
-QJsonObject chainEntry(const PresetRecord& record)
+QJsonObject chainEntry(const PresetRecord& record, int displayIndex)
 {
     const QByteArray document = qor::modules::exportPresetDocument(encodeSinglePreset(record), PresetFileKind::SinglePreset);
     const QJsonArray presets = QJsonDocument::fromJson(document).object().value(QStringLiteral("presets")).toArray();
-    return presets.isEmpty() ? QJsonObject() : presets.first().toObject();
+    if (presets.isEmpty()) return {};
+    // A one-preset file has no number of its own: the place it plays from, as the list names it.
+    QJsonObject entry = presets.first().toObject();
+    entry.insert(QStringLiteral("number"), displayIndex < InternalPresets ? QJsonValue(displayIndex + 1)
+                                                                          : QJsonValue(presetNumberText(displayIndex)));
+    return entry;
 }
 
 bool readBackupDocument(LinkGate& gate, const std::function<void(int)>& progress, QByteArray* document,
-                        QString* error)
+                        QString* error, bool leaveLossReport)
 {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
@@ -62,7 +67,7 @@ bool readBackupDocument(LinkGate& gate, const std::function<void(int)>& progress
     TComm& comm = gate.comm();
     const bool taken = transfers.LoadInternalFromUnit();
     if (comm.lost()) {
-        comm.takeLossReport();
+        if (!leaveLossReport) comm.takeLossReport();
         return fail(linkLostText());
     }
     if (!taken)

@@ -219,7 +219,7 @@ void UnitWorker::played(int index, const PresetRecord& record)
         s.activeName = name;
     });
     updateEntry({index, name, PresetEntry::Stored});
-    updateChain(chainEntry(record));
+    updateChain(chainEntry(record, index));
 }
 
 void UnitWorker::schedule(int ms)

@@ -41,7 +41,11 @@ void checkLine(QByteArrayView line)
     case Request::Invalid:
         if (r.error.isEmpty()) std::abort();
         break;
-    case Request::Status: break;
+    case Request::Status:
+    case Request::Watch:
+    case Request::Presets:
+    case Request::Chain:
+    case Request::Backup: break;
     }
     if (line.size() > MaxLineBytes + 1 && r.kind != Request::Invalid) std::abort();
     // Answers built from anything stay one line.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -272,5 +273,47 @@ INSTANTIATE_TEST_SUITE_P(Squats, QorctlBesideASquat,
                          ::testing::Values(Squat::FileOfAnotherUser, Squat::SocketOfAnotherUser, Squat::Link,
                                            Squat::FolderOfAnotherUser),
                          [](const auto& info) { return std::string(squatName(info.param)); });
+
+// ---- qorctl serve beside a panel ----
+
+// A service started while a panel holds the port follows the panel through its socket (TCP
+// requests are answered by the panel), and takes the port itself once the panel has ended.
+TEST(ServeBesideAPanel, FollowsItThenTakesThePortWhenItEnds)
+{
+    ProgramRig rig;
+    ASSERT_TRUE(rig.start(Program::Panel));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(rig.socket); }, 20000)) << rig.log.toStdString();
+    const quint16 port = VncKeyboard::freePort();
+    QProcess serve;
+    QString serveLog;
+    QObject::connect(&serve, &QProcess::readyReadStandardError,
+                     [&] { serveLog += QString::fromLocal8Bit(serve.readAllStandardError()); });
+    serve.setProcessEnvironment(rig.env());
+    serve.start(binary("qorctl"), {"-com", "3", "serve", "--listen", QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(waitUntil([&] { return serveLog.contains("listening on"); }, 20000)) << serveLog.toStdString();
+    EXPECT_TRUE(serveLog.contains("Followed through the panel")) << serveLog.toStdString();
+
+    auto status = [&] {
+        QTcpSocket c;
+        c.connectToHost(QHostAddress::LocalHost, port);
+        QByteArray got;
+        QObject::connect(&c, &QTcpSocket::readyRead, [&] { got += c.readAll(); });
+        c.write("STATUS\n");
+        waitUntil([&] { return got.contains('\n'); }, 20000);
+        return got.trimmed();
+    };
+    const QByteArray byPanel = status();
+    EXPECT_TRUE(byPanel.startsWith("OK QOR digital")) << byPanel.toStdString();
+    EXPECT_TRUE(byPanel.endsWith("from panel (COM3)")) << byPanel.toStdString();
+
+    rig.app.terminate();
+    ASSERT_TRUE(rig.ended());
+    ASSERT_TRUE(waitUntil([&] { return serveLog.contains("unit found on COM3"); }, 20000)) << serveLog.toStdString();
+    const QByteArray byService = status();
+    EXPECT_TRUE(byService.endsWith("from service (COM3)")) << byService.toStdString();
+    EXPECT_EQ(serve.state(), QProcess::Running);
+    serve.terminate();
+    serve.waitForFinished(5000);
+}
 
 } // namespace

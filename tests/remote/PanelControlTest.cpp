@@ -30,44 +30,11 @@ std::vector<QByteArray> activationFrames(const qorsim::Simulator& sim)
     return out;
 }
 
-// Asks the panel from another thread (the blocking client), the panel's event loop running.
-QByteArray ask(PanelRig& rig, const QByteArray& line, const std::function<void()>& meanwhile = {})
-{
-    const QString name = rig.program->control()->socketName();
-    EXPECT_FALSE(name.isEmpty());
-    std::promise<control::Asked> result;
-    auto future = result.get_future();
-    QEventLoop loop;
-    std::thread t([&] {
-        result.set_value(control::askLocal(name, line, 60000));
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    if (meanwhile) meanwhile();
-    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) loop.exec();
-    t.join();
-    const control::Asked a = future.get();
-    EXPECT_TRUE(a.served) << a.error.toStdString();
-    return a.answer;
-}
-
 int rowOf(TTLQForm* w, int record)
 {
     for (int i = 0; i < TTLQForm::PresetRows; ++i)
         if (presetlist::recordOfRow(i, w->model.memory.listOffset) == record) return i;
     return -1;
-}
-
-// Named presets on the unit, then LOAD FROM UNIT.
-void loadFromUnit(PanelRig& rig)
-{
-    PresetMemory m;
-    for (int i = 0; i < ImageRecords; ++i) m.presets[i].setName("Show " + std::to_string(i));
-    UpdateChecksums(m);
-    rig.sim.setUnitMemory(qorsim::PresetHeaderAddress, encodeAllPresets(m));
-    rig.sim.setCardMemory(qorsim::CardHeaderAddress, encodeCardPresets(m));
-    PanelRig::click(rig.w->loadQorButton);
-    ASSERT_GT(rig.w->model.marks.loads(), 0) << rig.dialogs.messages.join(" / ").toStdString() << " frames " << rig.framesIn();
-    rig.sim.clearTranscript();
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "QuietDialogs.h"
 #include "TestSkin.h"
 
+#include "control/ControlClient.h"
 #include "link/PortSearch.h"
+#include "presets/PresetFiles.h"
+#include "remote/PanelControl.h"
 #include "remote/RemoteDialogs.h"
 #include "remote/RemoteProgram.h"
 #include "remote/TLQForm.h"
@@ -12,6 +15,7 @@
 #include "sim/Simulator.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 // The real file dialogs; every other window answered at once.
 class RigDialogs : public QtRemoteDialogs {
@@ -52,7 +58,7 @@ inline std::vector<QByteArray> receivedBy(const qorsim::Simulator& sim)
 // Dialogs: how the test answers the program's windows.
 template <class Dialogs>
 struct PanelRigWith {
-    QTemporaryDir skinDir, portDir;
+    QTemporaryDir skinDir, portDir, stateDir;  // stateDir: the panel's audit log
     qorsim::Simulator sim;
     Dialogs dialogs;
     RigSearch search;
@@ -74,6 +80,8 @@ struct PanelRigWith {
     {
         ASSERT_TRUE(skinDir.isValid() && portDir.isValid());
         qputenv("QOR_PORT_DIR", portDir.path().toLocal8Bit());
+        qunsetenv("STATE_DIRECTORY");
+        qputenv("XDG_STATE_HOME", stateDir.path().toLocal8Bit());
         QString error;
         ASSERT_TRUE(sim.start(portDir.path(), 3, &error)) << error.toStdString();
         testskin::write(skinDir.path());
@@ -150,4 +158,42 @@ inline void dragModule(TTLQForm* w, int from, int to)
     QTest::mouseMove(src, testskin::dragPoint() + QPoint(12, 0));
     QTest::mouseMove(src, target);
     QTest::mouseRelease(src, Qt::LeftButton, Qt::NoModifier, target);
+}
+
+// Presets named "Show N" on the unit, then LOAD FROM UNIT; the transcript emptied.
+inline void loadFromUnit(PanelRig& rig)
+{
+    qor::PresetMemory m;
+    for (int i = 0; i < qor::ImageRecords; ++i) m.presets[i].setName("Show " + std::to_string(i));
+    qor::UpdateChecksums(m);
+    rig.sim.setUnitMemory(qorsim::PresetHeaderAddress, qor::encodeAllPresets(m));
+    rig.sim.setCardMemory(qorsim::CardHeaderAddress, qor::encodeCardPresets(m));
+    PanelRig::click(rig.w->loadQorButton);
+    ASSERT_GT(rig.w->model.marks.loads(), 0) << rig.dialogs.messages.join(" / ").toStdString() << " frames " << rig.framesIn();
+    rig.sim.clearTranscript();
+}
+
+// Asks the panel from another thread (the blocking client), the panel's event loop running;
+// `meanwhile` runs in the panel's thread once the request is on its way. Lines before the
+// answer (progress) are collected in `interim`.
+inline QByteArray ask(PanelRig& rig, const QByteArray& line, const std::function<void()>& meanwhile = {},
+                      QList<QByteArray>* interim = nullptr)
+{
+    const QString name = rig.program->control()->socketName();
+    EXPECT_FALSE(name.isEmpty());
+    std::promise<qor::control::Asked> result;
+    auto future = result.get_future();
+    QEventLoop loop;
+    std::thread t([&] {
+        result.set_value(qor::control::askLocal(name, line, 60000, [interim](const QByteArray& l) {
+            if (interim) interim->append(l);
+        }));
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    if (meanwhile) meanwhile();
+    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) loop.exec();
+    t.join();
+    const qor::control::Asked a = future.get();
+    EXPECT_TRUE(a.served) << a.error.toStdString();
+    return a.answer;
 }
