@@ -235,6 +235,8 @@ int runServe(const CliOptions& options, const QStringList& args)
     }
 
     std::vector<std::unique_ptr<qor::facility::UnitSlot>> held;
+    // Every unit served, in the order of --unit: held here or followed through a panel.
+    std::vector<qor::facility::UnitAccess*> units;
     qor::control::UnitRouter router;
     router.requireNames = several;
     for (size_t i = 0; i < served.size(); ++i) {
@@ -246,7 +248,9 @@ int runServe(const CliOptions& options, const QStringList& args)
                 logUnit(unitArgs[i].name, o.heldElsewhere + QStringLiteral(" Followed through the panel; the port is "
                                                                           "taken here once the panel has ended."));
                 served[i].reset();
+                panel->audit = audit;
                 router.add(unitArgs[i].name, panel.get());
+                units.push_back(panel.get());
                 held.push_back(std::move(panel));
                 continue;
             }
@@ -261,6 +265,7 @@ int runServe(const CliOptions& options, const QStringList& args)
         if (!o.socketServed && !several)
             return ExitFailure;
         router.add(unitArgs[i].name, served[i].get());
+        units.push_back(served[i].get());
     }
     if (router.names().isEmpty()) {
         printMessage(QStringLiteral("qorctl: serve: no unit to serve"));
@@ -276,11 +281,10 @@ int runServe(const CliOptions& options, const QStringList& args)
     server.refused = [&](const qor::control::Request& request, const qor::control::Origin& origin, const QString& why) {
         const QString name = request.unit.isEmpty() && router.names().size() == 1 ? router.names().first() : request.unit;
         qor::facility::UnitAccess* hook = nullptr;
-        for (const auto& unit : served)
-            if (unit && unit->name() == name) hook = unit.get();
+        for (qor::facility::UnitAccess* unit : units)
+            if (unit->name() == name) hook = unit;
         const bool named = hook != nullptr;
-        for (const auto& unit : served)
-            if (unit && !hook) hook = unit.get();
+        if (!hook && !units.empty()) hook = units.front();
         if (hook && hook->audit)
             hook->audit(refusalEntry(named ? name : QString(), request, origin, why));
     };
