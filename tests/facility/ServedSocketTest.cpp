@@ -1,6 +1,7 @@
 // A unit the service holds answers on its local socket what a panel answers there: a held
 // unit watching it shows the same state, list and chain, recalls through it and backs it up.
 #include "../control/Waiting.h"
+#include "StartServed.h"
 #include "../presets/SimRig.h"
 
 #include "facility/HeldUnit.h"
@@ -21,13 +22,8 @@ TEST(ServedUnitSocket, AnswersWhatAPanelAnswers)
     QString error;
     ASSERT_TRUE(sim.start(dir.path(), 3, &error)) << error.toStdString();
     putOnUnit(sim, asWritten(sampleUnitMemory()));
-    UnitSetup setup;
-    setup.name = "studio1";
-    setup.searchArgs = {"-com", "3"};
-    ServedUnit served(setup);
-    QSignalSpy started(&served, &ServedUnit::started);
-    served.start();
-    ASSERT_TRUE(waitUntil([&] { return started.count() > 0; }, 20000));
+    const auto unit = startServedOnCom3();
+    ServedUnit& served = *unit;
 
     HeldUnit held("studio1", portDevice(3));
     held.start();
