@@ -298,11 +298,10 @@ int runServe(const CliOptions& options, const QStringList& args)
     server.refused = [&](const qor::control::Request& request, const qor::control::Origin& origin, const QString& why) {
         const QString name = request.unit.isEmpty() && router.names().size() == 1 ? router.names().first() : request.unit;
         qor::facility::UnitAccess* hook = nullptr;
-        for (const auto& unit : served)
-            if (unit && unit->name() == name) hook = unit.get();
+        for (qor::facility::UnitAccess* unit : units)
+            if (unit->name() == name) hook = unit;
         const bool named = hook != nullptr;
-        for (const auto& unit : served)
-            if (unit && !hook) hook = unit.get();
+        if (!hook && !units.empty()) hook = units.front();
         if (hook && hook->audit)
             hook->audit(refusalEntry(named ? name : QString(), request, origin, why));
     };
