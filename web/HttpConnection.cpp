@@ -97,6 +97,7 @@ qint64 HttpConnection::queued() const
 
 void HttpConnection::enter(State state, int deadlineMs)
 {
+    if (state == State::Idle && state_ != State::Idle) idleSince_ = server_.clock();
     state_ = state;
     if (deadlineMs > 0)
         timer_->start(deadlineMs);

@@ -57,9 +57,14 @@ public:
     // An application that has not answered a request by then: 503 and closed. Generous, as a
     // recall may wait for a backup of the unit (about 30 s on a real line) to end.
     int handlerTimeoutMs = 120000;
-    // Connections beyond these are closed at once, unread (a 503 line for plain HTTP).
+    // Connections beyond these are closed at once, unread (a 503 line for plain HTTP), unless
+    // an idle one (no request under way) can make room: the one idle longest is closed
+    // instead, as browsers keep idle connections open and reopen them at no cost. Loopback
+    // clients (local programs, a reverse proxy in front, which brings every remote client
+    // from one address) share the total only, unless `capLoopbackPerAddress`.
     int maxConnections = 64;
     int maxPerAddress = 16;
+    bool capLoopbackPerAddress = false;
     // An event stream whose unsent bytes would pass this is closed: a page that stopped
     // reading costs no more memory than this.
     qint64 maxEventBacklog = 256 * 1024;
@@ -73,6 +78,7 @@ public:
     QSslConfiguration tlsConfiguration() const;
 
     // For the connections.
+    qint64 clock() const { return clock_.elapsed(); }
     bool allowsHost(const QByteArray& host, bool tls) const;
     void handle(const HttpRequest& request, std::shared_ptr<HttpExchange> exchange);
     void refusal(const QHostAddress& peer, quint16 port, int status, const QByteArray& reason);
@@ -91,6 +97,8 @@ private:
     class Listener;
     void incoming(qintptr descriptor);
     void turnedAway(const QHostAddress& peer, quint16 port, bool perAddress);
+    // Closes the connection idle longest (from `peer` only, when given); false when none is idle.
+    bool makeRoom(const QHostAddress& peer);
 
     HttpHandler handler_;
     Listener* listener_;
@@ -100,6 +108,7 @@ private:
     qint64 turnedAwayTotal_ = 0;
     qint64 turnedAwaySince_ = 0;
     QElapsedTimer turnedAwayLog_;
+    QElapsedTimer clock_;
 };
 
 } // namespace qor::web

@@ -237,49 +237,99 @@ TEST(HttpServer, AnswersLateOrNotAtAll)
     EXPECT_TRUE(waitUntil([&] { return closed == 3 && !kept[2]->alive(); }));
 }
 
-TEST(HttpServer, TurnsAwayConnectionsBeyondTheCapsUnread)
+TEST(HttpServer, HoldsTheConnectionCapsUnderAFlood)
 {
     struct Row {
         const char* name;
-        int addresses;  // clients come from 127.0.0.1 .. 127.0.0.N
-        size_t served;  // at most
+        int addresses;              // clients come from 127.0.0.1 .. 127.0.0.N
+        bool capLoopbackPerAddress;
+        size_t cap;
     };
-    for (const Row& row : {Row{"one address", 1, 16}, Row{"twenty addresses", 20, 64}}) {
+    for (const Row& row : {Row{"one address", 1, true, 16}, Row{"twenty addresses", 20, true, 64},
+                           Row{"loopback shares the total only", 1, false, 64}}) {
         SCOPED_TRACE(row.name);
         Rig rig;
-        int turnedAwayLines = 0;
-        QObject::connect(&rig.server, &HttpServer::logged, [&](const QString& line) { turnedAwayLines += line.contains(QLatin1String("turned away")); });
+        rig.server.capLoopbackPerAddress = row.capLoopbackPerAddress;
+        // Requests are held unanswered, so no connection that sent one can be closed to make room.
+        std::vector<std::shared_ptr<HttpExchange>> held;
+        rig.answer = [&](const HttpRequest&, std::shared_ptr<HttpExchange> exchange) { held.push_back(exchange); };
         rig.start();
         std::vector<std::unique_ptr<TestClient>> clients;
         for (int i = 0; i < 200; ++i)
             clients.push_back(std::make_unique<TestClient>(rig.port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % row.addresses))));
+        int most = 0;
         for (auto& c : clients) c->send(rig.get("/many"));  // sent once connected
-        std::vector<Response> answers(clients.size());
+        // Every client is either held or gone.
         ASSERT_TRUE(waitUntil([&] {
-            for (size_t i = 0; i < clients.size(); ++i)
-                if (answers[i].status == 0) {
-                    answers[i] = clients[i]->next(0);
-                    if (answers[i].status == 0 && clients[i]->socket().state() != QAbstractSocket::UnconnectedState) return false;
-                }
-            return true;
+            most = std::max(most, rig.server.connections());
+            return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->socket().state() == QAbstractSocket::UnconnectedState; })
+                   || held.size() + std::count_if(clients.begin(), clients.end(), [](const auto& c) {
+                          return c->socket().state() == QAbstractSocket::UnconnectedState;
+                      }) == clients.size();
         }, 20000));
-        size_t ok = 0;
-        for (const Response& a : answers) {
-            if (a.status == 200) {
-                ++ok;
-            } else if (a.status != 0) {
-                EXPECT_EQ(a.status, 503);
-            }
-        }
-        EXPECT_EQ(ok, row.served);
-        EXPECT_EQ(rig.seen.size(), row.served);
-        EXPECT_EQ(rig.server.turnedAway(), qint64(200 - row.served));
-        EXPECT_TRUE(rig.refusals.empty());  // no request was read from them
-        EXPECT_GE(turnedAwayLines, 1);
-        EXPECT_LT(turnedAwayLines, 20);  // a line a second, not one each
-        EXPECT_LE(rig.server.connections(), int(row.served));
+        EXPECT_LE(size_t(most), row.cap);
+        EXPECT_EQ(held.size(), row.cap);
+        EXPECT_EQ(rig.seen.size(), row.cap);
+        EXPECT_TRUE(rig.refusals.empty());  // no request was read from those closed
+        // The held ones are answered.
+        for (auto& e : held) e->respond({200, "text/plain", "late", {}});
+        size_t answered = 0;
+        for (auto& c : clients)
+            if (c->socket().state() != QAbstractSocket::UnconnectedState) answered += c->next().status == 200;
+        EXPECT_EQ(answered, row.cap);
         clients.clear();
         EXPECT_TRUE(waitUntil([&] { return rig.server.connections() == 0; }));
+        rig.answer = nullptr;
         EXPECT_TRUE(rig.stillServes());
     }
+}
+
+TEST(HttpServer, MakesRoomByClosingTheConnectionIdleLongest)
+{
+    Rig rig;
+    rig.server.maxConnections = 3;
+    rig.start();
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<TestClient>(rig.port()));
+        clients.back()->send(rig.get("/kept"));
+        ASSERT_EQ(clients.back()->next().status, 200);
+        waitUntil([] { return false; }, 20);  // idle since one after the other
+    }
+    // All three idle: a new client is served and the one idle longest closed.
+    TestClient fourth(rig.port());
+    fourth.send(rig.get("/fourth"));
+    EXPECT_EQ(fourth.next().status, 200);
+    EXPECT_TRUE(clients[0]->closedByServer());
+    EXPECT_EQ(clients[1]->socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(clients[2]->socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(rig.server.turnedAway(), 0);
+
+    // None idle (each waits for an answer): the next ones are turned away unread, with a
+    // line a second on the log, not one each.
+    int turnedAwayLines = 0;
+    QObject::connect(&rig.server, &HttpServer::logged, [&](const QString& line) { turnedAwayLines += line.contains(QLatin1String("turned away")); });
+    std::vector<std::shared_ptr<HttpExchange>> held;
+    rig.answer = [&](const HttpRequest&, std::shared_ptr<HttpExchange> exchange) { held.push_back(exchange); };
+    clients[1]->send(rig.get("/busy"));
+    clients[2]->send(rig.get("/busy"));
+    fourth.send(rig.get("/busy"));
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 3; }));
+    const size_t seen = rig.seen.size();
+    std::vector<std::unique_ptr<TestClient>> more;
+    for (int i = 0; i < 50; ++i) {
+        more.push_back(std::make_unique<TestClient>(rig.port()));
+        more.back()->send(rig.get("/more"));
+    }
+    for (auto& c : more) {
+        const Response r = c->next();
+        EXPECT_TRUE(r.status == 503 || r.status == 0) << r.status;
+        EXPECT_TRUE(c->closedByServer());
+    }
+    EXPECT_EQ(rig.seen.size(), seen);
+    EXPECT_EQ(rig.server.turnedAway(), 50);
+    EXPECT_GE(turnedAwayLines, 1);
+    EXPECT_LT(turnedAwayLines, 20);
+    for (auto& e : held) e->respond({});
+    EXPECT_EQ(clients[1]->next().status, 200);
 }
