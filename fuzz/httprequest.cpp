@@ -67,16 +67,17 @@ void checkError(const HttpRequestReader& reader)
     if (reader.errorReason().isEmpty() || reader.errorReason().contains('\n')) std::abort();
 }
 
-// Feeds all of `input` in chunks of the sizes `cut` gives, request after request.
+// Feeds all of `input` in chunks of sizes drawn from `seed` (0: all at once), request after request.
 std::vector<Outcome> readAll(const QByteArray& input, const HttpLimits& caps, uint32_t seed)
 {
     std::vector<Outcome> out;
     HttpRequestReader reader(caps);
     const qsizetype most = caps.maxRequestLine + caps.maxHeaderBytes + caps.maxBody;
     qsizetype at = 0, taken = 0;
+    const bool whole = seed == 0;  // all that is left at once
     while (at < input.size()) {
         seed = seed * 1103515245u + 12345u;
-        const qsizetype chunk = seed == 0 ? input.size() : 1 + qsizetype((seed >> 16) % 97);
+        const qsizetype chunk = whole ? input.size() : 1 + qsizetype((seed >> 16) % 97);
         const QByteArrayView offered = QByteArrayView(input).sliced(at, std::min(chunk, input.size() - at));
         if (reader.wanted() <= 0) std::abort();
         const qsizetype n = reader.feed(offered);
