@@ -8,15 +8,11 @@
 // outcome however the bytes are cut; a complete request keeps within the caps and holds no
 // byte a header or target cannot hold; a refusal has its status and a one-line reason; the
 // event text and Host check built from the same bytes keep their shape.
+#include "fuzz/LiveWait.h"
 #include "web/HostAllowList.h"
 #include "web/HttpRequestReader.h"
 #include "web/HttpResponseText.h"
-
 #include "web/HttpServer.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTcpSocket>
 
 #include <cstdint>
 #include <cstdlib>
@@ -107,15 +103,6 @@ std::vector<Outcome> readAll(const QByteArray& input, const HttpLimits& caps, ui
     return out;
 }
 
-template <class F>
-bool runUntil(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
-
 struct Live {
     std::vector<QByteArray> seen;
     std::vector<bool> head;  // a HEAD request: its answer has no body
@@ -168,16 +155,10 @@ void checkLive(const QByteArray& input)
 
     QTcpSocket client;
     QByteArray answers;
-    QObject::connect(&client, &QTcpSocket::readyRead, [&] { answers += client.readAll(); });
-    client.connectToHost(QHostAddress::LocalHost, live.server.port());
-    if (!runUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, 2000)) std::abort();
+    connectForAnswers(client, answers, live.server.port());
     client.write(input);
     // Answers come until the server closes or nothing more happens for a while.
-    qsizetype seen = -1;
-    while (client.state() == QAbstractSocket::ConnectedState && seen != answers.size()) {
-        seen = answers.size();
-        runUntil([&] { return answers.size() != seen || client.state() != QAbstractSocket::ConnectedState; }, 30);
-    }
+    waitForQuiet(client, answers, 30);
     client.abort();
     if (!runUntil([&] { return live.server.connections() == 0; }, 3000)) std::abort();  // a slot kept
 
