@@ -53,7 +53,8 @@ private:
     void readMore();
     void headDone();
     void dispatch();
-    void refuse(int status, const QByteArray& reason);
+    // Answers, then closes; `request`: one was begun, and its refusal is reported as such.
+    void refuse(int status, const QByteArray& reason, bool request = true);
     void written();
     void timedOut();
     void finish();

@@ -85,9 +85,10 @@ public:
     void note(const QHostAddress& peer, quint16 port, const QString& what);
 
 signals:
-    // A request refused by the server itself (it never reached the handler), with the status
-    // sent and why; one per connection, as each refusal closes its connection. Connections
-    // turned away by the caps are no requests: they are counted and logged only.
+    // A request refused by the server itself (it never reached the handler, or the handler
+    // did not answer in time: 503), with the status sent and why; one per connection, as each
+    // refusal closes its connection. Connections that began no request (turned away by the
+    // caps, idle too long) are logged only.
     void refused(const QString& peer, int status, const QByteArray& reason);
     // Refusals, cut streams, time-outs: one line each; turned-away connections: one line a
     // second at most.

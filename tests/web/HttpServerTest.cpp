@@ -33,6 +33,7 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
         std::function<QByteArray(quint16 port)> bytes;
         int status;
         int dribbleMs = 0;  // one byte at a time, this far apart
+        bool request = true;  // a request was begun: its refusal is reported
     };
     const auto withHost = [](const char* start, const QByteArray& rest) {
         return [start, rest](quint16 port) { return QByteArray(start) + hostLine(port) + rest; };
@@ -52,7 +53,7 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
         {"missing Host", [](quint16) { return QByteArray("GET / HTTP/1.1\r\n\r\n"); }, 421},
         {"slow head", withHost("GET /slow HTTP/1.1\r\n", "X-Pad: " + QByteArray(200, 'p') + "\r\n\r\n"), 408, 20},
         {"slow body", withHost("POST / HTTP/1.1\r\n", "Content-Length: 10\r\n\r\n{\""), 408},
-        {"silent connection", [](quint16) { return QByteArray(); }, 408},
+        {"silent connection", [](quint16) { return QByteArray(); }, 408, 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -76,7 +77,7 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
             EXPECT_LT(c.sent(), bytes.size());
         }
         EXPECT_TRUE(rig.seen.empty());
-        EXPECT_EQ(rig.refusals, std::vector<int>{row.status});
+        EXPECT_EQ(rig.refusals, row.request ? std::vector<int>{row.status} : std::vector<int>{});
         EXPECT_TRUE(rig.stillServes());
     }
 }
@@ -187,6 +188,7 @@ TEST(HttpServer, KeepsAliveAndAnswersPipelinedRequestsInOrderOneAtATime)
     const Response idle = c.next();
     EXPECT_EQ(idle.status, 408);
     EXPECT_TRUE(c.closedByServer());
+    EXPECT_TRUE(rig.refusals.empty());
     EXPECT_EQ(rig.seen.size(), 8u);
 }
 
@@ -211,6 +213,7 @@ TEST(HttpServer, AnswersLateOrNotAtAll)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_FALSE(kept[0]->alive());
     EXPECT_EQ(closed, 1);
+    EXPECT_EQ(rig.refusals, std::vector<int>{503});
     kept[0]->respond({});  // too late: nothing happens
 
     // An answer well within the deadline arrives.
