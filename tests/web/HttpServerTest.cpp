@@ -53,6 +53,7 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
         {"missing Host", [](quint16) { return QByteArray("GET / HTTP/1.1\r\n\r\n"); }, 421},
         {"slow head", withHost("GET /slow HTTP/1.1\r\n", "X-Pad: " + QByteArray(200, 'p') + "\r\n\r\n"), 408, 20},
         {"slow body", withHost("POST / HTTP/1.1\r\n", "Content-Length: 10\r\n\r\n{\""), 408},
+        {"dribbled body", withHost("POST / HTTP/1.1\r\n", "Content-Length: 100\r\n\r\n" + QByteArray(100, ' ')), 408, 20},
         {"silent connection", [](quint16) { return QByteArray(); }, 408, 0, false},
     };
     for (const Row& row : rows) {
@@ -63,18 +64,21 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
         TestClient c(rig.port());
         ASSERT_TRUE(c.open());
         const QByteArray bytes = row.bytes(rig.port());
-        if (row.dribbleMs)
-            c.dribble(bytes, row.dribbleMs);
-        else
+        if (row.dribbleMs) {
+            // A body comes a byte at a time after its head at once; a head a byte at a time.
+            const qsizetype head = bytes.startsWith("POST") ? bytes.indexOf("\r\n\r\n") + 4 : 0;
+            c.send(bytes.left(head));
+            c.dribble(bytes.mid(head), row.dribbleMs);
+        } else
             c.send(bytes);
         const Response r = c.next();
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.header("connection"), "close");
         EXPECT_TRUE(r.body.startsWith("{\"error\":\"")) << r.body.constData();
         EXPECT_TRUE(c.closedByServer());
-        // A slow head is cut at its deadline, not kept alive by each byte.
+        // A slow head or body is cut at its deadline, not kept alive by each byte.
         if (row.dribbleMs) {
-            EXPECT_LT(c.sent(), bytes.size());
+            EXPECT_LT(c.sent(), bytes.size() / 2);
         }
         EXPECT_TRUE(rig.seen.empty());
         EXPECT_EQ(rig.refusals, row.request ? std::vector<int>{row.status} : std::vector<int>{});
