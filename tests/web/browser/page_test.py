@@ -188,7 +188,7 @@ class PulledCable(PageCase):
         mark = transcript.mark()
         button.click()
         wait_for(lambda: page.outcome().startswith(unit + ": preset 9 not recalled: "), 10, page.outcome)
-        self.assertEqual(transcript.received(mark), [])
+        self.assertEqual(transcript.sent(mark), [])
         if other:
             # The other unit is not held up: it plays what it is asked for.
             self.assertTrue(connected(page, other), page.field(other, "connection"))
@@ -234,7 +234,7 @@ class HeldByPanel(PageCase):
         self.assertEqual(status, 422, body)
         self.assertIn("LOAD FROM UNIT", body)
         time.sleep(0.5)  # a frame the refusal let through would be on the line by now
-        self.assertEqual(t1.received(mark), [])
+        self.assertEqual(t1.sent(mark), [])
         # LOAD FROM UNIT by the panel's keys: the page gets the rows with their buttons.
         self.rig.keys.press(vnc.TAB, vnc.RETURN)
         wait_for(lambda: len(page.buttons(STUDIO1)) == 103, 60, lambda: page.js(rows))
@@ -301,7 +301,7 @@ class OtherSites(PageCase):
         page.d.get(self.site.base + "/")
         wait_for(lambda: page.d.title == "sent", 20, lambda: page.d.title)
         time.sleep(0.5)  # a frame a request let through would be on the line by now
-        self.assertEqual(self.rig.t1.received(mark), [])
+        self.assertEqual(self.rig.t1.sent(mark), [])
 
     def test_a_name_the_service_does_not_answer_to_gets_no_page(self):
         page = self.page
@@ -360,7 +360,7 @@ class Roles(PageCase):
         status, _ = page.post("/api/units/studio1/recall", {"preset": "12"})
         self.assertEqual(status, 403)
         time.sleep(0.5)  # a frame the refusal let through would be on the line by now
-        self.assertEqual(self.rig.t1.received(mark), [])
+        self.assertEqual(self.rig.t1.sent(mark), [])
 
     def test_an_operator_recalls_and_has_no_backup(self):
         page = self.page
@@ -394,8 +394,10 @@ class Roles(PageCase):
             m = preset["modules"].get(key, {}) if isinstance(key, str) else {}
             want.append([key if isinstance(key, str) else "slot %d" % key,
                          ("on" if m["on"] else "off") if "on" in m else None,
-                         [[k, text(v)] for k, v in m.items() if k != "on"]])
-        self.assertEqual(shown, want)
+                         sorted([k, text(v)] for k, v in m.items() if k != "on")])
+        # Modules in the order of the chain; a module's knobs in any order (JSON objects
+        # keep none).
+        self.assertEqual([[name, on, sorted(knobs)] for name, on, knobs in shown], want)
 
     def test_an_engineers_backup_download_is_qorctls_export(self):
         from selenium.webdriver.common.by import By
