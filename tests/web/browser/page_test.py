@@ -136,6 +136,18 @@ class TwoUnits(PageCase):
         # The answer came once the unit played it: the other page has it within 1 s.
         wait_for(lambda: second.field(STUDIO2, "preset") == target, 1.0, lambda: second.field(STUDIO2, "preset"))
 
+    def test_the_last_answers_age_follows_the_keep_alive(self):
+        page = self.page
+        self.wait_connected(page)
+
+        def age():
+            text = page.field(STUDIO2, "age") or ""
+            return int(text.split()[0]) if text.endswith(" s ago") else None
+        # The age counts on between two reads, and a read brings it back: the unit answers
+        # the keep-alive every second.
+        wait_for(lambda: (age() or 0) >= 2, 10, lambda: page.field(STUDIO2, "age"))
+        wait_for(lambda: age() is not None and age() <= 1, 10, lambda: page.field(STUDIO2, "age"))
+
     def test_one_column_at_phone_width(self):
         page = self.rig.browser()
         page.d.set_window_size(360, 800)
