@@ -216,6 +216,16 @@ class PulledCable(PageCase):
                 self.check_pulled(unit, pull, transcript, other)
 
 
+    def test_the_service_gone_shows_every_unit_not_connected(self):
+        # After the cables (unittest runs a class's cases by name): the service ends.
+        page = self.page
+        self.rig.p.serve.terminate()
+        for unit in (STUDIO1, STUDIO2):
+            wait_for(lambda: page.field(unit, "connection") == "not connected; the service does not answer", 5,
+                     lambda: page.field(unit, "connection"))
+        self.assertIn("not connected to the service", page.js("return document.getElementById('stream').textContent"))
+
+
 class PanelRig(Rig):
     def before_serve(self):
         # A panel holds studio1's port before the service starts: the service reaches that
@@ -419,7 +429,10 @@ class Roles(PageCase):
         page.d.find_element(By.CSS_SELECTOR, 'button[aria-label="Back up the presets of studio1"]').click()
         link = wait_for(lambda: [a for a in page.d.find_elements(By.CSS_SELECTOR, "#unit-studio1 a.download")
                                  if a.is_displayed()], 120, page.outcome)[0]
+        # The progress bar, named for screen readers.
         self.assertEqual(page.js("return document.querySelector('#unit-studio1 progress').max"), 100)
+        self.assertEqual(page.js("return [...document.querySelector('#unit-studio1 progress').labels]"
+                                 ".map(l => l.textContent);"), ["Backup of studio1"])
         link.click()
         folder = self.rig.downloads
 
