@@ -298,10 +298,10 @@ int runServe(const CliOptions& options, const QStringList& args)
     server.refused = [&](const qor::control::Request& request, const qor::control::Origin& origin, const QString& why) {
         const QString name = request.unit.isEmpty() && router.names().size() == 1 ? router.names().first() : request.unit;
         qor::facility::UnitAccess* hook = nullptr;
-        for (qor::facility::UnitAccess* unit : units)
+        for (qor::facility::UnitAccess* unit : pageUnits)
             if (unit->name() == name) hook = unit;
         const bool named = hook != nullptr;
-        if (!hook && !units.empty()) hook = units.front();
+        if (!hook && !pageUnits.empty()) hook = pageUnits.front();
         if (hook && hook->audit)
             hook->audit(refusalEntry(named ? name : QString(), request, origin, why));
     };
