@@ -84,9 +84,10 @@ WebApi::WebApi(std::vector<qor::facility::UnitAccess*> units, WebApiOptions opti
       sessions_(options_.maxSessions, options_.sessionIdleMs),
       jobs_(options_.maxKeptBackups, options_.backupKeepMs),
       streams_(options_.maxStreams, options_.pingMs),
-      metrics_(units_),
-      loginDelay_(options_.loginDelayMs, options_.loginDelayMaxMs)
+      metrics_(units_)
 {
+    loginDelay_.firstMs = options_.loginDelayMs;
+    loginDelay_.maxMs = options_.loginDelayMaxMs;
     for (qor::facility::UnitAccess* unit : units_) watch(unit);
 }
 
@@ -261,6 +262,7 @@ void WebApi::login(const HttpRequest& request, std::shared_ptr<HttpExchange> exc
         QTimer::singleShot(int(wait), this, [exchange, response] { exchange->respond(response); });
         return;
     }
+    loginDelay_.forget(request.peer.toString());
     if (caller.session) sessions_.end(caller.session->id);
     const WebSession& session = sessions_.create(entry->name, entry->role, now());
     Caller who = caller;
