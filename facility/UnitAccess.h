@@ -39,8 +39,16 @@ struct UnitState {
     QString busy;              // what holds the unit now ("backup"), empty when nothing long runs
     int busyPercent = -1;      // progress of that, 0..100; -1 when it has none
 
-    // {"unit","connected","where","holder","identity","firmware","preset":{"index","number",
-    // "name"}|null,"card":true|false|null,"lastAnswerAgeMs":N|null,"busy","busyPercent"}
+    // A connected unit answers the keep-alive every second; one that has said nothing for
+    // longer than this is as good as gone (a pulled RS-232 cable leaves the adapter in place).
+    static constexpr qint64 AnsweringWindowMs = 1800;
+    bool answering(qint64 nowMs) const
+    {
+        return connected && lastAnswerMs > 0 && nowMs - lastAnswerMs <= AnsweringWindowMs;
+    }
+
+    // {"unit","connected","answering","where","holder","identity","firmware","preset":{"index",
+    // "number","name"}|null,"card":true|false|null,"lastAnswerAgeMs":N|null,"busy","busyPercent"}
     QJsonObject toJson(qint64 nowMs) const;
     bool operator==(const UnitState&) const = default;
 };

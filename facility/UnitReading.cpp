@@ -5,6 +5,7 @@
 #include "link/LinkGate.h"
 #include "link/LinkLost.h"
 #include "link/UnitTexts.h"
+#include "modules/ModuleKnobs.h"
 #include "modules/PresetDocument.h"
 #include "modules/PresetFileView.h"
 #include "presets/PresetFiles.h"
@@ -47,6 +48,18 @@ QJsonObject chainEntry(const PresetRecord& record, int displayIndex)
     QJsonObject entry = presets.first().toObject();
     entry.insert(QStringLiteral("number"), displayIndex < InternalPresets ? QJsonValue(displayIndex + 1)
                                                                           : QJsonValue(presetNumberText(displayIndex)));
+    // A JSON object keeps no order: each module's knobs as its editor lists them, beside it.
+    QJsonObject knobOrder;
+    const QJsonObject modules = entry.value(QStringLiteral("modules")).toObject();
+    for (auto it = modules.begin(); it != modules.end(); ++it) {
+        const qor::modules::Module* module = qor::modules::moduleByKey(it.key().toStdString());
+        if (!module) continue;
+        QJsonArray keys;
+        for (const qor::modules::Knob& knob : module->knobs)
+            if (it.value().toObject().contains(QLatin1String(knob.key))) keys.append(QLatin1String(knob.key));
+        knobOrder.insert(it.key(), keys);
+    }
+    entry.insert(QStringLiteral("knobOrder"), knobOrder);
     return entry;
 }
 

@@ -17,6 +17,7 @@ QJsonObject UnitState::toJson(qint64 nowMs) const
     return QJsonObject{
         {QStringLiteral("unit"), unit},
         {QStringLiteral("connected"), connected},
+        {QStringLiteral("answering"), answering(nowMs)},
         {QStringLiteral("where"), where},
         {QStringLiteral("holder"), holder},
         {QStringLiteral("identity"), identity},

@@ -53,7 +53,8 @@ UnitWorker::UnitWorker(UnitSetup setup, std::shared_ptr<UnitSnapshot> snapshot, 
 {
     step_.setSingleShot(true);
     connect(&step_, &QTimer::timeout, this, &UnitWorker::tick);
-    counters_.setInterval(1000);
+    // Often enough that a live unit's last answer never looks older than the answering window.
+    counters_.setInterval(250);
     connect(&counters_, &QTimer::timeout, this, &UnitWorker::copyCounters);
 }
 

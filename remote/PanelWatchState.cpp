@@ -26,7 +26,7 @@ PanelWatchState::PanelWatchState(PanelModel& model, QObject* parent) : QObject(p
         look();
     });
     // The line's counters and the unit's last answer move without the panel changing.
-    tick_.setInterval(1000);
+    tick_.setInterval(250);
     connect(&tick_, &QTimer::timeout, this, &PanelWatchState::look);
     identityRetry_.setSingleShot(true);
     identityRetry_.setInterval(500);

@@ -175,8 +175,11 @@ void WebApi::handle(const HttpRequest& request, std::shared_ptr<HttpExchange> ex
     // like ours: a change or the event stream from any other origin is refused.
     const QByteArray origin = request.header("origin");
     if ((request.method == "POST" || request.path == "/api/events") && request.hasHeader("origin")) {
-        const QByteArray own = (request.tls ? "https://" : "http://") + request.header("host");
-        if (origin.toLower() != own.toLower())
+        // Behind a TLS reverse proxy that passes the Host on, the page's origin is https while
+        // the request arrives here plain: the same name, so the same site.
+        const QByteArray host = request.header("host").toLower();
+        const QByteArray from = origin.toLower();
+        if (from != "https://" + host && (request.tls || from != "http://" + host))
             return refuse(request, *exchange, caller, 403,
                           QStringLiteral("refused: the request comes from the page of another site (%1)").arg(QString::fromLatin1(origin)),
                           unitName);

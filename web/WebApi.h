@@ -15,6 +15,7 @@
 #include "web/WebSessions.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -37,6 +38,7 @@ struct WebApiOptions {
     int loginDelayMs = 250;
     int loginDelayMaxMs = 8000;
     std::function<qint64()> clock;  // wall clock, ms since the epoch; unset: the system's
+    int silenceCheckMs = 200;       // how often a unit's silence is looked for
 };
 
 class WebApi : public QObject {
@@ -83,6 +85,11 @@ private:
     Metrics metrics_;
     qor::control::GuessDelay loginDelay_;
     std::map<qor::facility::UnitAccess*, qor::facility::UnitState> pushed_;  // the state each stream saw last
+    // Whether each unit answered lately, as last pushed: a unit that falls silent changes
+    // nothing but the time, so the time is watched.
+    std::map<qor::facility::UnitAccess*, bool> answering_;
+    QTimer silence_;
+    void pushState(qor::facility::UnitAccess* unit, bool always);
 };
 
 // The status of a recall's answer: 200 done, 409 busy, 503 not connected, 422 refused.

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, Refused, ::testing::Values(
     RefusedCase{"NoTokenFileBackup", false, "POST", "/api/units/studio1/backup", {}, "anonymous", Csrf::Right, {}, {}, 403, "engineer needed", true},
     RefusedCase{"OtherSitesOrigin", true, "POST", kRecall, kStudio, {}, Csrf::None, "http://evil.example", kPreset12, 403, "the page of another site (http://evil.example)", true},
     RefusedCase{"OtherPortsOrigin", false, "POST", kRecall, {}, "anonymous", Csrf::Right, "http://127.0.0.1:9999", kPreset12, 403, "another site", true},
-    RefusedCase{"HttpsOriginOnPlainHttp", false, "POST", kRecall, {}, "anonymous", Csrf::Right, "https://127.0.0.1:8080", kPreset12, 403, "another site", true},
+    RefusedCase{"HttpsOriginOfAnotherPort", false, "POST", kRecall, {}, "anonymous", Csrf::Right, "https://127.0.0.1:8443", kPreset12, 403, "another site", true},
     RefusedCase{"NullOrigin", false, "POST", kRecall, {}, "anonymous", Csrf::Right, "null", kPreset12, 403, "another site", true},
     RefusedCase{"OtherSitesOriginOnEvents", true, "GET", "/api/events", kLobby, {}, Csrf::None, "http://evil.example", {}, 403, "another site", true},
     RefusedCase{"OtherSitesOriginOnLogin", true, "POST", "/api/login", {}, {}, Csrf::None, "http://evil.example", R"({"token":")" + kAlice + "\"}", 403, "another site", true},
@@ -168,6 +168,18 @@ TEST(Accepted, UnderTlsTheCookieIsSecure)
     auto login = rig.send(r);
     ASSERT_EQ(login->status(), 200);
     EXPECT_TRUE(login->header("set-cookie").endsWith("; Secure"));
+}
+
+TEST(Accepted, BehindATlsProxyThePagesHttpsOriginIsItsOwn)
+{
+    // The proxy passes the Host on and speaks plain HTTP to the service; the browser names
+    // the page https. Under TLS of its own the service takes only https.
+    Rig rig(true);
+    const QByteArray body = R"({"token":")" + kLobby + "\"}";
+    EXPECT_EQ(rig.send(request("POST", "/api/login", {{"origin", "https://127.0.0.1:8080"}}, body))->status(), 200);
+    HttpRequest plainOrigin = request("POST", "/api/login", {{"origin", kOwnOrigin}}, body);
+    plainOrigin.tls = true;
+    EXPECT_EQ(rig.send(plainOrigin)->status(), 403);
 }
 
 TEST(Accepted, WithoutATokenFileThePageIsAnOperatorWithTheSessionsCsrf)

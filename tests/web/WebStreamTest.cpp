@@ -54,6 +54,45 @@ TEST(EventStream, TellsEveryUnitAtOnceThenEachChange)
     EXPECT_EQ(rig.api->openStreams(), 0);
 }
 
+TEST(EventStream, AUnitThatFallsSilentIsToldWithoutAnyChangeOfItsOwn)
+{
+    // A pulled RS-232 cable leaves the adapter's port open: the unit stays "connected" and
+    // only its last answer grows old.
+    qint64 clock = 1'000'000;
+    WebApiOptions options;
+    options.clock = [&] { return clock; };
+    options.silenceCheckMs = 10;
+    Rig rig(true, options);
+    rig.unit.unitState.lastAnswerMs = clock;
+    rig.other.unitState.lastAnswerMs = clock;
+    auto stream = rig.send("GET", "/api/events", kLobby);
+    ASSERT_TRUE(stream->streaming);
+    EXPECT_TRUE(object(stream->eventsNamed("unit")[0]).value("answering").toBool());
+    waitUntil([] { return false; }, 50);  // the units were silent before the test set their answers
+    stream->events.clear();
+
+    clock += qor::facility::UnitState::AnsweringWindowMs - 100;  // within the window: nothing new
+    rig.other.unitState.lastAnswerMs = clock;
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(stream->events.empty());
+
+    clock += 200;  // studio1 said nothing for longer than the window
+    ASSERT_TRUE(waitUntil([&] { return !stream->eventsNamed("unit").empty(); }));
+    ASSERT_EQ(stream->eventsNamed("unit").size(), 1u);
+    const QJsonObject silent = object(stream->eventsNamed("unit")[0]);
+    EXPECT_EQ(silent.value("unit").toString(), "studio1");
+    EXPECT_TRUE(silent.value("connected").toBool());
+    EXPECT_FALSE(silent.value("answering").toBool());
+    EXPECT_GT(silent.value("lastAnswerAgeMs").toDouble(), double(qor::facility::UnitState::AnsweringWindowMs));
+    stream->events.clear();
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(stream->events.empty()) << "told once, not at every look";
+
+    rig.unit.unitState.lastAnswerMs = clock;  // it answers again
+    ASSERT_TRUE(waitUntil([&] { return !stream->eventsNamed("unit").empty(); }));
+    EXPECT_TRUE(object(stream->eventsNamed("unit")[0]).value("answering").toBool());
+}
+
 TEST(EventStream, PingsAndHasACap)
 {
     WebApiOptions options;

@@ -288,22 +288,22 @@
       this.render();
     }
 
-    // The age alone, as read: the rest of a read state may be older than the last event.
-    setAge(ms) {
-      this.state = Object.assign({}, this.state, { lastAnswerAgeMs: ms });
-      this.receivedAt = Date.now();
-      this.tick();
-    }
-
     connected() {
       return streamUp && !!this.state.connected;
+    }
+
+    // Connected, but nothing heard for longer than a keep-alive or two: a pulled cable.
+    silent() {
+      return this.connected() && this.state.answering === false;
     }
 
     render() {
       const s = this.state;
       const f = this.fields;
-      this.root.classList.toggle('down', !this.connected());
-      if (this.connected())
+      this.root.classList.toggle('down', !this.connected() || this.silent());
+      if (this.silent())
+        f.connection.textContent = 'not connected: the unit' + (s.where ? ' on ' + s.where : '') + ' does not answer';
+      else if (this.connected())
         f.connection.textContent = 'connected' + (s.where ? ' on ' + s.where : '') + (s.holder === 'panel' ? ' (through the panel)' : '');
       else
         f.connection.textContent = 'not connected' + (streamUp ? (s.where ? '; looking on ' + s.where : '') : '; the service does not answer');
@@ -319,6 +319,8 @@
     tick() {
       const s = this.state;
       if (s.lastAnswerAgeMs === null || s.lastAnswerAgeMs === undefined) this.fields.age.textContent = 'never';
+      // A unit that answers does so every second; the service says when it stops.
+      else if (s.answering && streamUp) this.fields.age.textContent = 'under 2 s ago';
       else this.fields.age.textContent = ageText(s.lastAnswerAgeMs + Date.now() - this.receivedAt);
     }
 
@@ -382,7 +384,11 @@
         }
         if (m && typeof m === 'object') {
           const knobs = el('ul', { class: 'knobs' });
-          for (const [k, v] of Object.entries(m)) {
+          // The editor's order first (the service names it), then whatever else the module holds.
+          const listed = (chain.knobOrder && Array.isArray(chain.knobOrder[key])) ? chain.knobOrder[key] : [];
+          const names = listed.filter((k) => k in m).concat(Object.keys(m).filter((k) => !listed.includes(k)));
+          for (const k of names) {
+            const v = m[k];
             if (k === 'on') continue;
             const text = typeof v === 'boolean' ? (v ? 'on' : 'off')
               : v !== null && typeof v === 'object' ? (v.text !== undefined ? String(v.text) : JSON.stringify(v)) : String(v);
@@ -442,17 +448,6 @@
 
   window.setInterval(() => { for (const card of units.values()) card.tick(); }, 1000);
 
-  // The last answer's age moves with every keep-alive, so the service does not push it: it
-  // is read now and then while the page is seen, and counted on in between.
-  window.setInterval(async () => {
-    if (!session.role || !streamUp || document.visibilityState !== 'visible') return;
-    const r = await api('GET', '/api/units');
-    if (r.status !== 200 || !Array.isArray(r.data)) return;
-    for (const state of r.data) {
-      const card = units.get(state.unit);
-      if (card) card.setAge(state.lastAnswerAgeMs);
-    }
-  }, 3000);
 
   // ------------------------------------------------------------------ audit log
 

@@ -98,11 +98,13 @@ class TwoUnits(PageCase):
                 self.assertEqual(page.field(unit, "identity"), "QOR digital")
                 self.assertEqual(page.field(unit, "card"), "present")
                 wait_for(lambda: page.field(unit, "preset") not in (None, "not known"), 10)
-                self.assertRegex(page.field(unit, "age"), r"^\d+ s ago$")
+                self.assertEqual(page.field(unit, "age"), "under 2 s ago")
                 # 103 rows, each a button named for the preset and the unit.
                 wait_for(lambda: len(page.buttons(unit)) == 103, 10, lambda: page.buttons(unit))
+                # The names come in as the service reads them, the card's last.
+                wait_for(lambda: page.buttons(unit)[100] == recall_label("A", "default", unit), 30,
+                         lambda: page.buttons(unit)[100])
                 self.assertEqual(page.buttons(unit)[11], recall_label("12", "default", unit))
-                self.assertEqual(page.buttons(unit)[100], recall_label("A", "default", unit))
         # The page ran under the service's Content-Security-Policy without a refusal.
         self.assertEqual([e for e in page.console_errors() if "Content Security Policy" in e], [])
 
@@ -136,17 +138,27 @@ class TwoUnits(PageCase):
         # The answer came once the unit played it: the other page has it within 1 s.
         wait_for(lambda: second.field(STUDIO2, "preset") == target, 1.0, lambda: second.field(STUDIO2, "preset"))
 
-    def test_the_last_answers_age_follows_the_keep_alive(self):
+    def test_a_unit_that_falls_silent_shows_not_connected(self):
+        # A pulled RS-232 cable leaves the adapter's port open: the unit only stops answering.
+        # A stopped simulator is that unit.
         page = self.page
         self.wait_connected(page)
+        self.assertEqual(page.field(STUDIO1, "age"), "under 2 s ago")
 
         def age():
-            text = page.field(STUDIO2, "age") or ""
-            return int(text.split()[0]) if text.endswith(" s ago") else None
-        # The age counts on between two reads, and a read brings it back: the unit answers
-        # the keep-alive every second.
-        wait_for(lambda: (age() or 0) >= 2, 10, lambda: page.field(STUDIO2, "age"))
-        wait_for(lambda: age() is not None and age() <= 1, 10, lambda: page.field(STUDIO2, "age"))
+            text = page.field(STUDIO1, "age") or ""
+            return int(text.split()[0]) if text.endswith(" s ago") and text[0].isdigit() else None
+        self.rig.sim1.send_signal(signal.SIGSTOP)
+        try:
+            # Told within 2 s of its last answer, which came at most a keep-alive before.
+            wait_for(lambda: page.field(STUDIO1, "connection") == "not connected: the unit on %s does not answer"
+                     % self.rig.devices[0], 3, lambda: page.field(STUDIO1, "connection"))
+            wait_for(lambda: (age() or 0) >= 3, 10, lambda: page.field(STUDIO1, "age"))
+            self.assertTrue(connected(page, STUDIO2), page.field(STUDIO2, "connection"))
+        finally:
+            self.rig.sim1.send_signal(signal.SIGCONT)
+        self.wait_connected(page)
+        wait_for(lambda: page.field(STUDIO1, "age") == "under 2 s ago", 10, lambda: page.field(STUDIO1, "age"))
 
     def test_one_column_at_phone_width(self):
         page = self.rig.browser()
@@ -416,10 +428,10 @@ class Roles(PageCase):
             m = preset["modules"].get(key, {}) if isinstance(key, str) else {}
             want.append([key if isinstance(key, str) else "slot %d" % key,
                          ("on" if m["on"] else "off") if "on" in m else None,
-                         sorted([k, text(v)] for k, v in m.items() if k != "on")])
-        # Modules in the order of the chain; a module's knobs in any order (JSON objects
-        # keep none).
-        self.assertEqual([[name, on, sorted(knobs)] for name, on, knobs in shown], want)
+                         [[k, text(v)] for k, v in m.items() if k != "on"]])
+        # Modules in the order of the chain, each module's knobs in its editor's order, as
+        # the export writes them.
+        self.assertEqual(shown, want)
 
     def test_an_engineers_backup_download_is_qorctls_export(self):
         from selenium.webdriver.common.by import By
