@@ -4,6 +4,7 @@
 #include "cli/CommandSession.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/ServeHttp.h"
 #include "cli/Usage.h"
 
 #include "control/AuditLog.h"
@@ -23,7 +24,8 @@ namespace qorctl {
 
 namespace {
 
-const char* const kServeUsage = "serve [--unit NAME=DEV ...] [--listen HOST:PORT [--token-file FILE]] [--state-dir DIR]";
+// The options of the page, TLS and the audit log are in the help's list below.
+const char* const kServeUsage = "serve [--unit NAME=DEV ...] [--listen|--http HOST:PORT] [--token-file FILE]";
 
 // Lines of several units start with the unit's name.
 bool g_named = false;
@@ -141,9 +143,18 @@ int runServe(const CliOptions& options, const QStringList& args)
 {
     QString listen, tokenFile, stateDir = qor::control::AuditLog::defaultFolder();
     std::vector<UnitArgument> unitArgs;
+    HttpServeOptions http;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--listen") && i + 1 < args.size()) {
             listen = args[++i];
+        } else if (args[i] == QLatin1String("--http") && i + 1 < args.size()) {
+            http.listen = args[++i];
+        } else if (args[i] == QLatin1String("--http-host") && i + 1 < args.size()) {
+            http.hosts << args[++i];
+        } else if (args[i] == QLatin1String("--tls-cert") && i + 1 < args.size()) {
+            http.tlsCert = args[++i];
+        } else if (args[i] == QLatin1String("--tls-key") && i + 1 < args.size()) {
+            http.tlsKey = args[++i];
         } else if (args[i] == QLatin1String("--token-file") && i + 1 < args.size()) {
             tokenFile = args[++i];
         } else if (args[i] == QLatin1String("--state-dir") && i + 1 < args.size()) {
@@ -162,26 +173,32 @@ int runServe(const CliOptions& options, const QStringList& args)
     QHostAddress address;
     quint16 port = 0;
     qor::control::TokenTable tokens;
+    if (!tokenFile.isEmpty() && listen.isEmpty() && http.listen.isEmpty()) {
+        printMessage(QStringLiteral("qorctl: serve: --token-file goes with --listen or --http"));
+        return ExitUsage;
+    }
+    // One file for both: a TCP client's AUTH and the page's login take the same tokens and roles.
+    if (!tokenFile.isEmpty()) {
+        tokens = qor::control::readTokenTable(tokenFile);
+        if (tokens.tokens.empty()) {
+            printMessage(QStringLiteral("qorctl: serve: ") + tokens.error);
+            return ExitFailure;
+        }
+    }
     if (!listen.isEmpty()) {
         QString error;
         if (!qor::control::parseListenAddress(listen, &address, &port, &error)) {
             printMessage(QStringLiteral("qorctl: serve: --listen: ") + error);
             return ExitUsage;
         }
-        if (!tokenFile.isEmpty()) {
-            tokens = qor::control::readTokenTable(tokenFile);
-            if (tokens.tokens.empty()) {
-                printMessage(QStringLiteral("qorctl: serve: ") + tokens.error);
-                return ExitFailure;
-            }
-        }
         if (!address.isLoopback() && tokens.tokens.empty()) {
             printMessage(QStringLiteral("qorctl: serve: %1 is not a loopback address: listening there needs --token-file")
                              .arg(address.toString()));
             return ExitUsage;
         }
-    } else if (!tokenFile.isEmpty()) {
-        printMessage(QStringLiteral("qorctl: serve: --token-file goes with --listen"));
+    }
+    if (const QString problem = httpOptionsProblem(http, !tokens.tokens.empty()); !problem.isEmpty()) {
+        printMessage(QStringLiteral("qorctl: serve: ") + problem);
         return ExitUsage;
     }
     // Without --unit: the one unit of -com, or the one the search finds.
@@ -198,7 +215,6 @@ int runServe(const CliOptions& options, const QStringList& args)
 
     // Every recall and backup of every unit, whoever asked, one line each.
     qor::control::AuditLog auditLog(stateDir);
-    log(QStringLiteral("audit log: %1").arg(auditLog.path()));
     auto audit = [&auditLog](const qor::control::AuditEntry& entry) {
         QString error;
         if (!auditLog.append(entry, &error)) log(error);
@@ -235,6 +251,7 @@ int runServe(const CliOptions& options, const QStringList& args)
     }
 
     std::vector<std::unique_ptr<qor::facility::UnitSlot>> held;
+    std::vector<qor::facility::UnitAccess*> pageUnits;  // in the order of --unit
     qor::control::UnitRouter router;
     router.requireNames = several;
     for (size_t i = 0; i < served.size(); ++i) {
@@ -246,7 +263,9 @@ int runServe(const CliOptions& options, const QStringList& args)
                 logUnit(unitArgs[i].name, o.heldElsewhere + QStringLiteral(" Followed through the panel; the port is "
                                                                           "taken here once the panel has ended."));
                 served[i].reset();
+                panel->audit = audit;  // once the panel has ended and the port is taken here
                 router.add(unitArgs[i].name, panel.get());
+                pageUnits.push_back(panel.get());
                 held.push_back(std::move(panel));
                 continue;
             }
@@ -261,12 +280,15 @@ int runServe(const CliOptions& options, const QStringList& args)
         if (!o.socketServed && !several)
             return ExitFailure;
         router.add(unitArgs[i].name, served[i].get());
+        pageUnits.push_back(served[i].get());
     }
     if (router.names().isEmpty()) {
         printMessage(QStringLiteral("qorctl: serve: no unit to serve"));
         return ExitFailure;
     }
 
+    // Named once the service is sure to run: a refused start says only why.
+    log(QStringLiteral("audit log: %1").arg(auditLog.path()));
     qor::control::ControlServer server(router);
     server.namedRequests = true;
     QObject::connect(&server, &qor::control::ControlServer::logged, [](const QString& line) { log(line); });
@@ -276,11 +298,10 @@ int runServe(const CliOptions& options, const QStringList& args)
     server.refused = [&](const qor::control::Request& request, const qor::control::Origin& origin, const QString& why) {
         const QString name = request.unit.isEmpty() && router.names().size() == 1 ? router.names().first() : request.unit;
         qor::facility::UnitAccess* hook = nullptr;
-        for (const auto& unit : served)
-            if (unit && unit->name() == name) hook = unit.get();
+        for (qor::facility::UnitAccess* unit : pageUnits)
+            if (unit->name() == name) hook = unit;
         const bool named = hook != nullptr;
-        for (const auto& unit : served)
-            if (unit && !hook) hook = unit.get();
+        if (!hook && !pageUnits.empty()) hook = pageUnits.front();
         if (hook && hook->audit)
             hook->audit(refusalEntry(named ? name : QString(), request, origin, why));
     };
@@ -296,6 +317,21 @@ int runServe(const CliOptions& options, const QStringList& args)
                 .arg(tokens.tokens.empty() ? QStringLiteral(" without a token: every local user and every web page a local "
                                                       "browser shows can send it requests (see --token-file)")
                                      : QStringLiteral(" (AUTH required)")));
+    }
+
+    std::unique_ptr<HttpService> web;
+    if (!http.listen.isEmpty()) {
+        web = std::make_unique<HttpService>(pageUnits, tokens.tokens.empty() ? nullptr : &tokens, &auditLog,
+                                             [](const QString& line) { log(line); });
+        QString error;
+        if (!web->start(http, &error)) {
+            printMessage(QStringLiteral("qorctl: serve: --http: ") + error);
+            return ExitFailure;
+        }
+        log(QStringLiteral("web page on %1%2")
+                .arg(web->url())
+                .arg(tokens.tokens.empty() ? QStringLiteral(" without a token file: whoever reaches it may recall (see --token-file)")
+                                           : QStringLiteral(" (token or login required)")));
     }
 
     QCoreApplication::exec();
@@ -332,6 +368,17 @@ QORCTL_COMMAND(serve, {"serve", kServeUsage, "Hold the unit's port for studio au
                        "                       readable by other users. A loopback port is open to every\n"
                        "                       local user and to web pages in a local browser: give a\n"
                        "                       token there too.\n"
+                       "  --http HOST:PORT     also serve the web page and its HTTP API there: each unit's\n"
+                       "                       status, presets, chain and recall; backups and the audit\n"
+                       "                       log for engineers; /metrics (see docs/web-api.md). HOST\n"
+                       "                       must be a loopback address unless --token-file is given;\n"
+                       "                       with it, every request needs a token of FILE (the page\n"
+                       "                       logs in with one) and its role decides what it may do.\n"
+                       "  --http-host NAME     a name the page answers to besides its address (and\n"
+                       "                       localhost on loopback), as browsers send it in Host:\n"
+                       "                       a reverse proxy's or the machine's DNS name (repeatable).\n"
+                       "  --tls-cert FILE      serve the page over HTTPS with this certificate chain and\n"
+                       "  --tls-key FILE       this key (PEM files; the key not readable by others).\n"
                        "  --state-dir DIR      where the audit log is written (audit.log, rotated by size):\n"
                        "                       every recall and backup, whoever asked. Default:\n"
                        "                       $STATE_DIRECTORY (systemd), else $XDG_STATE_HOME/qor, else\n"

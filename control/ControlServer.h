@@ -13,6 +13,7 @@
 // line given to publish(), and a "PING" every `watchPingMs`; it sends nothing more (if it
 // does, it is closed). Watchers that do not read are closed like any client.
 #include "control/ControlDispatcher.h"
+#include "control/GuessDelay.h"
 #include "control/RequestSink.h"
 #include "control/TokenTable.h"
 
@@ -142,12 +143,7 @@ private:
     QTcpServer* tcp_ = nullptr;
     TokenTable tokens_;
     std::vector<std::shared_ptr<Client>> clients_;
-    struct Failures {
-        int count = 0;
-        qint64 lastMs = 0;
-        qint64 answerAtMs = 0;  // when the last refusal is answered
-    };
-    std::map<QString, Failures> failures_;
+    GuessDelay guesses_;
     QTimer* ping_ = nullptr;
 };
 

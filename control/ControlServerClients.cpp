@@ -199,7 +199,7 @@ bool ControlServer::line(const std::shared_ptr<Client>& client, const QByteArray
         if (client->needsAuth) {
             const NamedToken* named = r.kind == Request::Auth ? tokens_.find(r.token) : nullptr;
             if (named) {
-                failures_.erase(client->address);
+                guesses_.forget(client->address);
                 client->who = named->name;
                 client->role = named->role;
                 if (!admit(client)) return false;
@@ -339,18 +339,13 @@ void ControlServer::answer(const std::shared_ptr<Client>& client, const QByteArr
 
 void ControlServer::wrongToken(const std::shared_ptr<Client>& client)
 {
-    if (failures_.size() > 4096)  // many addresses: keep only the recent ones
-        std::erase_if(failures_, [](const auto& entry) { return nowMs() - entry.second.lastMs > 60000; });
-    Failures& f = failures_[client->address];
-    if (nowMs() - f.lastMs > 60000 && f.answerAtMs < nowMs()) f.count = 0;
-    ++f.count;
-    f.lastMs = nowMs();
-    const int delay = int(std::min<qint64>(qint64(authDelayMs) << std::min(f.count - 1, 20), authDelayMaxMs));
+    guesses_.firstMs = authDelayMs;
+    guesses_.maxMs = authDelayMaxMs;
+    int count = 0;
     // One answer per delay from an address, however many connections guess at once.
-    f.answerAtMs = std::max(f.answerAtMs, nowMs()) + delay;
-    const qint64 wait = f.answerAtMs - nowMs();
+    const qint64 wait = guesses_.failed(client->address, nowMs(), &count);
     emit logged(QStringLiteral("%1 refused: wrong token (failure %2 from %3; answered after %4 ms)")
-                    .arg(client->source).arg(f.count).arg(client->address).arg(wait));
+                    .arg(client->source).arg(count).arg(client->address).arg(wait));
     // Takes no more lines; stays among those waiting to speak, so guessers cannot pile up.
     client->refused = true;
     client->timer->stop();

@@ -101,6 +101,7 @@ void UnitWorker::start()
         copyCounters();
         if (ran) ran(what, origin, answer);
     };
+    serveWatchers();
     connect(dispatcher_.get(), &control::ControlDispatcher::logged, this, say);
     connect(server_.get(), &control::ControlServer::logged, this, say);
     connect(session_.get(), &UnitSession::connectionChanged, this, &UnitWorker::connectionChanged);
@@ -172,30 +173,33 @@ void UnitWorker::backup(const control::Origin& origin, std::function<void(int)> 
     auto document = std::make_shared<QByteArray>();
     dispatcher_->submitAction(
         QStringLiteral("backup"), origin,
-        [this, document, progress] {
-            if (!session_->connected())
-                return control::errAnswer(notAnswering());
-            setBusy(QStringLiteral("backup"), 0);
-            QString error;
-            const bool ok = readBackupDocument(
-                session_->gate,
-                [this, progress](int percent) {
-                    setBusy(QStringLiteral("backup"), percent);
-                    if (progress) progress(percent);
-                },
-                document.get(), &error);
-            setBusy({}, -1);
-            if (!ok) {
-                document->clear();
-                needPlaying_ = true;
-                return control::errAnswer(error);
-            }
-            return control::okAnswer(QStringLiteral("%1 bytes").arg(document->size()));
-        },
+        [this, document, progress] { return readBackup(progress, document.get()); },
         [document, done](const QByteArray& answer) {
             const control::Answer a = control::readAnswer(answer);
             done(a.ok, a.ok ? *document : QByteArray(), a.ok ? QString() : a.text);
         });
+}
+
+QByteArray UnitWorker::readBackup(const std::function<void(int)>& progress, QByteArray* document)
+{
+    if (!session_->connected())
+        return control::errAnswer(notAnswering());
+    setBusy(QStringLiteral("backup"), 0);
+    QString error;
+    const bool ok = readBackupDocument(
+        session_->gate,
+        [this, progress](int percent) {
+            setBusy(QStringLiteral("backup"), percent);
+            if (progress) progress(percent);
+        },
+        document, &error);
+    setBusy({}, -1);
+    if (!ok) {
+        document->clear();
+        needPlaying_ = true;
+        return control::errAnswer(error);
+    }
+    return control::okAnswer(QStringLiteral("%1 bytes").arg(document->size()));
 }
 
 QByteArray UnitWorker::recall(int index)
@@ -363,6 +367,7 @@ void UnitWorker::update(const std::function<void(UnitState&)>& change)
         differs = !(before == snapshot_->state);
     }
     if (differs && changed) changed(StateChanged);
+    if (differs) tellWatchers(StateChanged);
 }
 
 void UnitWorker::updateEntry(const PresetEntry& entry)
@@ -375,6 +380,7 @@ void UnitWorker::updateEntry(const PresetEntry& entry)
         e = entry;
     }
     if (differs && changed) changed(PresetsChanged);
+    if (differs) tellWatchers(PresetsChanged);
 }
 
 void UnitWorker::updateChain(const QJsonObject& chain)
@@ -386,14 +392,18 @@ void UnitWorker::updateChain(const QJsonObject& chain)
         snapshot_->chain = chain;
     }
     if (differs && changed) changed(ChainChanged);
+    if (differs) tellWatchers(ChainChanged);
 }
 
 void UnitWorker::copyCounters()
 {
     if (!session_) return;
-    QMutexLocker lock(&snapshot_->mutex);
-    snapshot_->counters = session_->comm.counters();
-    snapshot_->state.lastAnswerMs = snapshot_->counters.lastAnswerMs;
+    {
+        QMutexLocker lock(&snapshot_->mutex);
+        snapshot_->counters = session_->comm.counters();
+        snapshot_->state.lastAnswerMs = snapshot_->counters.lastAnswerMs;
+    }
+    tellWatchers(0);
 }
 
 } // namespace qor::facility

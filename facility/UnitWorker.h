@@ -93,6 +93,14 @@ private:
     void updateEntry(const PresetEntry& entry);
     void updateChain(const QJsonObject& chain);
     void copyCounters();
+    // The local socket's requests for a program that shows the unit elsewhere (PRESETS,
+    // CHAIN, BACKUP, WATCH), answered from the snapshot as a panel answers them.
+    void serveWatchers();
+    QByteArray watchLine() const;
+    // Watchers told what `what` (Changed flags) moved; the counters' moves with it.
+    void tellWatchers(int what);
+    // The backup's action, with the token held: the answer line; `document` the document.
+    QByteArray readBackup(const std::function<void(int)>& progress, QByteArray* document);
 
     UnitSetup setup_;
     std::shared_ptr<UnitSnapshot> snapshot_;
@@ -109,6 +117,8 @@ private:
     bool needPlaying_ = true;
     qint64 nextPlayingMs_ = 0;
     std::vector<bool> unread_;  // presets still to read, by display index
+    quint64 presetsVersion_ = 0, chainVersion_ = 0;  // moves of the list and the chain, for watchers
+    QByteArray toldWatchers_;
 };
 
 } // namespace qor::facility

@@ -8,11 +8,8 @@
 #include "control/ControlDispatcher.h"
 #include "control/ControlProtocol.h"
 #include "control/ControlServer.h"
+#include "fuzz/LiveWait.h"
 #include "link/Comm.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTcpSocket>
 
 #include <sys/socket.h>
 
@@ -77,16 +74,6 @@ struct Listener {
     }
 };
 
-template <class F>
-bool runUntil(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return done();
-}
-
 // The presets the input's lines could recall: every valid RECALL line, in order of the lines.
 std::multiset<int> askedFor(const QByteArray& data, bool token)
 {
@@ -118,9 +105,7 @@ void checkConnection(const uint8_t* data, size_t size)
 
     QTcpSocket client;
     QByteArray answers;
-    QObject::connect(&client, &QTcpSocket::readyRead, [&] { answers += client.readAll(); });
-    client.connectToHost(QHostAddress::LocalHost, l.server.tcpPort());
-    if (!runUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, 2000)) std::abort();
+    connectForAnswers(client, answers, l.server.tcpPort());
     client.write(body);
     if (mode & 4) {
         const QByteArray chunk(16 * 1024, body.isEmpty() ? 'x' : body.front());
@@ -132,11 +117,7 @@ void checkConnection(const uint8_t* data, size_t size)
     client.flush();
     if (mode & 2) ::shutdown(int(client.socketDescriptor()), SHUT_WR);
     // Answers come until the server closes or nothing more happens for a while.
-    qsizetype seen = -1;
-    while (client.state() == QAbstractSocket::ConnectedState && seen != answers.size()) {
-        seen = answers.size();
-        runUntil([&] { return answers.size() != seen || client.state() != QAbstractSocket::ConnectedState; }, 25);
-    }
+    waitForQuiet(client, answers, 25);
     client.abort();
     if (!runUntil([&] { return l.server.clients() == 0; }, 2000)) std::abort();  // a slot kept
 

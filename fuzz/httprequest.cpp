@@ -1,13 +1,18 @@
 // Arbitrary bytes as what a client sends, in arbitrary chunks, to the HTTP request reader.
-// The first byte picks the chunk sizes, the second the caps (small, so that inputs of a few
-// kilobytes reach every one of them). Whatever comes: the reader never holds more than the
+// The first byte picks the chunk sizes, the second the caps (bit 7: small, so that inputs of
+// a few kilobytes reach every one of them) and whether the bytes also go to a live server
+// (bit 6, normal caps only): its handler sees exactly the requests the reader yields, in
+// order, up to the first the server refuses or the client closes; every answer is whole;
+// the connection's slot comes free. Whatever comes: the reader never holds more than the
 // caps, always wants a byte while it needs more, and reads the same requests with the same
 // outcome however the bytes are cut; a complete request keeps within the caps and holds no
 // byte a header or target cannot hold; a refusal has its status and a one-line reason; the
 // event text and Host check built from the same bytes keep their shape.
+#include "fuzz/LiveWait.h"
 #include "web/HostAllowList.h"
 #include "web/HttpRequestReader.h"
 #include "web/HttpResponseText.h"
+#include "web/HttpServer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -58,16 +63,17 @@ void checkError(const HttpRequestReader& reader)
     if (reader.errorReason().isEmpty() || reader.errorReason().contains('\n')) std::abort();
 }
 
-// Feeds all of `input` in chunks of the sizes `cut` gives, request after request.
+// Feeds all of `input` in chunks of sizes drawn from `seed` (0: all at once), request after request.
 std::vector<Outcome> readAll(const QByteArray& input, const HttpLimits& caps, uint32_t seed)
 {
     std::vector<Outcome> out;
     HttpRequestReader reader(caps);
     const qsizetype most = caps.maxRequestLine + caps.maxHeaderBytes + caps.maxBody;
     qsizetype at = 0, taken = 0;
+    const bool whole = seed == 0;  // all that is left at once
     while (at < input.size()) {
         seed = seed * 1103515245u + 12345u;
-        const qsizetype chunk = seed == 0 ? input.size() : 1 + qsizetype((seed >> 16) % 97);
+        const qsizetype chunk = whole ? input.size() : 1 + qsizetype((seed >> 16) % 97);
         const QByteArrayView offered = QByteArrayView(input).sliced(at, std::min(chunk, input.size() - at));
         if (reader.wanted() <= 0) std::abort();
         const qsizetype n = reader.feed(offered);
@@ -97,6 +103,86 @@ std::vector<Outcome> readAll(const QByteArray& input, const HttpLimits& caps, ui
     return out;
 }
 
+struct Live {
+    std::vector<QByteArray> seen;
+    std::vector<bool> head;  // a HEAD request: its answer has no body
+    HttpServer server{[this](const HttpRequest& request, std::shared_ptr<HttpExchange> exchange) {
+        seen.push_back(request.path);
+        head.push_back(request.method == "HEAD");
+        HttpResponse r;
+        r.body = request.path;
+        exchange->respond(r);
+    }};
+    HostAllowList hosts;
+    Live()
+    {
+        server.headTimeoutMs = server.bodyTimeoutMs = server.idleMs = server.handlerTimeoutMs = 200;
+        server.allowedHosts = {QStringLiteral("h")};
+        if (!server.listen(QHostAddress::LocalHost, 0)) std::abort();
+        hosts.add(QStringLiteral("h"));
+        hosts.addListening(QHostAddress::LocalHost, server.port());
+    }
+};
+
+// The paths of the requests a server should hand over from these bytes, in order.
+std::vector<QByteArray> served(const QByteArray& input, const HostAllowList& hosts)
+{
+    std::vector<QByteArray> out;
+    HttpRequestReader reader;
+    qsizetype at = 0;
+    while (at < input.size()) {
+        at += reader.feed(QByteArrayView(input).sliced(at));
+        if (reader.status() != HttpRequestReader::Status::Complete) break;
+        const HttpRequest& r = reader.request();
+        if (r.hasHeader("host") ? !hosts.allows(r.header("host"), false) : reader.minorVersion() == 1) break;
+        out.push_back(r.path);
+        if (!reader.keepAlive()) break;
+        reader.take();
+    }
+    return out;
+}
+
+void checkLive(const QByteArray& input)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_httprequest";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    static Live live;
+    live.seen.clear();
+    live.head.clear();
+
+    QTcpSocket client;
+    QByteArray answers;
+    connectForAnswers(client, answers, live.server.port());
+    client.write(input);
+    // Answers come until the server closes or nothing more happens for a while.
+    waitForQuiet(client, answers, 30);
+    client.abort();
+    if (!runUntil([&] { return live.server.connections() == 0; }, 3000)) std::abort();  // a slot kept
+
+    const std::vector<QByteArray> expected = served(input, live.hosts);
+    if (live.seen.size() > expected.size()) std::abort();
+    for (size_t i = 0; i < live.seen.size(); ++i)
+        if (live.seen[i] != expected[i]) std::abort();
+    // Whole answers, one after the other.
+    qsizetype at = 0;
+    size_t answer = 0;
+    while (at < answers.size()) {
+        if (!answers.sliced(at).startsWith("HTTP/1.1 ")) std::abort();
+        const qsizetype end = answers.indexOf("\r\n\r\n", at);
+        if (end < 0) break;  // cut off by the client's close
+        const QByteArray head = answers.mid(at, end - at);
+        const qsizetype lengthAt = head.indexOf("\r\nContent-Length: ");
+        const qsizetype length = lengthAt < 0 ? 0 : head.mid(lengthAt + 18, head.indexOf("\r\n", lengthAt + 2) - lengthAt - 18).toLongLong();
+        const bool interim = head.startsWith("HTTP/1.1 100 ");
+        const bool bodiless = interim || (answer < live.head.size() && live.head[answer]);
+        if (!interim) ++answer;
+        at = end + 4 + (bodiless ? 0 : length);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -121,5 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HostAllowList hosts;
     hosts.addListening(QHostAddress::LocalHost, 8080);
     if (hosts.allows(input.left(300), false) && !input.left(300).toLower().contains("8080")) std::abort();
+
+    if ((data[1] & 0xc0) == 0x40) checkLive(input);
     return 0;
 }

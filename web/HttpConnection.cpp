@@ -97,6 +97,7 @@ qint64 HttpConnection::queued() const
 
 void HttpConnection::enter(State state, int deadlineMs)
 {
+    if (state == State::Idle && state_ != State::Idle) idleSince_ = server_.clock();
     state_ = state;
     if (deadlineMs > 0)
         timer_->start(deadlineMs);
@@ -178,9 +179,12 @@ void HttpConnection::written()
     }
 }
 
-void HttpConnection::refuse(int status, const QByteArray& reason)
+void HttpConnection::refuse(int status, const QByteArray& reason, bool request)
 {
-    server_.refusal(peer_, peerPort_, status, reason);
+    if (request)
+        server_.refusal(peer_, peerPort_, status, reason);
+    else
+        server_.note(peer_, peerPort_, QStringLiteral("%1 %2").arg(status).arg(QString::fromUtf8(reason)));
     enter(State::Closing, kLingerMs);
     socket_->write(refusalBytes(status, reason));
 }
@@ -236,7 +240,8 @@ void HttpConnection::onClosed(quint64 seq, std::function<void()> closed)
 void HttpConnection::timedOut()
 {
     switch (state_) {
-    case State::Idle: return refuse(408, "the connection sat idle too long");
+    // No request begun: browsers close idle connections this way all day, nothing to audit.
+    case State::Idle: return refuse(408, "the connection sat idle too long", false);
     case State::Head: return refuse(408, "the request's head did not come in time");
     case State::Body: return refuse(408, "the request's body did not come in time");
     case State::Handling:

@@ -29,6 +29,11 @@ public:
     qint64 queued() const;
     // Ends it now (server closing); onClosed is called.
     void abort();
+    // Waiting for a request with nothing of one read yet (new, or kept alive between
+    // requests): closing it costs the client nothing but a new connection. Since when, in ms
+    // of the server's clock.
+    bool idle() const { return state_ == State::Idle; }
+    qint64 idleSince() const { return idleSince_; }
 
     // What an exchange does, for the request `seq`; calls for an earlier request do nothing.
     void respond(quint64 seq, const HttpResponse& response);
@@ -48,7 +53,8 @@ private:
     void readMore();
     void headDone();
     void dispatch();
-    void refuse(int status, const QByteArray& reason);
+    // Answers, then closes; `request`: one was begun, and its refusal is reported as such.
+    void refuse(int status, const QByteArray& reason, bool request = true);
     void written();
     void timedOut();
     void finish();
@@ -65,6 +71,7 @@ private:
     bool keepAlive_ = true;
     bool headRequest_ = false;
     qint64 ignored_ = 0;
+    qint64 idleSince_ = 0;
     std::function<void()> closed_;
 };
 

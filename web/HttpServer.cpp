@@ -41,6 +41,7 @@ private:
 HttpServer::HttpServer(HttpHandler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)), listener_(new Listener(*this))
 {
+    clock_.start();
 }
 
 HttpServer::~HttpServer()
@@ -145,6 +146,16 @@ void HttpServer::turnedAway(const QHostAddress& peer, quint16 port, bool perAddr
                          .arg(more ? QStringLiteral(" (and %1 more in the second before)").arg(more) : QString()));
 }
 
+bool HttpServer::makeRoom(const QHostAddress& peer)
+{
+    HttpConnection* oldest = nullptr;
+    for (HttpConnection* c : connections_)
+        if (c->idle() && (peer.isNull() || c->peer() == peer) && (!oldest || c->idleSince() < oldest->idleSince())) oldest = c;
+    if (!oldest) return false;
+    oldest->abort();  // its finished() takes it off the list at once
+    return true;
+}
+
 void HttpServer::incoming(qintptr descriptor)
 {
     sockaddr_storage sa{};
@@ -161,8 +172,11 @@ void HttpServer::incoming(qintptr descriptor)
     const quint16 peerPort = ntohs(sa.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_port
                                                             : reinterpret_cast<const sockaddr_in*>(&sa)->sin_port);
 
+    const bool perAddress = capLoopbackPerAddress || !peer.isLoopback();
     const auto fromPeer = std::count_if(connections_.begin(), connections_.end(), [&](const HttpConnection* c) { return c->peer() == peer; });
-    if (int(connections_.size()) >= maxConnections || fromPeer >= maxPerAddress) {
+    const bool addressFull = perAddress && fromPeer >= maxPerAddress;
+    const bool full = int(connections_.size()) >= maxConnections;
+    if ((addressFull || full) && !makeRoom(addressFull ? peer : QHostAddress())) {
         // Turned away unread, without a socket object: a flood of connections costs a
         // descriptor for a moment each.
         if (!tls_) {
@@ -170,7 +184,7 @@ void HttpServer::incoming(qintptr descriptor)
             [[maybe_unused]] const auto sent = ::send(fd, busy.constData(), size_t(busy.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         }
         ::close(fd);
-        turnedAway(peer, peerPort, fromPeer >= maxPerAddress);
+        turnedAway(peer, peerPort, addressFull);
         return;
     }
     QTcpSocket* socket = tls_ ? new QSslSocket : new QTcpSocket;

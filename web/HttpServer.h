@@ -57,9 +57,14 @@ public:
     // An application that has not answered a request by then: 503 and closed. Generous, as a
     // recall may wait for a backup of the unit (about 30 s on a real line) to end.
     int handlerTimeoutMs = 120000;
-    // Connections beyond these are closed at once, unread (a 503 line for plain HTTP).
+    // Connections beyond these are closed at once, unread (a 503 line for plain HTTP), unless
+    // an idle one (no request under way) can make room: the one idle longest is closed
+    // instead, as browsers keep idle connections open and reopen them at no cost. Loopback
+    // clients (local programs, a reverse proxy in front, which brings every remote client
+    // from one address) share the total only, unless `capLoopbackPerAddress`.
     int maxConnections = 64;
     int maxPerAddress = 16;
+    bool capLoopbackPerAddress = false;
     // An event stream whose unsent bytes would pass this is closed: a page that stopped
     // reading costs no more memory than this.
     qint64 maxEventBacklog = 256 * 1024;
@@ -73,15 +78,17 @@ public:
     QSslConfiguration tlsConfiguration() const;
 
     // For the connections.
+    qint64 clock() const { return clock_.elapsed(); }
     bool allowsHost(const QByteArray& host, bool tls) const;
     void handle(const HttpRequest& request, std::shared_ptr<HttpExchange> exchange);
     void refusal(const QHostAddress& peer, quint16 port, int status, const QByteArray& reason);
     void note(const QHostAddress& peer, quint16 port, const QString& what);
 
 signals:
-    // A request refused by the server itself (it never reached the handler), with the status
-    // sent and why; one per connection, as each refusal closes its connection. Connections
-    // turned away by the caps are no requests: they are counted and logged only.
+    // A request refused by the server itself (it never reached the handler, or the handler
+    // did not answer in time: 503), with the status sent and why; one per connection, as each
+    // refusal closes its connection. Connections that began no request (turned away by the
+    // caps, idle too long) are logged only.
     void refused(const QString& peer, int status, const QByteArray& reason);
     // Refusals, cut streams, time-outs: one line each; turned-away connections: one line a
     // second at most.
@@ -91,6 +98,8 @@ private:
     class Listener;
     void incoming(qintptr descriptor);
     void turnedAway(const QHostAddress& peer, quint16 port, bool perAddress);
+    // Closes the connection idle longest (from `peer` only, when given); false when none is idle.
+    bool makeRoom(const QHostAddress& peer);
 
     HttpHandler handler_;
     Listener* listener_;
@@ -100,6 +109,7 @@ private:
     qint64 turnedAwayTotal_ = 0;
     qint64 turnedAwaySince_ = 0;
     QElapsedTimer turnedAwayLog_;
+    QElapsedTimer clock_;
 };
 
 } // namespace qor::web

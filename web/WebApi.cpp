@@ -84,9 +84,10 @@ WebApi::WebApi(std::vector<qor::facility::UnitAccess*> units, WebApiOptions opti
       sessions_(options_.maxSessions, options_.sessionIdleMs),
       jobs_(options_.maxKeptBackups, options_.backupKeepMs),
       streams_(options_.maxStreams, options_.pingMs),
-      metrics_(units_),
-      loginDelay_(options_.loginDelayMs, options_.loginDelayMaxMs)
+      metrics_(units_)
 {
+    loginDelay_.firstMs = options_.loginDelayMs;
+    loginDelay_.maxMs = options_.loginDelayMaxMs;
     for (qor::facility::UnitAccess* unit : units_) watch(unit);
 }
 
@@ -134,9 +135,14 @@ WebApi::Caller WebApi::identify(const HttpRequest& request)
 
 void WebApi::audit(const HttpRequest& request, const Caller& caller, const QString& unit, const QString& result, const QString& text)
 {
-    if (!options_.log) return;
-    const QString what = QString::fromLatin1(request.method + ' ' + request.path);
-    options_.log->append({0, unit, caller.source, caller.name, request.peerText(), what, result, text});
+    writeAudit({0, unit, caller.source, caller.name, request.peerText(), QString::fromLatin1(request.method + ' ' + request.path),
+                result, text});
+}
+
+void WebApi::writeAudit(const qor::control::AuditEntry& entry)
+{
+    QString error;
+    if (options_.log && !options_.log->append(entry, &error) && options_.logLine) options_.logLine(error);
 }
 
 void WebApi::refuse(const HttpRequest& request, HttpExchange& exchange, const Caller& caller, int status, const QString& why,
@@ -150,9 +156,8 @@ void WebApi::refuse(const HttpRequest& request, HttpExchange& exchange, const Ca
 
 void WebApi::auditRefusal(const QString& peer, int status, const QString& why)
 {
-    if (options_.log)
-        options_.log->append({0, {}, QStringLiteral("api"), {}, peer, QStringLiteral("HTTP request"), QStringLiteral("refused"),
-                              QStringLiteral("%1 %2").arg(status).arg(why)});
+    writeAudit({0, {}, QStringLiteral("api"), {}, peer, QStringLiteral("HTTP request"), QStringLiteral("refused"),
+                QStringLiteral("%1 %2").arg(status).arg(why)});
 }
 
 void WebApi::handle(const HttpRequest& request, std::shared_ptr<HttpExchange> exchange)
@@ -257,6 +262,7 @@ void WebApi::login(const HttpRequest& request, std::shared_ptr<HttpExchange> exc
         QTimer::singleShot(int(wait), this, [exchange, response] { exchange->respond(response); });
         return;
     }
+    loginDelay_.forget(request.peer.toString());
     if (caller.session) sessions_.end(caller.session->id);
     const WebSession& session = sessions_.create(entry->name, entry->role, now());
     Caller who = caller;

@@ -26,6 +26,7 @@ namespace qor::web {
 struct WebApiOptions {
     const qor::control::TokenTable* tokens = nullptr;  // null: no token file, everyone is an operator
     qor::control::AuditLog* log = nullptr;             // null: nothing is logged
+    std::function<void(const QString&)> logLine;       // an audit line that could not be written, why
     QString pageFolder = QStringLiteral(":/web");
     int maxSessions = 256;
     qint64 sessionIdleMs = 12 * 3600 * 1000;
@@ -57,6 +58,7 @@ private:
     void refuse(const HttpRequest& request, HttpExchange& exchange, const Caller& caller, int status, const QString& why,
                 const QString& unit = {});
     void audit(const HttpRequest& request, const Caller& caller, const QString& unit, const QString& result, const QString& text);
+    void writeAudit(const qor::control::AuditEntry& entry);
     qor::facility::UnitAccess* unitNamed(const QByteArray& name) const;
     qint64 now() const;
 

@@ -289,22 +289,33 @@ TEST(ServeBesideAPanel, FollowsItThenTakesThePortWhenItEnds)
     QObject::connect(&serve, &QProcess::readyReadStandardError,
                      [&] { serveLog += QString::fromLocal8Bit(serve.readAllStandardError()); });
     serve.setProcessEnvironment(rig.env());
-    serve.start(binary("qorctl"), {"-com", "3", "serve", "--listen", QStringLiteral("127.0.0.1:%1").arg(port)});
+    const QString state = rig.dir.filePath("state");
+    serve.start(binary("qorctl"), {"-com", "3", "serve", "--listen", QStringLiteral("127.0.0.1:%1").arg(port),
+                                   "--state-dir", state});
     ASSERT_TRUE(waitUntil([&] { return serveLog.contains("listening on"); }, 20000)) << serveLog.toStdString();
     EXPECT_TRUE(serveLog.contains("Followed through the panel")) << serveLog.toStdString();
 
-    auto status = [&] {
+    auto ask = [&](const QByteArray& line) {
         QTcpSocket c;
         c.connectToHost(QHostAddress::LocalHost, port);
         QByteArray got;
         QObject::connect(&c, &QTcpSocket::readyRead, [&] { got += c.readAll(); });
-        c.write("STATUS\n");
+        c.write(line);
         waitUntil([&] { return got.contains('\n'); }, 20000);
         return got.trimmed();
     };
+    auto status = [&] { return ask("STATUS\n"); };
     const QByteArray byPanel = status();
     EXPECT_TRUE(byPanel.startsWith("OK QOR digital")) << byPanel.toStdString();
     EXPECT_TRUE(byPanel.endsWith("from panel (COM3)")) << byPanel.toStdString();
+    // A recall is the panel's, refused as the panel refuses it, and in the service's audit log.
+    EXPECT_EQ(ask("RECALL 12\n"), "ERR the panel's presets were not read from the unit (LOAD FROM UNIT first)");
+    QFile audit(state + "/audit.log");
+    ASSERT_TRUE(waitUntil([&] { return audit.exists(); }, 5000));
+    ASSERT_TRUE(audit.open(QIODevice::ReadOnly));
+    const QByteArray lines = audit.readAll();
+    EXPECT_TRUE(lines.contains("\"source\":\"tcp\"") && lines.contains("\"request\":\"recall 12\"")
+                && lines.contains("\"result\":\"error\"")) << lines.toStdString();
 
     rig.app.terminate();
     ASSERT_TRUE(rig.ended());

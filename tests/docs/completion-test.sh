@@ -86,7 +86,7 @@ offers 'qorctl -' -com -q --help --version '!recall'
 expect 'qorctl help reca' 'recall'
 expect 'qorctl help recall ' ''
 expect 'qorctl backup --' '--force --help'
-expect 'qorctl serve --' '--help --listen --token-file --unit'
+expect 'qorctl serve --' '--help --http --listen --token-file --unit'
 expect 'qorctl firmware --c' '--check'
 # Ports.
 offers 'qorctl -com ' COM1 COM4 COM7 tcp://

@@ -2,6 +2,7 @@
 // panel (its list read from the unit) and held by the service itself.
 #include "../remote/PanelRig.h"
 #include "../control/Waiting.h"
+#include "StartServed.h"
 
 #include "facility/HeldUnit.h"
 #include "facility/ServedUnit.h"
@@ -34,13 +35,8 @@ TEST(HeldAndServed, ShowTheSameUnitAlike)
 
     rig.program.reset();
     rig.w = nullptr;
-    UnitSetup setup;
-    setup.name = "studio1";
-    setup.searchArgs = {"-com", "3"};
-    ServedUnit served(setup);
-    QSignalSpy started(&served, &ServedUnit::started);
-    served.start();
-    ASSERT_TRUE(waitUntil([&] { return started.count() > 0; }, 20000));
+    const auto unit = startServedOnCom3();
+    ServedUnit& served = *unit;
     ASSERT_TRUE(waitUntil([&] {
         const auto list = served.presets();
         return std::none_of(list.begin(), list.end(), [](const PresetEntry& e) { return e.state == PresetEntry::Unknown; })

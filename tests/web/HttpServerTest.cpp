@@ -33,6 +33,7 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
         std::function<QByteArray(quint16 port)> bytes;
         int status;
         int dribbleMs = 0;  // one byte at a time, this far apart
+        bool request = true;  // a request was begun: its refusal is reported
     };
     const auto withHost = [](const char* start, const QByteArray& rest) {
         return [start, rest](quint16 port) { return QByteArray(start) + hostLine(port) + rest; };
@@ -52,7 +53,8 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
         {"missing Host", [](quint16) { return QByteArray("GET / HTTP/1.1\r\n\r\n"); }, 421},
         {"slow head", withHost("GET /slow HTTP/1.1\r\n", "X-Pad: " + QByteArray(200, 'p') + "\r\n\r\n"), 408, 20},
         {"slow body", withHost("POST / HTTP/1.1\r\n", "Content-Length: 10\r\n\r\n{\""), 408},
-        {"silent connection", [](quint16) { return QByteArray(); }, 408},
+        {"dribbled body", withHost("POST / HTTP/1.1\r\n", "Content-Length: 100\r\n\r\n" + QByteArray(100, ' ')), 408, 20},
+        {"silent connection", [](quint16) { return QByteArray(); }, 408, 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -62,21 +64,24 @@ TEST(HttpServer, RefusesBeforeTheHandlerAndServesTheNextClient)
         TestClient c(rig.port());
         ASSERT_TRUE(c.open());
         const QByteArray bytes = row.bytes(rig.port());
-        if (row.dribbleMs)
-            c.dribble(bytes, row.dribbleMs);
-        else
+        if (row.dribbleMs) {
+            // A body comes a byte at a time after its head at once; a head a byte at a time.
+            const qsizetype head = bytes.startsWith("POST") ? bytes.indexOf("\r\n\r\n") + 4 : 0;
+            c.send(bytes.left(head));
+            c.dribble(bytes.mid(head), row.dribbleMs);
+        } else
             c.send(bytes);
         const Response r = c.next();
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.header("connection"), "close");
         EXPECT_TRUE(r.body.startsWith("{\"error\":\"")) << r.body.constData();
         EXPECT_TRUE(c.closedByServer());
-        // A slow head is cut at its deadline, not kept alive by each byte.
+        // A slow head or body is cut at its deadline, not kept alive by each byte.
         if (row.dribbleMs) {
-            EXPECT_LT(c.sent(), bytes.size());
+            EXPECT_LT(c.sent(), bytes.size() / 2);
         }
         EXPECT_TRUE(rig.seen.empty());
-        EXPECT_EQ(rig.refusals, std::vector<int>{row.status});
+        EXPECT_EQ(rig.refusals, row.request ? std::vector<int>{row.status} : std::vector<int>{});
         EXPECT_TRUE(rig.stillServes());
     }
 }
@@ -187,6 +192,7 @@ TEST(HttpServer, KeepsAliveAndAnswersPipelinedRequestsInOrderOneAtATime)
     const Response idle = c.next();
     EXPECT_EQ(idle.status, 408);
     EXPECT_TRUE(c.closedByServer());
+    EXPECT_TRUE(rig.refusals.empty());
     EXPECT_EQ(rig.seen.size(), 8u);
 }
 
@@ -211,6 +217,7 @@ TEST(HttpServer, AnswersLateOrNotAtAll)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_FALSE(kept[0]->alive());
     EXPECT_EQ(closed, 1);
+    EXPECT_EQ(rig.refusals, std::vector<int>{503});
     kept[0]->respond({});  // too late: nothing happens
 
     // An answer well within the deadline arrives.
@@ -237,49 +244,99 @@ TEST(HttpServer, AnswersLateOrNotAtAll)
     EXPECT_TRUE(waitUntil([&] { return closed == 3 && !kept[2]->alive(); }));
 }
 
-TEST(HttpServer, TurnsAwayConnectionsBeyondTheCapsUnread)
+TEST(HttpServer, HoldsTheConnectionCapsUnderAFlood)
 {
     struct Row {
         const char* name;
-        int addresses;  // clients come from 127.0.0.1 .. 127.0.0.N
-        size_t served;  // at most
+        int addresses;              // clients come from 127.0.0.1 .. 127.0.0.N
+        bool capLoopbackPerAddress;
+        size_t cap;
     };
-    for (const Row& row : {Row{"one address", 1, 16}, Row{"twenty addresses", 20, 64}}) {
+    for (const Row& row : {Row{"one address", 1, true, 16}, Row{"twenty addresses", 20, true, 64},
+                           Row{"loopback shares the total only", 1, false, 64}}) {
         SCOPED_TRACE(row.name);
         Rig rig;
-        int turnedAwayLines = 0;
-        QObject::connect(&rig.server, &HttpServer::logged, [&](const QString& line) { turnedAwayLines += line.contains(QLatin1String("turned away")); });
+        rig.server.capLoopbackPerAddress = row.capLoopbackPerAddress;
+        // Requests are held unanswered, so no connection that sent one can be closed to make room.
+        std::vector<std::shared_ptr<HttpExchange>> held;
+        rig.answer = [&](const HttpRequest&, std::shared_ptr<HttpExchange> exchange) { held.push_back(exchange); };
         rig.start();
         std::vector<std::unique_ptr<TestClient>> clients;
         for (int i = 0; i < 200; ++i)
             clients.push_back(std::make_unique<TestClient>(rig.port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % row.addresses))));
+        int most = 0;
         for (auto& c : clients) c->send(rig.get("/many"));  // sent once connected
-        std::vector<Response> answers(clients.size());
+        // Every client is either held or gone.
         ASSERT_TRUE(waitUntil([&] {
-            for (size_t i = 0; i < clients.size(); ++i)
-                if (answers[i].status == 0) {
-                    answers[i] = clients[i]->next(0);
-                    if (answers[i].status == 0 && clients[i]->socket().state() != QAbstractSocket::UnconnectedState) return false;
-                }
-            return true;
+            most = std::max(most, rig.server.connections());
+            return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->socket().state() == QAbstractSocket::UnconnectedState; })
+                   || held.size() + std::count_if(clients.begin(), clients.end(), [](const auto& c) {
+                          return c->socket().state() == QAbstractSocket::UnconnectedState;
+                      }) == clients.size();
         }, 20000));
-        size_t ok = 0;
-        for (const Response& a : answers) {
-            if (a.status == 200) {
-                ++ok;
-            } else if (a.status != 0) {
-                EXPECT_EQ(a.status, 503);
-            }
-        }
-        EXPECT_EQ(ok, row.served);
-        EXPECT_EQ(rig.seen.size(), row.served);
-        EXPECT_EQ(rig.server.turnedAway(), qint64(200 - row.served));
-        EXPECT_TRUE(rig.refusals.empty());  // no request was read from them
-        EXPECT_GE(turnedAwayLines, 1);
-        EXPECT_LT(turnedAwayLines, 20);  // a line a second, not one each
-        EXPECT_LE(rig.server.connections(), int(row.served));
+        EXPECT_LE(size_t(most), row.cap);
+        EXPECT_EQ(held.size(), row.cap);
+        EXPECT_EQ(rig.seen.size(), row.cap);
+        EXPECT_TRUE(rig.refusals.empty());  // no request was read from those closed
+        // The held ones are answered.
+        for (auto& e : held) e->respond({200, "text/plain", "late", {}});
+        size_t answered = 0;
+        for (auto& c : clients)
+            if (c->socket().state() != QAbstractSocket::UnconnectedState) answered += c->next().status == 200;
+        EXPECT_EQ(answered, row.cap);
         clients.clear();
         EXPECT_TRUE(waitUntil([&] { return rig.server.connections() == 0; }));
+        rig.answer = nullptr;
         EXPECT_TRUE(rig.stillServes());
     }
+}
+
+TEST(HttpServer, MakesRoomByClosingTheConnectionIdleLongest)
+{
+    Rig rig;
+    rig.server.maxConnections = 3;
+    rig.start();
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<TestClient>(rig.port()));
+        clients.back()->send(rig.get("/kept"));
+        ASSERT_EQ(clients.back()->next().status, 200);
+        waitUntil([] { return false; }, 20);  // idle since one after the other
+    }
+    // All three idle: a new client is served and the one idle longest closed.
+    TestClient fourth(rig.port());
+    fourth.send(rig.get("/fourth"));
+    EXPECT_EQ(fourth.next().status, 200);
+    EXPECT_TRUE(clients[0]->closedByServer());
+    EXPECT_EQ(clients[1]->socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(clients[2]->socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(rig.server.turnedAway(), 0);
+
+    // None idle (each waits for an answer): the next ones are turned away unread, with a
+    // line a second on the log, not one each.
+    int turnedAwayLines = 0;
+    QObject::connect(&rig.server, &HttpServer::logged, [&](const QString& line) { turnedAwayLines += line.contains(QLatin1String("turned away")); });
+    std::vector<std::shared_ptr<HttpExchange>> held;
+    rig.answer = [&](const HttpRequest&, std::shared_ptr<HttpExchange> exchange) { held.push_back(exchange); };
+    clients[1]->send(rig.get("/busy"));
+    clients[2]->send(rig.get("/busy"));
+    fourth.send(rig.get("/busy"));
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 3; }));
+    const size_t seen = rig.seen.size();
+    std::vector<std::unique_ptr<TestClient>> more;
+    for (int i = 0; i < 50; ++i) {
+        more.push_back(std::make_unique<TestClient>(rig.port()));
+        more.back()->send(rig.get("/more"));
+    }
+    for (auto& c : more) {
+        const Response r = c->next();
+        EXPECT_TRUE(r.status == 503 || r.status == 0) << r.status;
+        EXPECT_TRUE(c->closedByServer());
+    }
+    EXPECT_EQ(rig.seen.size(), seen);
+    EXPECT_EQ(rig.server.turnedAway(), 50);
+    EXPECT_GE(turnedAwayLines, 1);
+    EXPECT_LT(turnedAwayLines, 20);
+    for (auto& e : held) e->respond({});
+    EXPECT_EQ(clients[1]->next().status, 200);
 }

@@ -208,6 +208,12 @@ TEST(Accepted, WrongLoginsAreAnsweredAfterAGrowingDelay)
     EXPECT_EQ(rig.lastAudit().value("result").toString(), "refused");
     EXPECT_TRUE(rig.lastAudit().value("text").toString().contains("wrong token (answered after 120 ms)"))
         << rig.lastAudit().value("text").toString().toStdString();
+    // The right token from there answers at once and forgets the failures.
+    EXPECT_EQ(rig.send(request("POST", "/api/login", {}, R"({"token":")" + kLobby + "\"}"))->status(), 200);
+    auto third = rig.send(request("POST", "/api/login", {}, wrong));
+    ASSERT_TRUE(waitUntil([&] { return !third->responses.empty(); }));
+    EXPECT_TRUE(rig.lastAudit().value("text").toString().contains("wrong token (answered after 40 ms)"))
+        << rig.lastAudit().value("text").toString().toStdString();
 }
 
 TEST(Accepted, PastTheSessionCapTheLeastRecentlyUsedEnds)

@@ -288,6 +288,13 @@
       this.render();
     }
 
+    // The age alone, as read: the rest of a read state may be older than the last event.
+    setAge(ms) {
+      this.state = Object.assign({}, this.state, { lastAnswerAgeMs: ms });
+      this.receivedAt = Date.now();
+      this.tick();
+    }
+
     connected() {
       return streamUp && !!this.state.connected;
     }
@@ -434,6 +441,18 @@
   }
 
   window.setInterval(() => { for (const card of units.values()) card.tick(); }, 1000);
+
+  // The last answer's age moves with every keep-alive, so the service does not push it: it
+  // is read now and then while the page is seen, and counted on in between.
+  window.setInterval(async () => {
+    if (!session.role || !streamUp || document.visibilityState !== 'visible') return;
+    const r = await api('GET', '/api/units');
+    if (r.status !== 200 || !Array.isArray(r.data)) return;
+    for (const state of r.data) {
+      const card = units.get(state.unit);
+      if (card) card.setAge(state.lastAnswerAgeMs);
+    }
+  }, 3000);
 
   // ------------------------------------------------------------------ audit log
 

@@ -136,6 +136,18 @@ class TwoUnits(PageCase):
         # The answer came once the unit played it: the other page has it within 1 s.
         wait_for(lambda: second.field(STUDIO2, "preset") == target, 1.0, lambda: second.field(STUDIO2, "preset"))
 
+    def test_the_last_answers_age_follows_the_keep_alive(self):
+        page = self.page
+        self.wait_connected(page)
+
+        def age():
+            text = page.field(STUDIO2, "age") or ""
+            return int(text.split()[0]) if text.endswith(" s ago") else None
+        # The age counts on between two reads, and a read brings it back: the unit answers
+        # the keep-alive every second.
+        wait_for(lambda: (age() or 0) >= 2, 10, lambda: page.field(STUDIO2, "age"))
+        wait_for(lambda: age() is not None and age() <= 1, 10, lambda: page.field(STUDIO2, "age"))
+
     def test_one_column_at_phone_width(self):
         page = self.rig.browser()
         page.d.set_window_size(360, 800)
@@ -188,7 +200,7 @@ class PulledCable(PageCase):
         mark = transcript.mark()
         button.click()
         wait_for(lambda: page.outcome().startswith(unit + ": preset 9 not recalled: "), 10, page.outcome)
-        self.assertEqual(transcript.received(mark), [])
+        self.assertEqual(transcript.sent(mark), [])
         if other:
             # The other unit is not held up: it plays what it is asked for.
             self.assertTrue(connected(page, other), page.field(other, "connection"))
@@ -202,6 +214,16 @@ class PulledCable(PageCase):
                                               (STUDIO2, r.sim2.terminate, r.t2, None)):
             with self.subTest(unit=unit):
                 self.check_pulled(unit, pull, transcript, other)
+
+
+    def test_the_service_gone_shows_every_unit_not_connected(self):
+        # After the cables (unittest runs a class's cases by name): the service ends.
+        page = self.page
+        self.rig.p.serve.terminate()
+        for unit in (STUDIO1, STUDIO2):
+            wait_for(lambda: page.field(unit, "connection") == "not connected; the service does not answer", 5,
+                     lambda: page.field(unit, "connection"))
+        self.assertIn("not connected to the service", page.js("return document.getElementById('stream').textContent"))
 
 
 class PanelRig(Rig):
@@ -234,7 +256,7 @@ class HeldByPanel(PageCase):
         self.assertEqual(status, 422, body)
         self.assertIn("LOAD FROM UNIT", body)
         time.sleep(0.5)  # a frame the refusal let through would be on the line by now
-        self.assertEqual(t1.received(mark), [])
+        self.assertEqual(t1.sent(mark), [])
         # LOAD FROM UNIT by the panel's keys: the page gets the rows with their buttons.
         self.rig.keys.press(vnc.TAB, vnc.RETURN)
         wait_for(lambda: len(page.buttons(STUDIO1)) == 103, 60, lambda: page.js(rows))
@@ -301,7 +323,7 @@ class OtherSites(PageCase):
         page.d.get(self.site.base + "/")
         wait_for(lambda: page.d.title == "sent", 20, lambda: page.d.title)
         time.sleep(0.5)  # a frame a request let through would be on the line by now
-        self.assertEqual(self.rig.t1.received(mark), [])
+        self.assertEqual(self.rig.t1.sent(mark), [])
 
     def test_a_name_the_service_does_not_answer_to_gets_no_page(self):
         page = self.page
@@ -360,7 +382,7 @@ class Roles(PageCase):
         status, _ = page.post("/api/units/studio1/recall", {"preset": "12"})
         self.assertEqual(status, 403)
         time.sleep(0.5)  # a frame the refusal let through would be on the line by now
-        self.assertEqual(self.rig.t1.received(mark), [])
+        self.assertEqual(self.rig.t1.sent(mark), [])
 
     def test_an_operator_recalls_and_has_no_backup(self):
         page = self.page
@@ -394,8 +416,10 @@ class Roles(PageCase):
             m = preset["modules"].get(key, {}) if isinstance(key, str) else {}
             want.append([key if isinstance(key, str) else "slot %d" % key,
                          ("on" if m["on"] else "off") if "on" in m else None,
-                         [[k, text(v)] for k, v in m.items() if k != "on"]])
-        self.assertEqual(shown, want)
+                         sorted([k, text(v)] for k, v in m.items() if k != "on")])
+        # Modules in the order of the chain; a module's knobs in any order (JSON objects
+        # keep none).
+        self.assertEqual([[name, on, sorted(knobs)] for name, on, knobs in shown], want)
 
     def test_an_engineers_backup_download_is_qorctls_export(self):
         from selenium.webdriver.common.by import By
@@ -405,7 +429,10 @@ class Roles(PageCase):
         page.d.find_element(By.CSS_SELECTOR, 'button[aria-label="Back up the presets of studio1"]').click()
         link = wait_for(lambda: [a for a in page.d.find_elements(By.CSS_SELECTOR, "#unit-studio1 a.download")
                                  if a.is_displayed()], 120, page.outcome)[0]
+        # The progress bar, named for screen readers.
         self.assertEqual(page.js("return document.querySelector('#unit-studio1 progress').max"), 100)
+        self.assertEqual(page.js("return [...document.querySelector('#unit-studio1 progress').labels]"
+                                 ".map(l => l.textContent);"), ["Backup of studio1"])
         link.click()
         folder = self.rig.downloads
 

@@ -38,6 +38,14 @@ def wait_for(what, timeout, text="timed out"):
         time.sleep(POLL)
 
 
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -70,11 +78,7 @@ class Transcript:
         self.path = path
 
     def lines(self):
-        try:
-            with open(self.path, encoding="utf-8", errors="replace") as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return read_text(self.path).splitlines()
 
     def mark(self):
         return len(self.lines())
@@ -88,14 +92,19 @@ class Transcript:
                 out.append((m.group(3), m.group(4)))
         return out
 
+    def sent(self, since):
+        """The frames in since mark `since` that a request would have caused: the line's
+        polls and the presets a service reads in the background left out."""
+        return [f for f in self.received(since) if not f[0].startswith("MemRead")]
+
     def activation(self, since):
         """The frames that play the next preset from mark since, up to its ActivationEnd.
         Reads are left out: a service reads the unit's presets in the background, between
         and before the frames of a recall."""
         def ended():
-            got = [f for f in self.received(since) if not f[0].startswith("MemRead")]
+            got = self.sent(since)
             return any(t.startswith("ActivationEnd") for t, _ in got) and got
-        got = wait_for(ended, 20, lambda: "no activation in %r" % self.received(since))
+        got = wait_for(ended, 20, lambda: "no activation in %r" % self.sent(since))
         end = next(i for i, (t, _) in enumerate(got) if t.startswith("ActivationEnd"))
         return got[:end + 1]
 
@@ -123,8 +132,8 @@ class Programs:
         return path
 
     def start(self, args, log):
-        out = open(os.path.join(self.dir, log), "w")
-        p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+        with open(os.path.join(self.dir, log), "w") as out:
+            p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         self.procs.append(p)
         return p
 
@@ -142,7 +151,7 @@ class Programs:
         wait_for(lambda: os.path.exists(os.path.join(self.ports, "COM%d" % com)), 10, "qorsim COM%d did not start" % com)
         if tcp:
             log = os.path.join(self.dir, "qorsim-%d.log" % com)
-            wait_for(lambda: "tcp://" in open(log).read(), 10, "qorsim's bridge did not start")
+            wait_for(lambda: "tcp://" in read_text(log), 10, "qorsim's bridge did not start")
         return p, Transcript(transcript), device
 
     def panel(self, com):
@@ -155,9 +164,9 @@ class Programs:
         shutil.copytree(skin_source, skin)
         port = free_port()
         env = dict(self.env, QT_QPA_PLATFORM="vnc:size=1024x768:port=%d" % port)
-        out = open(os.path.join(self.dir, "panel.log"), "w")
-        p = subprocess.Popen([program("Qorremote"), "-com", str(com)], cwd=skin, env=env, stdout=out,
-                             stderr=subprocess.STDOUT, start_new_session=True)
+        with open(os.path.join(self.dir, "panel.log"), "w") as out:
+            p = subprocess.Popen([program("Qorremote"), "-com", str(com)], cwd=skin, env=env, stdout=out,
+                                 stderr=subprocess.STDOUT, start_new_session=True)
         self.procs.append(p)
         keys = vnc.Vnc(port, lambda: p.poll() is None)
         keys.wait_for_paint()
@@ -191,11 +200,7 @@ class Programs:
         return base
 
     def log(self):
-        try:
-            with open(self.serve_log, errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.serve_log)
 
     def token_file(self, entries):
         """A token file of (name, role, token) only this user may read."""
