@@ -36,6 +36,7 @@
 #include <vector>
 
 using namespace benchweb;
+using bench::median;
 using bench::print;
 
 namespace {
@@ -45,12 +46,6 @@ constexpr int Pages = 20;
 constexpr int RecallRuns = 12;
 constexpr int PushRuns = 6;
 constexpr uint8_t ModuleFrame = 0x73;  // the activation's frames: module placement and parameters
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double maxOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
