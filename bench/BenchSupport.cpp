@@ -23,6 +23,12 @@ void print(const char* name, double value, const char* unit)
     std::printf("%s %.4g %s\n", name, value, unit);
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 double threadCpuMs()
 {
     rusage u{};

@@ -18,6 +18,9 @@ namespace bench {
 // One "name value unit" line on stdout.
 void print(const char* name, double value, const char* unit);
 
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> v);
+
 // CPU time (user and system) of the calling thread so far.
 double threadCpuMs();
 // Times the calling thread has gone to sleep and been woken so far (voluntary context switches).

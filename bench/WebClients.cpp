@@ -88,9 +88,12 @@ HttpAnswer request(const Endpoint& to, const QByteArray& method, const QByteArra
     QByteArray got;
     QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(out); });
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { got += socket.readAll(); });
+    bool refused = false;  // no connection (the service not up yet): no answer will come
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, [&] { refused = got.isEmpty(); });
     socket.connectToHost(to.address, to.port);
     HttpAnswer a;
     auto complete = [&] {
+        if (refused) return true;
         const int headEnd = got.indexOf("\r\n\r\n");
         if (headEnd < 0) return false;
         const QByteArray head = got.left(headEnd);
@@ -107,7 +110,7 @@ HttpAnswer request(const Endpoint& to, const QByteArray& method, const QByteArra
         const QByteArray length = headerOf(head, "content-length");
         return length.isEmpty() ? socket.state() == QAbstractSocket::UnconnectedState : rest.size() >= length.toLongLong();
     };
-    if (!waitUntil(complete, 30000)) return {};
+    if (!waitUntil(complete, 30000) || refused) return {};
     return a;
 }
 

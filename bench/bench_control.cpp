@@ -29,12 +29,6 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Runs `ask` on another thread (a blocking client, as qorctl or a playout system is) while
 // this thread's event loop serves; returns the round trip in ms.
 double timedFromOutside(const std::function<bool()>& ask, bool* ok)
@@ -130,10 +124,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a recall failed\n");
         return 1;
     }
-    bench::print("activation_direct_median", median(direct), "ms");
-    bench::print("recall_local_socket_median", median(local), "ms");
-    bench::print("recall_tcp_median", median(tcp), "ms");
-    bench::print("recall_local_socket_overhead", median(local) - median(direct), "ms");
-    bench::print("recall_tcp_overhead", median(tcp) - median(direct), "ms");
+    bench::print("activation_direct_median", bench::median(direct), "ms");
+    bench::print("recall_local_socket_median", bench::median(local), "ms");
+    bench::print("recall_tcp_median", bench::median(tcp), "ms");
+    bench::print("recall_local_socket_overhead", bench::median(local) - bench::median(direct), "ms");
+    bench::print("recall_tcp_overhead", bench::median(tcp) - bench::median(direct), "ms");
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <vector>
 
+using bench::median;
 using bench::print;
 using bench::threadCpuMs;
 using bench::threadWakeups;
@@ -97,12 +98,6 @@ bool run(bool pace, const QString& dir, Result& r)
     r.wakeups += threadWakeups() - wakeups0;
     if (pace) r.leanMs += bench::leanReplay(comm, bench::framesSent(sim), &r.leanFailures, &r.leanMsPerRead);
     return true;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double loadAverage()

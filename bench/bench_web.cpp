@@ -13,6 +13,7 @@
 // Prints "name value unit" lines; what went wrong goes to stderr.
 #include "bench/BenchSupport.h"
 #include "bench/WebClients.h"
+#include "sim/FactoryImage.h"
 #include "sim/Simulator.h"
 #include "support/ProcessMemory.h"
 
@@ -30,10 +31,12 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
 using namespace benchweb;
+using bench::median;
 using bench::print;
 
 namespace {
@@ -44,25 +47,27 @@ constexpr int RecallRuns = 12;
 constexpr int PushRuns = 6;
 constexpr uint8_t ModuleFrame = 0x73;  // the activation's frames: module placement and parameters
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double maxOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
-// A paced simulated unit that notes when the first activation frame comes after arm().
+// A paced simulated unit that notes when the first activation frame comes after arm(), and
+// when it answered (the moment its answer starts out: the service has it half a millisecond
+// later, an acknowledgement's byte time).
 struct Unit {
     std::atomic<qint64> firstActivationNs{0};
     std::atomic<bool> armed{false};
+    std::mutex mutex;
+    std::vector<qint64> answersNs;
     qorsim::Simulator sim;
 
     Unit()
         : sim(qorsim::Options{.pace = true, .onFrame = [this](const qorsim::Frame& f) {
-              if (f.direction == qorsim::Frame::In && f.kind == qorsim::Frame::Command && !f.payload.isEmpty() &&
-                  uint8_t(f.payload[0]) == ModuleFrame && armed.exchange(false))
+              if (f.direction == qorsim::Frame::Out) {
+                  std::lock_guard lock(mutex);
+                  answersNs.push_back(nowNs());
+              } else if (f.kind == qorsim::Frame::Command && !f.payload.isEmpty() &&
+                         uint8_t(f.payload[0]) == ModuleFrame && armed.exchange(false)) {
                   firstActivationNs = nowNs();
+              }
           }})
     {
     }
@@ -70,6 +75,17 @@ struct Unit {
     {
         firstActivationNs = 0;
         armed = true;
+        std::lock_guard lock(mutex);
+        answersNs.clear();
+    }
+    // The last answer that started before `t`; 0 for none.
+    qint64 lastAnswerBefore(qint64 t)
+    {
+        std::lock_guard lock(mutex);
+        qint64 last = 0;
+        for (const qint64 a : answersNs)
+            if (a < t) last = std::max(last, a);
+        return last;
     }
 };
 
@@ -137,7 +153,9 @@ bool recallLatency(const Endpoint& http, const Endpoint& tcp, Unit& unit, const 
         const qint64 t0 = nowNs();
         bool ok;
         if (r % 4 < 2) {
-            ok = line.ask(QStringLiteral("RECALL %1 %2\n").arg(unitName).arg(preset).toUtf8()).startsWith("OK");
+            const QByteArray answer = line.ask(QStringLiteral("RECALL %1 %2\n").arg(unitName).arg(preset).toUtf8());
+            ok = answer.startsWith("OK");
+            if (!ok) std::fprintf(stderr, "RECALL over TCP: %s\n", answer.constData());
         } else {
             const HttpAnswer a = request(http, "POST", QStringLiteral("/api/units/%1/recall").arg(unitName).toUtf8(),
                                          QStringLiteral("{\"preset\":\"%1\"}").arg(preset).toUtf8(), session);
@@ -156,8 +174,10 @@ bool recallLatency(const Endpoint& http, const Endpoint& tcp, Unit& unit, const 
     return true;
 }
 
-// 20 pages open; a RECALL over TCP; from its answer until each page has the recalled preset.
-bool pushLatency(std::vector<std::unique_ptr<EventClient>>& pages, const Endpoint& tcp, const QString& unitName)
+// 20 pages open; a RECALL over TCP; from the unit's last answer before the first page had
+// the recalled preset (the moment the service could know it) until each page has it.
+bool pushLatency(std::vector<std::unique_ptr<EventClient>>& pages, const Endpoint& tcp, Unit& unit,
+                 const QString& unitName)
 {
     LineClient line(tcp);
     if (!line.waitConnected()) return false;
@@ -165,22 +185,44 @@ bool pushLatency(std::vector<std::unique_ptr<EventClient>>& pages, const Endpoin
     for (int r = 0; r < PushRuns; ++r) {
         const QString preset = QString::number(14 + r % 2);
         for (auto& p : pages) p->expect(unitName, preset);
+        unit.arm();
         const qint64 t0 = nowNs();
-        if (!line.ask(QStringLiteral("RECALL %1 %2\n").arg(unitName, preset).toUtf8()).startsWith("OK")) return false;
-        const qint64 answered = nowNs();
+        const QByteArray answer = line.ask(QStringLiteral("RECALL %1 %2\n").arg(unitName, preset).toUtf8());
+        if (!answer.startsWith("OK")) {
+            std::fprintf(stderr, "push: RECALL over TCP: %s\n", answer.constData());
+            return false;
+        }
         if (!waitUntil([&] { return std::all_of(pages.begin(), pages.end(), [](auto& p) { return p->seenNs() != 0; }); },
                        5000)) {
             std::fprintf(stderr, "push: not every page saw preset %s within 5 s\n", qPrintable(preset));
             return false;
         }
+        qint64 first = pages.front()->seenNs();
+        for (auto& p : pages) first = std::min(first, p->seenNs());
+        const qint64 known = unit.lastAnswerBefore(first);
         for (auto& p : pages) {
-            afterAnswer.push_back(double(p->seenNs() - answered) / 1e6);
+            afterAnswer.push_back(double(p->seenNs() - known) / 1e6);
             afterRequest.push_back(double(p->seenNs() - t0) / 1e6);
         }
     }
     print("push_latency_20_pages_median", median(afterAnswer), "ms");
     print("push_latency_20_pages_max", maxOf(afterAnswer), "ms");
     print("recall_request_to_20_pages_max", maxOf(afterRequest), "ms");
+    return true;
+}
+
+// True once the service has read every unit's preset names in the background: until then
+// it is busy reading, not idle.
+bool presetsRead(const Endpoint& http, int units)
+{
+    for (int i = 1; i <= units; ++i) {
+        const HttpAnswer a = request(http, "GET", QStringLiteral("/api/units/studio%1/presets").arg(i).toUtf8());
+        const QJsonArray list = QJsonDocument::fromJson(a.body).array();
+        if (a.status != 200 || list.isEmpty() ||
+            std::any_of(list.begin(), list.end(),
+                        [](const QJsonValue& p) { return p[QStringLiteral("state")] == QStringLiteral("unknown"); }))
+            return false;
+    }
     return true;
 }
 
@@ -200,6 +242,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
             return 1;
         }
+        qorsim::makeFactoryFresh(units.back()->sim);
         args << QStringLiteral("--unit") << QStringLiteral("studio%1=%2").arg(i + 1).arg(units.back()->sim.devicePath());
     }
     const Endpoint http{QHostAddress(QHostAddress::LocalHost), freePort()};
@@ -223,14 +266,17 @@ int main(int argc, char** argv)
     const bool started = serve.waitForStarted(5000);
     if (!started || !waitUntil([&] { return serve.state() == QProcess::NotRunning || allConnected(); }, 30000, 200) ||
         serve.state() == QProcess::NotRunning) {
-        std::fprintf(stderr, "qorctl serve did not serve four connected units on 127.0.0.1:%d\n", http.port);
+        const HttpAnswer a = request(http, "GET", "/api/units");
+        std::fprintf(stderr, "qorctl serve did not serve four connected units on 127.0.0.1:%d: %d %s\n", http.port, a.status,
+                     a.body.constData());
         return 1;
     }
 
     qint64 withHeaders = 0;
     const qint64 bytes = pageBytes(http, &withHeaders);
-    print("page_transfer_bytes", double(bytes), "bytes");
-    print("page_transfer_bytes_with_headers", double(withHeaders), "bytes");
+    print("page_transfer_kb", double(bytes) / 1024, "KB");
+    print("page_transfer_kb_with_headers", double(withHeaders) / 1024, "KB");
+    std::fflush(stdout);
     bool ok = bytes > 0;
     ok = firstPaint(QStringLiteral("http://127.0.0.1:%1/").arg(http.port)) && ok;
     ok = recallLatency(http, tcp, *units[0], QStringLiteral("studio1")) && ok;
@@ -243,12 +289,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "not every page got the four units' state\n");
         return 1;
     }
-    ok = pushLatency(pages, tcp, QStringLiteral("studio2")) && ok;
+    ok = pushLatency(pages, tcp, *units[1], QStringLiteral("studio2")) && ok;
 
-    waitUntil([] { return false; }, 2000);  // the recall's aftermath settles
+    if (!waitUntil([&] { return presetsRead(http, Units); }, 120000, 1000))
+        std::fprintf(stderr, "the service had not read every unit's presets within 2 minutes\n");
+    waitUntil([] { return false; }, 2000, 100);  // the last reading's aftermath settles
     const double cpu0 = processCpuSeconds(serve.processId());
     const qint64 t0 = nowNs();
-    waitUntil([] { return false; }, idleSeconds * 1000);
+    waitUntil([] { return false; }, idleSeconds * 1000, 100);
     const double cpu = (processCpuSeconds(serve.processId()) - cpu0) / (double(nowNs() - t0) / 1e9) * 100;
     const bool stillOpen = std::all_of(pages.begin(), pages.end(), [](auto& p) { return p->open(); });
     print("serve_idle_cpu_4_units_20_pages", cpu, "%");

@@ -42,6 +42,11 @@ def main():
         wait_for(driver, "const c = document.querySelectorAll('#units > *');"
                          "return c.length > 0 && document.querySelectorAll('#units tbody tr').length >= 103 * c.length;")
         time.sleep(1.0)
+        # Each preset list scrolled to the preset playing, as an operator would look for it.
+        driver.execute_script(
+            "for (const box of document.querySelectorAll('.presets-box')) {"
+            "  const row = box.querySelector('tr.playing');"
+            "  if (row) box.scrollTop = row.offsetTop - box.clientHeight / 2; }")
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False})
         driver.save_screenshot(outdir + "/web-desktop.png")
