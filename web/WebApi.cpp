@@ -184,6 +184,14 @@ void WebApi::handle(const HttpRequest& request, std::shared_ptr<HttpExchange> ex
                           QStringLiteral("refused: the request comes from the page of another site (%1)").arg(QString::fromLatin1(origin)),
                           unitName);
     }
+    const bool credentials = request.hasHeader("authorization") || request.hasHeader("cookie");
+    if (!(route && route->open) && !caller.known && !credentials && request.method == "GET" && request.path == "/api/session") {
+        // Every page asks this before its login: a question, not a refused request, so no
+        // audit line for it.
+        HttpResponse response = errorResponse(401, QStringLiteral("not authorised: this service needs a token"));
+        response.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return exchange->respond(response);
+    }
     if (!(route && route->open) && !caller.known)
         return refuse(request, *exchange, caller, 401,
                       request.hasHeader("authorization") || request.hasHeader("cookie")

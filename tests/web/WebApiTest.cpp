@@ -170,6 +170,18 @@ TEST(Accepted, UnderTlsTheCookieIsSecure)
     EXPECT_TRUE(login->header("set-cookie").endsWith("; Secure"));
 }
 
+TEST(Accepted, APageAskingWhetherItMustLogInIsNoRefusal)
+{
+    Rig rig(true);
+    auto asked = rig.send(request("GET", "/api/session"));
+    EXPECT_EQ(asked->status(), 401);
+    EXPECT_EQ(asked->header("www-authenticate"), "Bearer");
+    EXPECT_TRUE(rig.log.tail(5).empty());
+    // With a cookie that is no longer a session it is a refusal again.
+    EXPECT_EQ(rig.send(request("GET", "/api/session", {{"cookie", "qor_session=0123"}}))->status(), 401);
+    EXPECT_EQ(rig.lastAudit().value("result").toString(), "refused");
+}
+
 TEST(Accepted, BehindATlsProxyThePagesHttpsOriginIsItsOwn)
 {
     // The proxy passes the Host on and speaks plain HTTP to the service; the browser names
