@@ -42,8 +42,11 @@ struct UnitState {
     // A connected unit answers the keep-alive every second; one that has said nothing for
     // longer than this is as good as gone (a pulled RS-232 cable leaves the adapter in place).
     static constexpr qint64 AnsweringWindowMs = 1800;
+    // A panel keeps the line alive only while it plays a preset, so its quiet says nothing:
+    // a panel's unit answers as long as the panel says it is connected.
     bool answering(qint64 nowMs) const
     {
+        if (holder == QLatin1String("panel")) return connected;
         return connected && lastAnswerMs > 0 && nowMs - lastAnswerMs <= AnsweringWindowMs;
     }
 

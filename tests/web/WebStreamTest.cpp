@@ -71,12 +71,18 @@ TEST(EventStream, AUnitThatFallsSilentIsToldWithoutAnyChangeOfItsOwn)
     waitUntil([] { return false; }, 50);  // the units were silent before the test set their answers
     stream->events.clear();
 
+    // studio2's port is held by a panel, which keeps the line alive only while it plays a
+    // preset: its quiet is no silence.
+    rig.other.unitState.holder = "panel";
+    emit rig.other.stateChanged();
+    waitUntil([] { return false; }, 50);
+    stream->events.clear();
+
     clock += qor::facility::UnitState::AnsweringWindowMs - 100;  // within the window: nothing new
-    rig.other.unitState.lastAnswerMs = clock;
     waitUntil([] { return false; }, 50);
     EXPECT_TRUE(stream->events.empty());
 
-    clock += 200;  // studio1 said nothing for longer than the window
+    clock += 200;  // studio1 said nothing for longer than the window, nor did the panel's unit
     ASSERT_TRUE(waitUntil([&] { return !stream->eventsNamed("unit").empty(); }));
     ASSERT_EQ(stream->eventsNamed("unit").size(), 1u);
     const QJsonObject silent = object(stream->eventsNamed("unit")[0]);
