@@ -128,12 +128,7 @@ qor::control::AuditEntry refusalEntry(const QString& unit, const qor::control::R
     e.source = origin.source;
     e.who = origin.who;
     e.address = origin.address;
-    switch (request.kind) {
-    case qor::control::Request::Recall: e.request = QStringLiteral("recall %1").arg(qor::presetNumberText(request.preset)); break;
-    case qor::control::Request::Status: e.request = QStringLiteral("status"); break;
-    case qor::control::Request::Auth: e.request = QStringLiteral("auth"); break;
-    default: e.request = QStringLiteral("request"); break;
-    }
+    e.request = qor::control::requestText(request);
     e.result = QStringLiteral("refused");
     e.text = why;
     return e;

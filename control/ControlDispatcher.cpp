@@ -8,19 +8,6 @@ namespace qor::control {
 
 namespace {
 
-QString describe(const Request& r)
-{
-    switch (r.kind) {
-    case Request::Recall: return QStringLiteral("recall %1").arg(qor::presetNumberText(r.preset));
-    case Request::Status: return QStringLiteral("status");
-    case Request::Backup: return QStringLiteral("backup");
-    case Request::Presets: return QStringLiteral("presets");
-    case Request::Chain: return QStringLiteral("chain");
-    case Request::Watch: return QStringLiteral("watch");
-    default: return QStringLiteral("request");
-    }
-}
-
 // Requests that go to the unit: they run with the session token, one at a time.
 bool onTheLine(Request::Kind kind)
 {
@@ -57,7 +44,7 @@ void ControlDispatcher::submitWithProgress(const Request& request, const Origin&
     Job job;
     job.request = request;
     job.origin = origin;
-    job.what = describe(request);
+    job.what = requestText(request);
     job.answer = std::move(answer);
     job.wanted = std::move(wanted);
     job.interim = std::move(interim);

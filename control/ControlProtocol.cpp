@@ -166,6 +166,20 @@ QByteArray requestLine(Request::Kind kind)
     }
 }
 
+QString requestText(const Request& r)
+{
+    switch (r.kind) {
+    case Request::Recall: return QStringLiteral("recall %1").arg(qor::presetNumberText(r.preset));
+    case Request::Status: return QStringLiteral("status");
+    case Request::Auth: return QStringLiteral("auth");
+    case Request::Backup: return QStringLiteral("backup");
+    case Request::Presets: return QStringLiteral("presets");
+    case Request::Chain: return QStringLiteral("chain");
+    case Request::Watch: return QStringLiteral("watch");
+    default: return QStringLiteral("request");
+    }
+}
+
 bool sameToken(const QByteArray& a, const QByteArray& b)
 {
     // Every byte of the longer one is looked at whatever the contents.

@@ -72,6 +72,9 @@ Answer readAnswer(const QByteArray& line);
 QByteArray recallLine(int displayIndex);
 QByteArray statusLine();
 
+// The request in words for logs: "recall 12", "status", "auth", ...
+QString requestText(const Request& request);
+
 // Equal contents, in a time that does not depend on where they differ.
 bool sameToken(const QByteArray& a, const QByteArray& b);
 

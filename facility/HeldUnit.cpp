@@ -192,7 +192,7 @@ void HeldUnit::submit(const control::Request& request, const control::Origin& or
     ask(line, RecallTimeoutMs, {}, [this, recall, request, origin, answer](const Answer& a) {
         const QString text = QString::fromUtf8(a.text);
         if (recall) {
-            writeAudit(origin, QStringLiteral("recall %1").arg(presetNumberText(request.preset)), a.ok, text);
+            writeAudit(origin, control::requestText(request), a.ok, text);
             emit recalled(origin.source, a.ok ? QStringLiteral("ok") : QStringLiteral("error"));
         }
         if (answer) answer(a.ok ? control::okAnswer(text) : control::errAnswer(text));

@@ -89,6 +89,15 @@ WebApi::WebApi(std::vector<qor::facility::UnitAccess*> units, WebApiOptions opti
     loginDelay_.firstMs = options_.loginDelayMs;
     loginDelay_.maxMs = options_.loginDelayMaxMs;
     for (qor::facility::UnitAccess* unit : units_) watch(unit);
+    // A pulled cable between adapter and unit leaves the port open: only the silence tells.
+    silence_.setInterval(options_.silenceCheckMs);
+    connect(&silence_, &QTimer::timeout, this, [this] {
+        if (streams_.count() == 0) return;
+        const qint64 at = now();
+        for (qor::facility::UnitAccess* u : units_)
+            if (u->state().answering(at) != answering_[u]) pushState(u, true);
+    });
+    silence_.start();
 }
 
 HttpHandler WebApi::handler()

@@ -169,17 +169,6 @@ void WebApi::watch(UnitAccess* unit)
     pushed_[unit] = unit->state();
     answering_[unit] = pushed_[unit].answering(now());
     connect(unit, &UnitAccess::stateChanged, this, [this, unit] { pushState(unit, false); });
-    // A pulled cable between adapter and unit leaves the port open: only the silence tells.
-    if (!silence_.isActive()) {
-        silence_.setInterval(options_.silenceCheckMs);
-        connect(&silence_, &QTimer::timeout, this, [this] {
-            if (streams_.count() == 0) return;
-            const qint64 at = now();
-            for (UnitAccess* u : units_)
-                if (u->state().answering(at) != answering_[u]) pushState(u, true);
-        });
-        silence_.start();
-    }
     connect(unit, &UnitAccess::presetsChanged, this, [this, unit] { streams_.push("presets", presetsEvent(*unit)); });
     connect(unit, &UnitAccess::chainChanged, this, [this, unit] { streams_.push("chain", chainEvent(*unit)); });
 }
