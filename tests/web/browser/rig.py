@@ -94,8 +94,8 @@ class Transcript:
 
     def sent(self, since):
         """The frames in since mark `since` that a request would have caused: the line's
-        polls and the presets a service reads in the background left out."""
-        return [f for f in self.received(since) if not f[0].startswith("MemRead")]
+        polls and the presets a service reads in the background (internal and card) left out."""
+        return [f for f in self.received(since) if not f[0].startswith(("MemRead", "SmartCardRead"))]
 
     def activation(self, since):
         """The frames that play the next preset from mark since, up to its ActivationEnd.
